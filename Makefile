@@ -1,0 +1,42 @@
+# Entry points. Each target installs what is missing first (scripts/setup.sh is idempotent).
+PROFILE ?= dev
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup build page native run test bench release install-desktop-entry format clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+page: setup
+	@VL_PROFILE=$(PROFILE) npx vite build --config page/vite.config.js --logLevel warn
+
+native: setup page
+	@cmake -S . -B build -DVL_PROFILE=$(PROFILE) -DCMAKE_BUILD_TYPE=RelWithDebInfo > build-configure.log 2>&1 \
+	  || { cat build-configure.log; exit 1; }
+	@cmake --build build -j $(JOBS)
+
+build: page native
+
+run: build
+	@scripts/run.sh
+
+test: build
+	@scripts/test.sh
+
+bench: build
+	@scripts/bench.sh
+
+release: build
+	@scripts/release.sh
+
+install-desktop-entry: build
+	@scripts/install-desktop-entry.sh
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+	@npx prettier --write page tests bench --log-level warn
+
+clean:
+	rm -rf build page/dist

@@ -1,0 +1,4 @@
+import '../styles/desktop.css';
+import { boot } from './boot.js';
+
+boot();

@@ -1,0 +1,14 @@
+import { defineConfig } from 'vitest/config';
+import { fileURLToPath } from 'node:url';
+
+// Functional tests of the real host window (WebKitGTK under Xvfb), one file at a time.
+export default defineConfig({
+  root: fileURLToPath(new URL('..', import.meta.url)),
+  test: {
+    environment: 'node',
+    include: ['tests/host/**/*.test.js'],
+    fileParallelism: false,
+    testTimeout: 90000,
+    hookTimeout: 90000,
+  },
+});
