@@ -1,0 +1,290 @@
+// The window manager: one registry of desktop windows keyed by id, the stacking order, the active
+// window, and the listeners that the menu bar, the Window menu and the dock use to follow changes.
+// It knows nothing about what a window shows; callers hand it a ready body element.
+import '../styles/windows.css';
+import { html, raw } from './html.js';
+import {
+  cascadePosition,
+  cascadeSlot,
+  dragPosition,
+  keyMove,
+  keyResize,
+  keyStep,
+  resizeSize,
+  windowSize,
+} from './geometry.js';
+
+export const NARROW_QUERY = '(max-width: 640px)';
+
+const STACK_START = 10;
+
+let registry = new Map();
+let stackCounter = STACK_START;
+let cascadeCounter = 0;
+let listeners = new Set();
+// Per record: the title span and the controller whose abort takes the window's listeners away.
+const internals = new WeakMap();
+
+// Forgets every window and listener and restarts the counters; only tests need a clean slate.
+export function resetWindowsForTests() {
+  for (const record of registry.values()) {
+    internals.get(record)?.controller.abort();
+    record.el.remove();
+  }
+  registry = new Map();
+  stackCounter = STACK_START;
+  cascadeCounter = 0;
+  listeners = new Set();
+  document.body?.classList.remove('dragging');
+}
+
+export function onWindowsChanged(callback) {
+  listeners.add(callback);
+}
+
+function notifyChanged() {
+  for (const callback of listeners) callback();
+}
+
+// Ids become part of an element id, so everything outside [A-Za-z0-9-] is dropped.
+export function titleIdFor(id) {
+  return 'wt-' + String(id).replace(/[^A-Za-z0-9-]/g, '');
+}
+
+function viewport() {
+  return { width: window.innerWidth, height: window.innerHeight };
+}
+
+function zIndexOf(record) {
+  return Number(record.el.style.zIndex) || 0;
+}
+
+export function topWindow() {
+  let top;
+  for (const record of registry.values()) {
+    if (record.minimized) continue;
+    if (!top || zIndexOf(record) > zIndexOf(top)) top = record;
+  }
+  return top;
+}
+
+export function listWindows() {
+  return [...registry.values()];
+}
+
+// The text of the window's own title span, never the text of an icon placed before it.
+export function windowTitleText(record) {
+  return internals.get(record)?.titleSpan.textContent ?? '';
+}
+
+export function activeWindowTitle() {
+  for (const record of registry.values()) {
+    if (record.el.classList.contains('active')) return windowTitleText(record);
+  }
+  return '';
+}
+
+function focusWindow(record) {
+  stackCounter += 1;
+  record.el.style.zIndex = String(stackCounter);
+  for (const other of document.querySelectorAll('.win.active')) other.classList.remove('active');
+  record.el.classList.add('active');
+  if (!record.el.contains(document.activeElement)) record.el.focus({ preventScroll: true });
+  notifyChanged();
+}
+
+function focusTop() {
+  topWindow()?.focus();
+}
+
+function closeWindow(record, onClose) {
+  if (registry.get(record.id) !== record) return;
+  internals.get(record)?.controller.abort();
+  record.el.remove();
+  registry.delete(record.id);
+  if (onClose) onClose();
+  notifyChanged();
+  focusTop();
+}
+
+export function minimizeWindow(record) {
+  record.minimized = true;
+  record.el.hidden = true;
+  record.el.classList.remove('active');
+  notifyChanged();
+  focusTop();
+}
+
+export function restoreWindow(record) {
+  record.minimized = false;
+  record.el.hidden = false;
+  record.focus();
+}
+
+export function toggleWindow(id) {
+  const record = registry.get(id);
+  if (!record) return false;
+  if (record.minimized) restoreWindow(record);
+  else if (record.el.classList.contains('active')) minimizeWindow(record);
+  else record.focus();
+  return true;
+}
+
+// Sign-out takes every window away at once; the windows' own close callbacks are not run, and the
+// counters keep growing so that stacking and cascade stay monotonic across sessions.
+export function closeAllWindows() {
+  for (const record of registry.values()) {
+    internals.get(record)?.controller.abort();
+    record.el.remove();
+  }
+  registry.clear();
+  notifyChanged();
+}
+
+function toggleMaximize(el) {
+  const max = el.classList.toggle('max');
+  el.querySelector('.wb-max').setAttribute('aria-pressed', max ? 'true' : 'false');
+}
+
+function isNarrow() {
+  return window.matchMedia(NARROW_QUERY).matches;
+}
+
+// Pointer drags of the title bar and the resize grip. While a drag runs, the body carries `dragging`
+// so that the style sheet stops embedded frames from swallowing the pointer.
+export function attachDrag(handle, onMove, winEl, signal) {
+  handle.addEventListener(
+    'pointerdown',
+    (event) => {
+      if (event.target.closest('button') || event.button !== 0) return;
+      event.preventDefault();
+      const startX = event.clientX;
+      const startY = event.clientY;
+      const start = winEl.getBoundingClientRect();
+      handle.setPointerCapture?.(event.pointerId);
+      document.body.classList.add('dragging');
+      const drag = new AbortController();
+      const stop = () => {
+        drag.abort();
+        document.body.classList.remove('dragging');
+      };
+      signal?.addEventListener('abort', stop, { signal: drag.signal });
+      handle.addEventListener('pointermove', (e) => onMove(e.clientX - startX, e.clientY - startY, start), {
+        signal: drag.signal,
+      });
+      handle.addEventListener('pointerup', stop, { signal: drag.signal });
+    },
+    { signal },
+  );
+}
+
+function setBox(el, box) {
+  for (const key of ['left', 'top', 'width', 'height']) {
+    if (box[key] !== undefined) el.style[key] = `${box[key]}px`;
+  }
+}
+
+function onWindowKey(record, event) {
+  const el = record.el;
+  if (event.key === 'Escape' && !event.target.closest('input, textarea, select')) {
+    event.preventDefault();
+    record.close();
+  }
+  if (event.altKey && event.key.startsWith('Arrow')) {
+    event.preventDefault();
+    const rect = el.getBoundingClientRect();
+    const { dx, dy } = keyStep(event.key);
+    setBox(el, event.shiftKey ? keyResize(rect, dx, dy) : keyMove(rect, dx, dy));
+  }
+}
+
+function wireWindow(record, signal) {
+  const el = record.el;
+  const bar = el.querySelector('.win-bar');
+  // Capture phase, so the window comes to the front before a drag, a button or the content reacts.
+  el.addEventListener('pointerdown', () => record.focus(), { capture: true, signal });
+  el.querySelector('.wb-close').addEventListener('click', () => record.close(), { signal });
+  el.querySelector('.wb-min').addEventListener('click', () => minimizeWindow(record), { signal });
+  el.querySelector('.wb-max').addEventListener('click', () => toggleMaximize(el), { signal });
+  bar.addEventListener(
+    'dblclick',
+    (event) => {
+      if (!event.target.closest('button')) toggleMaximize(el);
+    },
+    { signal },
+  );
+  el.addEventListener('keydown', (event) => onWindowKey(record, event), { signal });
+  attachDrag(
+    bar,
+    (dx, dy, start) => {
+      if (el.classList.contains('max') || isNarrow()) return;
+      setBox(el, dragPosition(start, dx, dy, viewport()));
+    },
+    el,
+    signal,
+  );
+  attachDrag(el.querySelector('.win-rs'), (dx, dy, start) => setBox(el, resizeSize(start, dx, dy)), el, signal);
+}
+
+function buildWindow(id, title, icon) {
+  const titleId = titleIdFor(id);
+  const section = document.createElement('section');
+  section.className = 'win';
+  section.setAttribute('role', 'dialog');
+  section.setAttribute('aria-modal', 'false');
+  section.setAttribute('aria-labelledby', titleId);
+  section.tabIndex = -1;
+  section.innerHTML = String(html`<header class="win-bar">
+      <div class="win-btns">
+        <button type="button" class="wb wb-close" aria-label="Close ${title}"></button>
+        <button type="button" class="wb wb-min" aria-label="Minimize ${title}"></button>
+        <button type="button" class="wb wb-max" aria-label="Maximize ${title}" aria-pressed="false"></button>
+      </div>
+      <h2 class="win-title" id="${titleId}"><span>${title}</span></h2>
+      <span class="win-sp"></span>
+    </header>
+    <div class="win-body"></div>
+    <div class="win-rs" aria-hidden="true"></div>`);
+  const titleSpan = section.querySelector('.win-title > span');
+  // The icon goes in through its own fragment so that even a malformed icon cannot swallow the title.
+  if (icon) titleSpan.insertAdjacentHTML('beforebegin', String(raw(icon)));
+  return { section, titleSpan };
+}
+
+export function openWindow({ id, title, icon, body, w, h, onClose }) {
+  const open = registry.get(id);
+  if (open) {
+    if (open.minimized) restoreWindow(open);
+    open.focus();
+    return open;
+  }
+  const { section, titleSpan } = buildWindow(id, title ?? '', icon);
+  const vp = viewport();
+  const size = windowSize(vp, w, h);
+  const position = cascadePosition(vp, size, cascadeSlot(cascadeCounter));
+  cascadeCounter += 1;
+  setBox(section, { ...position, ...size });
+  if (body) section.querySelector('.win-body').append(body);
+  document.getElementById('wins').append(section);
+
+  const controller = new AbortController();
+  const record = {
+    id,
+    el: section,
+    minimized: false,
+    title(text) {
+      titleSpan.textContent = text;
+    },
+    focus() {
+      focusWindow(record);
+    },
+    close() {
+      closeWindow(record, onClose);
+    },
+  };
+  internals.set(record, { titleSpan, controller });
+  registry.set(id, record);
+  wireWindow(record, controller.signal);
+  record.focus();
+  return record;
+}
