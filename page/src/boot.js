@@ -1,11 +1,51 @@
-// Placeholder boot until sign-in lands: shows which screen the page would start on.
+// The boot sequence and the screen switch between the sign-in screen and the desktop.
+import { finishAuthCallback } from './auth.js';
+import { startActivityTracking } from './activity.js';
+import { MESSAGE_KEY, getSession, isVerified, onSessionChange } from './session.js';
+import { renderSignIn } from './signin.js';
+import { showDesktop } from './desktop_placeholder.js';
+import { closeAllWindows } from './windows.js';
+
+// The screen built last: null, 'desk' or 'login'.
+let lastScreen = null;
+// A failed sign-in callback's message, shown on the first sign-in screen only.
+let bootMessage = '';
+
+export function currentScreen() {
+  return lastScreen;
+}
+
+export function switchScreen() {
+  const session = getSession();
+  if (session && isVerified(session.user)) {
+    // A session refreshed or rewritten by another page must not rebuild a desktop already shown.
+    if (lastScreen !== 'desk') {
+      lastScreen = 'desk';
+      showDesktop();
+    }
+    return;
+  }
+  const message = sessionStorage.getItem(MESSAGE_KEY) ?? bootMessage;
+  sessionStorage.removeItem(MESSAGE_KEY);
+  bootMessage = '';
+  closeAllWindows();
+  for (const panel of document.querySelectorAll('.ctx')) panel.remove();
+  lastScreen = 'login';
+  renderSignIn(message);
+}
+
 export async function boot() {
-  const root = document.getElementById('root');
-  const main = document.createElement('main');
-  main.id = 'desk';
-  main.className = 'login';
-  const h1 = document.createElement('h1');
-  h1.textContent = 'Velmora Desktop';
-  main.append(h1);
-  root.replaceChildren(main);
+  try {
+    await finishAuthCallback();
+  } catch (error) {
+    bootMessage = String(error?.message ?? error);
+  }
+  startActivityTracking();
+  onSessionChange(switchScreen);
+  switchScreen();
+}
+
+export function resetBootForTests() {
+  lastScreen = null;
+  bootMessage = '';
 }
