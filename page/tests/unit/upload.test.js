@@ -1,0 +1,288 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { API_BASE } from '../../src/config.js';
+import { getAccessToken } from '../../src/auth.js';
+import { chunkPlan, chunkSizeOf, fileDigest, uploadFile } from '../../src/drive.js';
+
+vi.mock('../../src/auth.js', () => ({ getAccessToken: vi.fn() }));
+
+const EMPTY_SHA256 = 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855';
+const ABC_SHA256 = 'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad';
+
+// A file that claims a size without holding its bytes: slices record their range, so plans over
+// hundreds of MiB cost nothing. Its digest is taken over a stand-in of no bytes.
+function sizedFile(size, { name = 'big.bin', type = '' } = {}) {
+  return {
+    name,
+    type,
+    size,
+    slice: (start, end) => ({ start, end, size: end - start }),
+    arrayBuffer: vi.fn(async () => new ArrayBuffer(0)),
+  };
+}
+
+// A fake service for the three upload steps; `chunkBytes` is what the create step announces.
+let log;
+let createAnswer;
+let failOn;
+beforeEach(() => {
+  log = [];
+  createAnswer = { id: 'up-1' };
+  failOn = null;
+  getAccessToken.mockResolvedValue('tok');
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async (url, options) => {
+      const path = url.slice(API_BASE.length);
+      const headers = new Headers(options.headers);
+      log.push({ path, method: options.method, type: headers.get('Content-Type'), body: options.body });
+      if (failOn && path.includes(failOn))
+        return new Response('{"userMessage":"Chunk rejected"}', { status: 422 });
+      if (path === '/drive/v1/uploads') return Response.json(createAnswer);
+      if (path.endsWith('/commit')) return Response.json({ node: { id: 'n-new', name: 'x', kind: 'file' } });
+      return new Response(null, { status: 204 });
+    }),
+  );
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.clearAllMocks();
+});
+
+const chunkRequests = () => log.filter((r) => r.method === 'PUT');
+
+describe('chunkPlan', () => {
+  test.each([
+    // size, chunk size, [index, start, end] of each chunk
+    [0, 8388608, [[0, 0, 0]]],
+    [1, 8388608, [[0, 0, 1]]],
+    [8388608, 8388608, [[0, 0, 8388608]]],
+    [
+      8388609,
+      8388608,
+      [
+        [0, 0, 8388608],
+        [1, 8388608, 8388609],
+      ],
+    ],
+    [
+      3000000,
+      1048576,
+      [
+        [0, 0, 1048576],
+        [1, 1048576, 2097152],
+        [2, 2097152, 3000000],
+      ],
+    ],
+    [
+      10,
+      3,
+      [
+        [0, 0, 3],
+        [1, 3, 6],
+        [2, 6, 9],
+        [3, 9, 10],
+      ],
+    ],
+  ])('%i bytes in chunks of %i', (size, chunk, expected) => {
+    expect(chunkPlan(size, chunk).map(([i, s, e]) => [i, s, e])).toEqual(expected);
+  });
+
+  test('a file of n bytes is sent in ceil(n / chunk) chunks', () => {
+    for (const [n, chunk] of [
+      [536870913, 8388608],
+      [268435456, 8388608],
+      [7, 2],
+    ]) {
+      expect(chunkPlan(n, chunk)).toHaveLength(Math.ceil(n / chunk));
+    }
+  });
+});
+
+describe('chunkSizeOf', () => {
+  test.each([
+    [undefined, 8388608],
+    [null, 8388608],
+    [0, 8388608],
+    [-1, 8388608],
+    [1.5, 8388608],
+    ['x', 8388608],
+    ['1048576', 8388608],
+    [Number.NaN, 8388608],
+    [Number.POSITIVE_INFINITY, 8388608],
+    [1, 1],
+    [1048576, 1048576],
+  ])('chunkBytes %j gives chunks of %i', (announced, size) => {
+    expect(chunkSizeOf(announced)).toBe(size);
+  });
+});
+
+describe('uploadFile', () => {
+  test('an empty file sends chunk 0 with no bytes, reports 1 and commits the digest of no bytes', async () => {
+    const progress = [];
+    const file = new File([], 'empty.txt', { type: 'text/plain' });
+    const node = await uploadFile(file, 'folder-1', (p) => progress.push(p));
+    expect(node).toEqual({ id: 'n-new', name: 'x', kind: 'file' });
+    expect(log.map((r) => `${r.method} ${r.path}`)).toEqual([
+      'POST /drive/v1/uploads',
+      'PUT /drive/v1/uploads/up-1/chunks/0',
+      'POST /drive/v1/uploads/up-1/commit',
+    ]);
+    expect(JSON.parse(log[0].body)).toEqual({
+      parentId: 'folder-1',
+      name: 'empty.txt',
+      size: 0,
+      mime: 'text/plain',
+      device: 'Velmora Desktop',
+      onConflict: 'copy',
+    });
+    expect(log[1].body.size).toBe(0);
+    expect(progress).toEqual([1]);
+    expect(JSON.parse(log[2].body)).toEqual({ sha256: EMPTY_SHA256 });
+  });
+
+  test('chunks keep the octet-stream type while JSON steps are JSON', async () => {
+    await uploadFile(new File(['abc'], 'abc.txt'), null);
+    expect(log.map((r) => r.type)).toEqual([
+      'application/json',
+      'application/octet-stream',
+      'application/json',
+    ]);
+    expect(JSON.parse(log[2].body)).toEqual({ sha256: ABC_SHA256 });
+  });
+
+  test('a file with no media type sends mime null, and no folder sends parentId null', async () => {
+    await uploadFile(new File(['x'], 'README'), undefined);
+    expect(JSON.parse(log[0].body)).toMatchObject({ name: 'README', mime: null, parentId: null, size: 1 });
+  });
+
+  test('exactly 8388608 bytes without chunkBytes go in one chunk', async () => {
+    const progress = [];
+    await uploadFile(sizedFile(8388608), null, (p) => progress.push(p));
+    expect(chunkRequests().map((r) => [r.body.start, r.body.end])).toEqual([[0, 8388608]]);
+    expect(progress).toEqual([1]);
+  });
+
+  test('one byte more sends a second chunk of 1 byte', async () => {
+    const progress = [];
+    await uploadFile(sizedFile(8388609), null, (p) => progress.push(p));
+    expect(chunkRequests().map((r) => [r.path, r.body.size])).toEqual([
+      ['/drive/v1/uploads/up-1/chunks/0', 8388608],
+      ['/drive/v1/uploads/up-1/chunks/1', 1],
+    ]);
+    expect(progress[0]).toBeCloseTo(8388608 / 8388609, 9);
+    expect(progress[1]).toBe(1);
+  });
+
+  test('the service chunk size of 1048576 splits 3000000 bytes in three', async () => {
+    createAnswer = { id: 'up-1', chunkBytes: 1048576 };
+    const progress = [];
+    await uploadFile(sizedFile(3000000), null, (p) => progress.push(p));
+    expect(chunkRequests().map((r) => r.path.split('/').pop())).toEqual(['0', '1', '2']);
+    expect(progress[0]).toBeCloseTo(0.35, 2);
+    expect(progress[1]).toBeCloseTo(0.7, 2);
+    expect(progress[2]).toBe(1);
+  });
+
+  test.each([0, -1, 1.5, 'x'])(
+    'a chunkBytes of %j falls back to 8 MiB instead of looping',
+    async (chunkBytes) => {
+      createAnswer = { id: 'up-1', chunkBytes };
+      await uploadFile(sizedFile(8388609), null);
+      expect(chunkRequests().map((r) => r.body.size)).toEqual([8388608, 1]);
+    },
+  );
+
+  test('chunks go one at a time: the next waits for the previous answer', async () => {
+    createAnswer = { id: 'up-1', chunkBytes: 2 };
+    let inFlight = 0;
+    let most = 0;
+    const plain = fetch.getMockImplementation();
+    fetch.mockImplementation(async (url, options) => {
+      inFlight += 1;
+      most = Math.max(most, inFlight);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      inFlight -= 1;
+      return plain(url, options);
+    });
+    await uploadFile(new File(['abcdefg'], 'a.txt'), null);
+    expect(chunkRequests()).toHaveLength(4);
+    expect(most).toBe(1);
+  });
+
+  test('a file above 512 MiB commits sha256 null without reading its bytes', async () => {
+    const file = sizedFile(536870913);
+    await uploadFile(file, null);
+    expect(chunkRequests()).toHaveLength(65);
+    expect(file.arrayBuffer).not.toHaveBeenCalled();
+    expect(JSON.parse(log.at(-1).body)).toEqual({ sha256: null });
+  });
+
+  test('a failed chunk fails the upload with its error, and nothing is committed', async () => {
+    failOn = '/chunks/1';
+    createAnswer = { id: 'up-1', chunkBytes: 1 };
+    const progress = [];
+    await expect(uploadFile(new File(['abc'], 'a.txt'), null, (p) => progress.push(p))).rejects.toMatchObject(
+      {
+        name: 'DriveError',
+        status: 422,
+        message: 'Chunk rejected',
+      },
+    );
+    expect(log.map((r) => r.path.split('/').pop())).toEqual(['uploads', '0', '1']);
+    expect(progress).toEqual([1 / 3]);
+  });
+
+  test('a failed create sends no chunk', async () => {
+    failOn = '/drive/v1/uploads';
+    await expect(uploadFile(new File(['abc'], 'a.txt'), null)).rejects.toMatchObject({ status: 422 });
+    expect(log).toHaveLength(1);
+  });
+
+  test('the digest is computed after the last chunk and before the commit', async () => {
+    const order = [];
+    const file = new File(['abc'], 'a.txt');
+    const read = file.arrayBuffer.bind(file);
+    file.arrayBuffer = () => {
+      order.push(`digest after ${log.length} requests`);
+      return read();
+    };
+    await uploadFile(file, null);
+    expect(order).toEqual(['digest after 2 requests']);
+    expect(log).toHaveLength(3);
+  });
+});
+
+describe('fileDigest', () => {
+  test.each([
+    [[], EMPTY_SHA256],
+    [['abc'], ABC_SHA256],
+    [['a', 'bc'], ABC_SHA256],
+  ])('of %j is the SHA-256 in lower-case hex', async (parts, digest) => {
+    expect(await fileDigest(new Blob(parts))).toBe(digest);
+  });
+
+  test('zero-pads every byte', async () => {
+    // SHA-256 of the single byte 0x00 starts with the byte 0x6e and holds several bytes below 0x10.
+    const digest = await fileDigest(new Blob([new Uint8Array([0])]));
+    expect(digest).toBe('6e340b9cffb37a989ca544e6bb780a2c78901d3fb33738768511a30617afa01d');
+    expect(digest).toMatch(/^[0-9a-f]{64}$/);
+  });
+
+  test('is null one byte above 512 MiB, without reading the file', async () => {
+    const file = sizedFile(536870913);
+    expect(await fileDigest(file)).toBeNull();
+    expect(file.arrayBuffer).not.toHaveBeenCalled();
+  });
+
+  test('a file of exactly 512 MiB is digested', async () => {
+    const bytes = new TextEncoder().encode('abc');
+    const file = { size: 536870912, arrayBuffer: vi.fn(async () => bytes.buffer) };
+    expect(await fileDigest(file)).toBe(ABC_SHA256);
+    expect(file.arrayBuffer).toHaveBeenCalledOnce();
+  });
+
+  test('is null where the engine offers no crypto.subtle', async () => {
+    vi.stubGlobal('crypto', {});
+    expect(await fileDigest(new Blob(['abc']))).toBeNull();
+  });
+});
