@@ -1,0 +1,173 @@
+// Context menus and menu-bar menus: one open menu at a time, built as levels (the first level and
+// its submenus), operated by pointer and keyboard.
+import '../styles/menus.css';
+import { html, raw } from './html.js';
+import { menuBarPoint, menuPosition, menuSize, submenuPoint } from './geometry.js';
+
+// The closer of the open menu; at most one menu is open at any time.
+let closer = null;
+
+export function resetMenusForTests() {
+  closer?.(false);
+  closer = null;
+}
+
+export function closeContextMenu() {
+  closer?.(false);
+}
+
+function itemMarkup(item, index) {
+  if (item.sep) return html`<hr />`;
+  const disabled = item.disabled ? raw(' aria-disabled="true"') : '';
+  if (item.sub) {
+    return html`<button type="button" role="menuitem" data-i="${index}"${disabled} aria-haspopup="menu" aria-expanded="false">${item.label}<span class="ctx-arr" aria-hidden="true">›</span></button>`;
+  }
+  return html`<button type="button" role="menuitem" data-i="${index}"${disabled}>${item.label}</button>`;
+}
+
+// An action's failure is swallowed: the actions that can fail report it themselves before that.
+function runQuietly(run) {
+  try {
+    const result = run?.();
+    if (result && typeof result.then === 'function') result.then(undefined, () => {});
+  } catch {
+    // Deliberately silent, see above.
+  }
+}
+
+export function openContextMenu(x, y, items, options = {}) {
+  closeContextMenu();
+  const { header = '', anchor = null } = options;
+  const layer = document.createElement('div');
+  layer.className = 'ctx-layer';
+  document.body.append(layer);
+  const returnTo = options.returnFocus ?? document.activeElement;
+  const controller = new AbortController();
+  // Per level: its element and the item button that opened it (none for the first level).
+  const levels = [];
+
+  function removeLevelsFrom(n) {
+    while (levels.length > n) {
+      const level = levels.pop();
+      level.el.remove();
+      level.opener?.setAttribute('aria-expanded', 'false');
+    }
+  }
+
+  function close(returnFocus) {
+    if (closer !== close) return;
+    closer = null;
+    controller.abort();
+    layer.remove();
+    anchor?.setAttribute('aria-expanded', 'false');
+    if (returnFocus) returnTo?.focus?.();
+  }
+
+  function openSubmenu(button, item, n, focusFirst) {
+    const point = submenuPoint(button.getBoundingClientRect());
+    const sub = buildLevel(item.sub, point.x, point.y, n + 1, button);
+    button.setAttribute('aria-expanded', 'true');
+    if (focusFirst) sub.querySelector('button')?.focus();
+  }
+
+  function activate(button, item, n) {
+    if (item.disabled) return;
+    if (item.sub) {
+      openSubmenu(button, item, n, true);
+      return;
+    }
+    close(false);
+    runQuietly(item.run);
+  }
+
+  function onLevelKey(event, el, n, list) {
+    const buttons = [...el.querySelectorAll(':scope > button')];
+    const current = buttons.indexOf(document.activeElement);
+    const item = current >= 0 ? list[Number(buttons[current].dataset.i)] : null;
+    const move = (step) => {
+      event.preventDefault();
+      if (!buttons.length) return;
+      const next = current < 0 ? (step > 0 ? 0 : buttons.length - 1) : current + step;
+      buttons[(next + buttons.length) % buttons.length].focus();
+    };
+    if (event.key === 'ArrowDown') move(1);
+    else if (event.key === 'ArrowUp') move(-1);
+    else if (event.key === 'ArrowRight' && item?.sub && !item.disabled) {
+      event.preventDefault();
+      openSubmenu(buttons[current], item, n, true);
+    } else if (event.key === 'ArrowLeft' && n > 0) {
+      event.preventDefault();
+      const opener = levels[n].opener;
+      removeLevelsFrom(n);
+      opener.focus();
+    } else if (event.key === 'Escape' || event.key === 'Tab') {
+      event.preventDefault();
+      close(true);
+    }
+  }
+
+  function buildLevel(list, px, py, n, opener) {
+    removeLevelsFrom(n);
+    const el = document.createElement('div');
+    el.className = 'ctx';
+    el.setAttribute('role', 'menu');
+    el.dataset.level = String(n);
+    el.innerHTML = (n === 0 ? header : '') + list.map((item, i) => String(itemMarkup(item, i))).join('');
+    layer.append(el);
+    levels.push({ el, opener });
+    const size = menuSize(el.offsetWidth, el.offsetHeight, list.length);
+    const place = menuPosition(px, py, size, { width: window.innerWidth, height: window.innerHeight });
+    el.style.left = `${place.left}px`;
+    el.style.top = `${place.top}px`;
+    const signal = controller.signal;
+    for (const button of el.querySelectorAll(':scope > button')) {
+      const item = list[Number(button.dataset.i)];
+      button.addEventListener(
+        'click',
+        (event) => {
+          event.stopPropagation();
+          activate(button, item, n);
+        },
+        { signal },
+      );
+      button.addEventListener(
+        'pointerenter',
+        () => {
+          if (item.sub && !item.disabled) openSubmenu(button, item, n, false);
+          else removeLevelsFrom(n + 1);
+        },
+        { signal },
+      );
+    }
+    el.addEventListener('keydown', (event) => onLevelKey(event, el, n, list), { signal });
+    return el;
+  }
+
+  closer = close;
+  const first = buildLevel(items, x, y, 0, null);
+  first.querySelector('button')?.focus();
+  anchor?.setAttribute('aria-expanded', 'true');
+  // A zero-delay start, so that the press which opened the menu does not count as a press outside.
+  const start = setTimeout(() => {
+    document.addEventListener(
+      'pointerdown',
+      (event) => {
+        if (layer.contains(event.target) || anchor?.contains(event.target)) return;
+        close(false);
+      },
+      { capture: true, signal: controller.signal },
+    );
+  }, 0);
+  controller.signal.addEventListener('abort', () => clearTimeout(start));
+}
+
+// Entries are [label, action] pairs; the label "-" makes a separator.
+export function openMenuBarMenu(anchor, entries, headerMarkup = '') {
+  const items = entries.map(([label, run]) => (label === '-' ? { sep: true } : { label, run }));
+  const point = menuBarPoint(anchor.getBoundingClientRect());
+  openContextMenu(point.x, point.y, items, {
+    header: headerMarkup ? `<div class="menu-h">${headerMarkup}</div>` : '',
+    anchor,
+    returnFocus: anchor,
+  });
+}

@@ -1,0 +1,45 @@
+// The prompt dialog: a modal one-line text question (rename, new folder) that resolves to the trimmed
+// answer, or to null when it is cancelled or left blank. Callers await one prompt at a time; the
+// dialog's fixed ids assume it.
+import '../styles/menus.css';
+import { html } from './html.js';
+
+// The part of a default name that the user most likely wants to replace: a file name without its
+// extension, or everything when there is no extension (a leading dot marks a hidden file, not one).
+export function promptSelection(text) {
+  const dot = text.lastIndexOf('.');
+  return { start: 0, end: dot > 0 ? dot : text.length };
+}
+
+export function promptText(label, defaultText = '', confirmLabel = 'OK') {
+  const dialog = document.createElement('dialog');
+  dialog.className = 'dlg';
+  dialog.setAttribute('aria-labelledby', 'dlg-t');
+  dialog.innerHTML = String(html`<form method="dialog">
+    <h2 id="dlg-t">${label}</h2>
+    <label class="sr" for="dlg-i">${label}</label>
+    <input id="dlg-i" autocomplete="off" value="${defaultText}" />
+    <div class="dlg-b">
+      <button type="button" class="btn dlg-c">Cancel</button>
+      <button type="submit" class="btn pri" value="ok">${confirmLabel}</button>
+    </div>
+  </form>`);
+  document.body.append(dialog);
+  const input = dialog.querySelector('#dlg-i');
+  let answer = null;
+
+  return new Promise((resolve) => {
+    dialog.querySelector('form').addEventListener('submit', () => {
+      answer = input.value.trim() || null;
+    });
+    dialog.querySelector('.dlg-c').addEventListener('click', () => dialog.close());
+    dialog.addEventListener('close', () => {
+      dialog.remove();
+      resolve(answer);
+    });
+    dialog.showModal();
+    input.focus();
+    const { start, end } = promptSelection(input.value);
+    input.setSelectionRange(start, end);
+  });
+}
