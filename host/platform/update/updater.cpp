@@ -1,0 +1,131 @@
+#include "updater.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "manifest.h"
+
+namespace vl::update {
+namespace {
+
+constexpr std::string_view kBundleType = "tar";
+
+bool isSuccess(long status) { return status >= 200 && status <= 299; }
+
+std::string statusText(long status) {
+  std::string text = std::to_string(status);
+  if (auto reason = httpReasonPhrase(status); !reason.empty()) text += " " + std::string(reason);
+  return text;
+}
+
+}  // namespace
+
+Result<UpdaterSettings> parseUpdaterSettings(std::string_view text) {
+  auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded() || !json.is_object()) return fail("The updater settings are not a JSON object");
+  UpdaterSettings settings;
+  auto endpoints = json.find("endpoints");
+  if (endpoints == json.end() || !endpoints->is_array() || endpoints->empty())
+    return fail("The updater settings name no endpoints");
+  for (const auto& endpoint : *endpoints) {
+    if (!endpoint.is_string()) return fail("The updater settings hold an endpoint that is not text");
+    settings.endpoints.push_back(endpoint.get<std::string>());
+  }
+  auto pubkey = json.find("pubkey");
+  if (pubkey == json.end() || !pubkey->is_string()) return fail("The updater settings hold no public key");
+  auto key = parseMinisignPublicKey(pubkey->get<std::string>());
+  if (!key) return key.error();
+  settings.key = *key;
+  return settings;
+}
+
+Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {
+  EndpointValues values;
+  platformKey_ = values.target + "-" + values.arch;
+}
+
+Result<std::optional<platform::UpdateRelease>> Updater::check() {
+  Result<std::optional<platform::UpdateRelease>> last = fail("The updater has no endpoint");
+  // Endpoints are alternatives: the first one that answers usably decides.
+  for (const auto& endpoint : options_.settings.endpoints) {
+    last = checkEndpoint(endpoint);
+    if (last) return last;
+  }
+  return last;
+}
+
+Result<std::optional<platform::UpdateRelease>> Updater::checkEndpoint(const std::string& endpoint) {
+  EndpointValues values;
+  values.currentVersion = options_.running.toString();
+  values.bundleType = std::string(kBundleType);
+  const auto url = expandEndpoint(endpoint, values);
+  if (!isAllowedUpdateUrl(url, options_.allowLoopbackHttp))
+    return fail("The update endpoint is not an HTTPS address: " + url);
+
+  auto response = options_.transport->get(url, "application/json", options_.maxManifestBytes);
+  if (!response) return response.error();
+  if (response->status == 204) return std::optional<platform::UpdateRelease>{};
+  if (!isSuccess(response->status))
+    return fail("`Update check failed with status: " + statusText(response->status) + "`");
+
+  auto manifest = parseManifest(response->body, platformKey_, kBundleType);
+  if (!manifest) return manifest.error();
+  if (!(manifest->version > options_.running)) return std::optional<platform::UpdateRelease>{};
+  if (!isAllowedUpdateUrl(manifest->url, options_.allowLoopbackHttp))
+    return fail("The update archive is not at an HTTPS address: " + manifest->url);
+  return std::optional<platform::UpdateRelease>{platform::UpdateRelease{
+      manifest->versionText, manifest->notes, manifest->url, manifest->signature}};
+}
+
+Result<std::string> Updater::download(const std::string& url) {
+  if (!isAllowedUpdateUrl(url, options_.allowLoopbackHttp))
+    return fail("The update archive is not at an HTTPS address: " + url);
+  auto response = options_.transport->get(url, "application/octet-stream", options_.maxArchiveBytes);
+  if (!response) return fail("`Download request failed: " + response.error().message + "`");
+  if (!isSuccess(response->status))
+    return fail("`Download request failed with status: " + statusText(response->status) + "`");
+  return std::move(response->body);
+}
+
+Result<void> Updater::install(const platform::UpdateRelease& release) {
+  auto version = parseSemVer(release.version);
+  if (!version) return fail("The update's version \"" + release.version + "\" is not a semantic version");
+  auto installation = findInstallation(options_.executable);
+  if (!installation) return installation.error();
+
+  auto archive = download(release.url);
+  if (!archive) return archive.error();
+  // Nothing of the archive is looked at before its signature verified against the configured key.
+  if (auto verified = verifyMinisign(options_.settings.key, release.signature, *archive); !verified)
+    return verified.error();
+  return installVersion(*installation, *archive, version->toString(), options_.unpackLimits);
+}
+
+void Updater::restart() {
+  auto found = findInstallation(options_.executable);
+  // Without an updatable installation the same program starts again.
+  const std::string program = found ? found->currentProgram().string() : options_.executable.string();
+  const std::string name = found ? found->programName : options_.executable.filename().string();
+  char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
+  ::execv(program.c_str(), argv);
+  // execv only returns when the program could not be started; the process must end all the same.
+  std::_Exit(EXIT_FAILURE);
+}
+
+Result<std::unique_ptr<Updater>> makeUpdater(std::string_view settingsJson, const SemVer& running,
+                                             std::filesystem::path executable,
+                                             std::shared_ptr<HttpTransport> transport) {
+  if (!transport) return fail("The updater has no HTTP transport");
+  auto settings = parseUpdaterSettings(settingsJson);
+  if (!settings) return settings.error();
+  UpdaterOptions options;
+  options.settings = std::move(*settings);
+  options.running = running;
+  options.executable = std::move(executable);
+  options.transport = std::move(transport);
+  return std::make_unique<Updater>(std::move(options));
+}
+
+}  // namespace vl::update
