@@ -1,7 +1,6 @@
 // Context menus and menu-bar menus: one open menu at a time, built as levels (the first level and
 // its submenus), operated by pointer and keyboard.
 import '../styles/menus.css';
-import { html, raw } from './html.js';
 import { menuBarPoint, menuPosition, menuSize, submenuPoint } from './geometry.js';
 
 // The closer of the open menu; at most one menu is open at any time.
@@ -16,13 +15,25 @@ export function closeContextMenu() {
   closer?.(false);
 }
 
-function itemMarkup(item, index) {
-  if (item.sep) return html`<hr />`;
-  const disabled = item.disabled ? raw(' aria-disabled="true"') : '';
+// Items are built as elements, so labels can only ever be text.
+function itemElement(item, index) {
+  if (item.sep) return document.createElement('hr');
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.setAttribute('role', 'menuitem');
+  button.dataset.i = String(index);
+  if (item.disabled) button.setAttribute('aria-disabled', 'true');
+  button.textContent = item.label ?? '';
   if (item.sub) {
-    return html`<button type="button" role="menuitem" data-i="${index}"${disabled} aria-haspopup="menu" aria-expanded="false">${item.label}<span class="ctx-arr" aria-hidden="true">›</span></button>`;
+    button.setAttribute('aria-haspopup', 'menu');
+    button.setAttribute('aria-expanded', 'false');
+    const arrow = document.createElement('span');
+    arrow.className = 'ctx-arr';
+    arrow.setAttribute('aria-hidden', 'true');
+    arrow.textContent = '›';
+    button.append(arrow);
   }
-  return html`<button type="button" role="menuitem" data-i="${index}"${disabled}>${item.label}</button>`;
+  return button;
 }
 
 // An action's failure is swallowed: the actions that can fail report it themselves before that.
@@ -112,7 +123,9 @@ export function openContextMenu(x, y, items, options = {}) {
     el.className = 'ctx';
     el.setAttribute('role', 'menu');
     el.dataset.level = String(n);
-    el.innerHTML = (n === 0 ? header : '') + list.map((item, i) => String(itemMarkup(item, i))).join('');
+    // The header is the caller's markup; the caller escapes what it puts in.
+    if (n === 0 && header) el.innerHTML = header;
+    el.append(...list.map(itemElement));
     layer.append(el);
     levels.push({ el, opener });
     const size = menuSize(el.offsetWidth, el.offsetHeight, list.length);

@@ -15,15 +15,17 @@ export function promptText(label, defaultText = '', confirmLabel = 'OK') {
   const dialog = document.createElement('dialog');
   dialog.className = 'dlg';
   dialog.setAttribute('aria-labelledby', 'dlg-t');
-  dialog.innerHTML = String(html`<form method="dialog">
-    <h2 id="dlg-t">${label}</h2>
-    <label class="sr" for="dlg-i">${label}</label>
-    <input id="dlg-i" autocomplete="off" value="${defaultText}" />
-    <div class="dlg-b">
-      <button type="button" class="btn dlg-c">Cancel</button>
-      <button type="submit" class="btn pri" value="ok">${confirmLabel}</button>
-    </div>
-  </form>`);
+  dialog.innerHTML = String(
+    html`<form method="dialog">
+      <h2 id="dlg-t">${label}</h2>
+      <label class="sr" for="dlg-i">${label}</label>
+      <input id="dlg-i" autocomplete="off" value="${defaultText}" />
+      <div class="dlg-b">
+        <button type="button" class="btn dlg-c">Cancel</button>
+        <button type="submit" class="btn pri" value="ok">${confirmLabel}</button>
+      </div>
+    </form>`,
+  );
   document.body.append(dialog);
   const input = dialog.querySelector('#dlg-i');
   let answer = null;

@@ -223,7 +223,12 @@ function wireWindow(record, signal) {
     el,
     signal,
   );
-  attachDrag(el.querySelector('.win-rs'), (dx, dy, start) => setBox(el, resizeSize(start, dx, dy)), el, signal);
+  attachDrag(
+    el.querySelector('.win-rs'),
+    (dx, dy, start) => setBox(el, resizeSize(start, dx, dy)),
+    el,
+    signal,
+  );
 }
 
 function buildWindow(id, title, icon) {
@@ -234,17 +239,24 @@ function buildWindow(id, title, icon) {
   section.setAttribute('aria-modal', 'false');
   section.setAttribute('aria-labelledby', titleId);
   section.tabIndex = -1;
-  section.innerHTML = String(html`<header class="win-bar">
-      <div class="win-btns">
-        <button type="button" class="wb wb-close" aria-label="Close ${title}"></button>
-        <button type="button" class="wb wb-min" aria-label="Minimize ${title}"></button>
-        <button type="button" class="wb wb-max" aria-label="Maximize ${title}" aria-pressed="false"></button>
-      </div>
-      <h2 class="win-title" id="${titleId}"><span>${title}</span></h2>
-      <span class="win-sp"></span>
-    </header>
-    <div class="win-body"></div>
-    <div class="win-rs" aria-hidden="true"></div>`);
+  section.innerHTML = String(
+    html`<header class="win-bar">
+        <div class="win-btns">
+          <button type="button" class="wb wb-close" aria-label="Close ${title}"></button>
+          <button type="button" class="wb wb-min" aria-label="Minimize ${title}"></button>
+          <button
+            type="button"
+            class="wb wb-max"
+            aria-label="Maximize ${title}"
+            aria-pressed="false"
+          ></button>
+        </div>
+        <h2 class="win-title" id="${titleId}"><span>${title}</span></h2>
+        <span class="win-sp"></span>
+      </header>
+      <div class="win-body"></div>
+      <div class="win-rs" aria-hidden="true"></div>`,
+  );
   const titleSpan = section.querySelector('.win-title > span');
   // The icon goes in through its own fragment so that even a malformed icon cannot swallow the title.
   if (icon) titleSpan.insertAdjacentHTML('beforebegin', String(raw(icon)));
