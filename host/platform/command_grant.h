@@ -1,0 +1,45 @@
+#pragma once
+
+// Whether a document may call a native command. Pure logic: the Linux backend hands it what the web
+// process reported about the sender (the sending frame's URI and its page's top-level URI) and the
+// label of the window the message came from; nothing here touches the toolkit.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host_config.h"
+
+namespace vl::command_grant {
+
+// The origin under which the host serves its own documents (the embedded page build).
+inline constexpr std::string_view kLocalScheme = "vlhost";
+inline constexpr std::string_view kLocalHost = "app";
+
+struct CommandRequest {
+  std::string windowLabel;
+  std::string frameUri;     // the document that sent the command
+  std::string topLevelUri;  // the top-level document of the same web view
+  std::string command;      // e.g. "window.title"
+};
+
+struct Decision {
+  bool allowed = false;
+  std::string reason;  // why a command was refused; empty when allowed
+};
+
+// The command set a known command belongs to ("core:window:default", ...); nullopt when unknown.
+std::optional<std::string_view> commandSetOf(std::string_view command);
+
+// True for the sets no grant can open: message dialogs, the updater and process control.
+bool isWithheldSet(std::string_view commandSet);
+
+// True when the URI is a document of the host's own origin.
+bool isLocalDocument(std::string_view uri);
+
+// Allowed only when a grant names the window, the sender and its top-level document are both of the
+// host's own origin, the command is known and its set is granted and not withheld.
+Decision decide(const std::vector<CommandGrant>& grants, const CommandRequest& request);
+
+}  // namespace vl::command_grant

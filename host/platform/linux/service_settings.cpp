@@ -1,0 +1,73 @@
+#include "service_settings.h"
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+namespace vl::platform::linux_gtk {
+namespace {
+
+using nlohmann::json;
+
+bool isStringList(const json& value, bool nonEmpty) {
+  if (!value.is_array() || (nonEmpty && value.empty())) return false;
+  for (const auto& item : value) {
+    if (!item.is_string() || item.get<std::string>().empty()) return false;
+  }
+  return true;
+}
+
+// The member at `keys` below `root`, or null when any step is missing or not an object.
+json memberAt(const json& root, std::initializer_list<const char*> keys) {
+  const json* at = &root;
+  for (const char* key : keys) {
+    if (!at->is_object() || !at->contains(key)) return nullptr;
+    at = &(*at)[key];
+  }
+  return *at;
+}
+
+Result<json> settingsOf(const HostConfig& config, const std::string& name) {
+  auto found = config.serviceSettings.find(name);
+  if (found == config.serviceSettings.end()) return json::object();
+  json parsed = json::parse(found->second, nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_object()) return fail("the settings of the service \"" + name + "\" are not a JSON object");
+  return parsed;
+}
+
+}  // namespace
+
+Result<CheckedServices> checkServices(const std::vector<ServiceSpec>& services, const HostConfig& config) {
+  static const std::set<std::string> known{"updater",         "dialog",    "process",
+                                           "single-instance", "deep-link", "opener"};
+  CheckedServices checked;
+  std::set<std::string> seen;
+  for (const auto& service : services) {
+    if (!known.contains(service.name)) return fail("unknown service \"" + service.name + "\"");
+    if (!seen.insert(service.name).second)
+      return fail("the service \"" + service.name + "\" is registered twice");
+    auto settings = settingsOf(config, service.name);
+    if (!settings) return settings.error();
+    if (service.name == "deep-link") {
+      json schemes = memberAt(*settings, {"desktop", "schemes"});
+      if (!isStringList(schemes, true)) {
+        return fail("the service \"deep-link\" needs a non-empty list of schemes in desktop.schemes");
+      }
+      checked.deepLinkSchemes = schemes.get<std::vector<std::string>>();
+    }
+    if (service.name == "updater") {
+      json pubkey = memberAt(*settings, {"pubkey"});
+      if (!isStringList(memberAt(*settings, {"endpoints"}), true) || !pubkey.is_string() ||
+          pubkey.get<std::string>().empty()) {
+        return fail("the service \"updater\" needs a list of endpoints and a public key");
+      }
+    }
+    if (service.name == "single-instance") {
+      if (!service.onSecondLaunch)
+        return fail("the service \"single-instance\" needs a second-launch callback");
+      checked.singleInstance = true;
+    }
+  }
+  return checked;
+}
+
+}  // namespace vl::platform::linux_gtk
