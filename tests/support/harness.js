@@ -77,3 +77,20 @@ export async function axeViolations(page, include) {
     return result.violations.map((v) => ({ id: v.id, nodes: v.nodes.map((n) => n.html) }));
   }, include);
 }
+
+// The on-screen rectangle of the first element matching the selector, in CSS pixels.
+export async function rectOf(page, selector) {
+  return page.$eval(selector, (el) => {
+    const r = el.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, right: r.right, bottom: r.bottom };
+  });
+}
+
+// Presses the primary button at (x, y), moves in a few steps to (x + dx, y + dy) and releases there.
+export async function dragBy(page, x, y, dx, dy, { beforeRelease } = {}) {
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx, y + dy, { steps: 4 });
+  if (beforeRelease) await beforeRelease();
+  await page.mouse.up();
+}
