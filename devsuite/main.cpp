@@ -1,0 +1,125 @@
+// devsuite: the suite's outside services on one machine (suite site, auth service, drive service,
+// update server) for development and tests. Not part of the product.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "db.h"
+#include "settings.h"
+#include "suite.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vl::devsuite::Settings;
+
+struct Options {
+  fs::path dataDir;
+  fs::path siteDir;
+  std::optional<int> port;
+  bool seed = false;
+};
+
+constexpr const char* kUsage = "usage: devsuite --data-dir DIR [--port N] [--seed] [--site-dir DIR]\n";
+
+std::optional<int> parsePort(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  int port = std::stoi(text);
+  if (port < 1 || port > 65535) return std::nullopt;
+  return port;
+}
+
+// Gives the options, or prints what is wrong and gives nothing.
+std::optional<Options> parseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    if (arg == "--seed") {
+      options.seed = true;
+    } else if (arg == "--data-dir" || arg == "--site-dir" || arg == "--port") {
+      auto v = value();
+      if (!v || v->empty()) {
+        std::cerr << "devsuite: " << arg << " needs a value\n" << kUsage;
+        return std::nullopt;
+      }
+      if (arg == "--data-dir") options.dataDir = *v;
+      if (arg == "--site-dir") options.siteDir = *v;
+      if (arg == "--port") {
+        options.port = parsePort(*v);
+        if (!options.port) {
+          std::cerr << "devsuite: --port must be a number from 1 to 65535, got '" << *v << "'\n";
+          return std::nullopt;
+        }
+      }
+    } else {
+      std::cerr << "devsuite: unknown argument '" << arg << "'\n" << kUsage;
+      return std::nullopt;
+    }
+  }
+  if (options.dataDir.empty()) {
+    std::cerr << "devsuite: --data-dir is required\n" << kUsage;
+    return std::nullopt;
+  }
+  if (options.siteDir.empty()) {
+    // The build assembles the site next to the executable.
+    options.siteDir = fs::read_symlink("/proc/self/exe").parent_path() / "site";
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto options = parseOptions(argc, argv);
+  if (!options) return 2;
+
+  Settings settings = vl::devsuite::profileSettings();
+  if (auto problem = vl::devsuite::applyEnvironment(settings)) {
+    std::cerr << "devsuite: " << *problem << "\n";
+    return 2;
+  }
+  if (options->port) settings.port = *options->port;
+  if (!fs::is_directory(options->siteDir)) {
+    std::cerr << "devsuite: the site folder " << options->siteDir << " does not exist (build the page first)\n";
+    return 1;
+  }
+
+  // SIGTERM and SIGINT are taken by sigwait below rather than by a handler, so that every server thread
+  // (which inherits this mask) keeps running until the main thread stops them in order.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  try {
+    vl::devsuite::Suite suite(std::move(settings), options->dataDir, options->siteDir);
+    if (options->seed) suite.seed();
+    if (auto problem = suite.bind()) {
+      std::cerr << "devsuite: " << *problem << "\n";
+      return 1;
+    }
+    suite.start();
+    std::cout << "devsuite listening on http://" << vl::devsuite::kSiteAddress << ":" << suite.port() << std::endl;
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    suite.stop();
+  } catch (const std::exception& e) {
+    std::cerr << "devsuite: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,122 @@
+#include "auth_internal.h"
+#include "crypto.h"
+#include "jwt.h"
+
+namespace vl::devsuite::authsvc {
+
+using nlohmann::json;
+
+std::string signingSecret(Db& db) {
+  auto st = db.prepare("SELECT secret FROM auth_secret WHERE id = 1");
+  if (!st.step()) throw DbError("the auth signing secret is missing from the store");
+  return st.text(0);
+}
+
+std::string issueRefreshToken(Context& ctx, const std::string& sessionId) {
+  auto token = randomToken(32);
+  // Only a digest is kept, so a copy of the store does not hand out live sessions.
+  ctx.db.run("INSERT INTO auth_refresh_tokens (token_hash, session_id, created_at) VALUES (?1, ?2, ?3)",
+             sha256Hex(token), sessionId, ctx.now());
+  return token;
+}
+
+json tokenResponse(Context& ctx, const Account& account, const std::string& sessionId,
+                   const std::string& refreshToken, std::string_view method) {
+  auto now = ctx.now();
+  auto expiresAt = now + ctx.settings.accessTtlSeconds;
+  json user = userJson(account);
+  json claims = {
+      {"iss", ctx.settings.authUrl + "/auth/v1"},
+      {"sub", account.id},
+      {"aud", "authenticated"},
+      {"exp", expiresAt},
+      {"iat", now},
+      {"email", account.email},
+      {"phone", ""},
+      {"app_metadata", user["app_metadata"]},
+      {"user_metadata", user["user_metadata"]},
+      {"role", "authenticated"},
+      {"aal", "aal1"},
+      {"amr", json::array({{{"method", method}, {"timestamp", now}}})},
+      {"session_id", sessionId},
+      {"is_anonymous", false},
+  };
+  return {
+      {"access_token", signJwt(claims, signingSecret(ctx.db))},
+      {"token_type", "bearer"},
+      {"expires_in", ctx.settings.accessTtlSeconds},
+      {"expires_at", expiresAt},
+      {"refresh_token", refreshToken},
+      {"user", user},
+  };
+}
+
+json startSession(Context& ctx, const Account& account, std::string_view method) {
+  auto guard = ctx.db.lock();
+  auto sessionId = randomUuid();
+  std::string refresh;
+  ctx.db.transaction([&] {
+    ctx.db.run("INSERT INTO auth_sessions (id, user_id, method, created_at) VALUES (?1, ?2, ?3, ?4)", sessionId,
+               account.id, method, ctx.now());
+    refresh = issueRefreshToken(ctx, sessionId);
+  });
+  return tokenResponse(ctx, account, sessionId, refresh, method);
+}
+
+bool sessionActive(Db& db, std::string_view sessionId) {
+  auto st = db.prepare("SELECT 1 FROM auth_sessions WHERE id = ?1 AND revoked_at IS NULL");
+  st.bind(1, sessionId);
+  return st.step();
+}
+
+void revokeSession(Context& ctx, std::string_view sessionId) {
+  // Access tokens are checked against the session, and refresh tokens are only honoured for an active
+  // session, so marking the session ends everything issued under it.
+  ctx.db.run("UPDATE auth_sessions SET revoked_at = ?2 WHERE id = ?1 AND revoked_at IS NULL", sessionId, ctx.now());
+}
+
+BearerCheck checkBearer(Context& ctx, std::string_view header) {
+  BearerCheck check;
+  constexpr std::string_view kPrefix = "Bearer ";
+  if (header.size() <= kPrefix.size() || header.substr(0, kPrefix.size()) != kPrefix) {
+    check.failure = errorReply(401, "no_authorization", "This endpoint requires a Bearer token");
+    return check;
+  }
+  auto jwt = verifyJwt(header.substr(kPrefix.size()), signingSecret(ctx.db), ctx.now());
+  if (!jwt.claims) {
+    check.failure = errorReply(401, "bad_jwt",
+                               jwt.problem == JwtProblem::Expired
+                                   ? "invalid JWT: unable to parse or verify signature, token has invalid claims: "
+                                     "token is expired"
+                                   : "invalid JWT: unable to parse or verify signature, signature is invalid");
+    return check;
+  }
+  const json& claims = *jwt.claims;
+  if (!claims.contains("sub") || !claims["sub"].is_string() || !claims.contains("session_id") ||
+      !claims["session_id"].is_string()) {
+    check.failure = errorReply(401, "bad_jwt", "invalid JWT: missing claims");
+    return check;
+  }
+  check.sessionId = claims["session_id"].get<std::string>();
+  if (!sessionActive(ctx.db, check.sessionId)) {
+    check.failure = errorReply(403, "session_not_found", "Session from session_id claim in JWT does not exist");
+    return check;
+  }
+  check.account = findAccountById(ctx.db, claims["sub"].get<std::string>());
+  if (!check.account) check.failure = errorReply(403, "user_not_found", "User from sub claim in JWT does not exist");
+  return check;
+}
+
+void countCall(Db& db, std::string_view name) {
+  db.run("INSERT INTO auth_counters (name, value) VALUES (?1, 1) ON CONFLICT(name) DO UPDATE SET value = value + 1",
+         name);
+}
+
+json counters(Db& db) {
+  json out = {{"password_grants", 0}, {"pkce_grants", 0}, {"refresh_grants", 0}, {"logouts", 0}};
+  auto st = db.prepare("SELECT name, value FROM auth_counters");
+  while (st.step()) out[st.text(0)] = st.int64(1);
+  return out;
+}
+
+}  // namespace vl::devsuite::authsvc

@@ -1,0 +1,44 @@
+#include "jwt.h"
+
+#include "crypto.h"
+
+namespace vl::devsuite {
+
+std::string signJwt(const nlohmann::json& claims, std::string_view secret) {
+  static const std::string header = base64urlEncode(R"({"alg":"HS256","typ":"JWT"})");
+  std::string signingInput = header + "." + base64urlEncode(claims.dump());
+  return signingInput + "." + base64urlEncode(hmacSha256(secret, signingInput));
+}
+
+JwtCheck verifyJwt(std::string_view token, std::string_view secret, std::int64_t now) {
+  JwtCheck check;
+  auto firstDot = token.find('.');
+  auto secondDot = firstDot == std::string_view::npos ? firstDot : token.find('.', firstDot + 1);
+  if (secondDot == std::string_view::npos || token.find('.', secondDot + 1) != std::string_view::npos) return check;
+
+  auto header = base64urlDecode(token.substr(0, firstDot));
+  auto payload = base64urlDecode(token.substr(firstDot + 1, secondDot - firstDot - 1));
+  auto signature = base64urlDecode(token.substr(secondDot + 1));
+  if (!header || !payload || !signature) return check;
+
+  auto headerJson = nlohmann::json::parse(*header, nullptr, false);
+  // The algorithm is fixed: a token that names another ("none", RS256, ...) is refused before any check.
+  if (!headerJson.is_object() || headerJson.value("alg", "") != "HS256") return check;
+
+  auto expected = hmacSha256(secret, token.substr(0, secondDot));
+  if (!constantTimeEquals(expected, *signature)) {
+    check.problem = JwtProblem::BadSignature;
+    return check;
+  }
+
+  auto claims = nlohmann::json::parse(*payload, nullptr, false);
+  if (!claims.is_object() || !claims.contains("exp") || !claims["exp"].is_number_integer()) return check;
+  if (claims["exp"].get<std::int64_t>() <= now) {
+    check.problem = JwtProblem::Expired;
+    return check;
+  }
+  check.claims = std::move(claims);
+  return check;
+}
+
+}  // namespace vl::devsuite

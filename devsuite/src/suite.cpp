@@ -1,0 +1,111 @@
+#include "suite.h"
+
+#include <array>
+#include <chrono>
+#include <utility>
+
+#include "auth.h"
+#include "site.h"
+
+// The drive engineer's and the updater engineer's modules join here. Until their headers are in the
+// tree, devsuite builds and runs without them.
+#if __has_include("drive.h")
+#include "drive.h"
+#define VL_DEVSUITE_HAS_DRIVE 1
+#endif
+#if __has_include("drive_seed.h")
+#include "drive_seed.h"
+#define VL_DEVSUITE_HAS_DRIVE_SEED 1
+#endif
+#if __has_include("updates.h")
+#include "updates.h"
+#define VL_DEVSUITE_HAS_UPDATES 1
+#endif
+
+namespace vl::devsuite {
+
+namespace {
+
+void installCommonHandlers(httplib::Server& server) {
+  // A failure inside a handler answers a bare 500; the details stay out of the response.
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    sendJson(res, 500, R"({"code":500,"error_code":"unexpected_failure","msg":"Unexpected failure"})");
+  });
+  server.set_payload_max_length(64 * 1024 * 1024);
+}
+
+}  // namespace
+
+Suite::Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::path siteDir, Clock now) {
+  std::filesystem::create_directories(dataDir);
+  db_ = Db::open(dataDir / "devsuite.sqlite3");
+  context_.reset(new Context{std::move(settings), std::move(dataDir), std::move(siteDir), *db_, std::move(now)});
+
+  migrateAuth(*db_);
+#ifdef VL_DEVSUITE_HAS_DRIVE
+  migrateDrive(*db_);
+#endif
+
+  for (auto* server : {&site_, &auth_, &partner_, &store_}) installCommonHandlers(*server);
+  Servers servers{site_, auth_, partner_, store_};
+  registerAuthRoutes(servers, *context_);
+#ifdef VL_DEVSUITE_HAS_DRIVE
+  registerDriveRoutes(servers, *context_);
+#endif
+#ifdef VL_DEVSUITE_HAS_UPDATES
+  registerUpdateRoutes(servers, *context_);
+#endif
+  // The static site comes last: it answers every GET the modules above did not claim.
+  registerSiteRoutes(servers, *context_);
+}
+
+Suite::~Suite() { stop(); }
+
+void Suite::seed() {
+  std::string demoUser = seedAccounts(*context_);
+#ifdef VL_DEVSUITE_HAS_DRIVE_SEED
+  seedDemoDrive(*context_, demoUser);
+#else
+  (void)demoUser;
+#endif
+}
+
+std::optional<std::string> Suite::bind() {
+  std::array<std::pair<httplib::Server*, const char*>, 4> targets{{{&site_, kSiteAddress},
+                                                                   {&auth_, kAuthAddress},
+                                                                   {&partner_, kPartnerAddress},
+                                                                   {&store_, kStoreAddress}}};
+  int& port = context_->settings.port;
+  for (auto& [server, address] : targets) {
+    if (port == 0) {
+      int chosen = server->bind_to_any_port(address);
+      if (chosen > 0) {
+        port = chosen;
+        continue;
+      }
+    } else if (server->bind_to_port(address, port)) {
+      continue;
+    }
+    return std::string("cannot listen on ") + address + ":" + std::to_string(port) +
+           " (is the port already in use by another devsuite?)";
+  }
+  return std::nullopt;
+}
+
+void Suite::start() {
+  for (auto* server : {&site_, &auth_, &partner_, &store_}) {
+    threads_.emplace_back([server] { server->listen_after_bind(); });
+  }
+  // stop() only reaches a server whose accept loop is running, so wait for each before returning.
+  for (auto* server : {&site_, &auth_, &partner_, &store_}) {
+    while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void Suite::stop() {
+  for (auto* server : {&site_, &auth_, &partner_, &store_}) server->stop();
+  for (auto& thread : threads_) thread.join();
+  threads_.clear();
+}
+
+}  // namespace vl::devsuite

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "context.h"
+
+namespace vl::devsuite {
+
+// The whole devsuite in one object: the store, the shared context and one server per loopback address,
+// each with its role's routes. The program (main.cpp) and the tests both run it this way.
+class Suite {
+ public:
+  // Opens (or creates) the store in dataDir and brings every module's schema up to date. Throws DbError
+  // when the store cannot be opened or migrated.
+  Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::path siteDir, Clock now = systemNow);
+  ~Suite();
+  Suite(const Suite&) = delete;
+  Suite& operator=(const Suite&) = delete;
+
+  Context& context() { return *context_; }
+
+  // Creates the demo and unverified accounts and the demo drive; changes nothing when run again.
+  void seed();
+
+  // Binds every address on settings.port; with port 0 the first address picks a free port and the
+  // others take the same. Gives a message naming the address when one cannot be bound (e.g. in use).
+  std::optional<std::string> bind();
+  int port() const { return context_->settings.port; }
+
+  // Serves on background threads until stop().
+  void start();
+  void stop();
+
+ private:
+  std::unique_ptr<Db> db_;
+  std::unique_ptr<Context> context_;
+  httplib::Server site_, auth_, partner_, store_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace vl::devsuite
