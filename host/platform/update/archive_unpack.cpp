@@ -63,9 +63,10 @@ Result<void> unpackTarGz(std::string_view data, const std::filesystem::path& int
   archive_read_support_filter_gzip(in.get());
   archive_read_support_format_tar(in.get());
   // The checks below already refuse every entry these flags guard against; the flags keep libarchive
-  // from following a link that might exist in the destination all the same.
-  archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_NO_OVERWRITE);
+  // from following a link that might exist in the destination all the same. Absolute paths cannot be
+  // refused by libarchive here, because every checked entry is given the absolute path of its target.
+  archive_write_disk_set_options(out.get(),
+                                 ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
   if (archive_read_open_memory(in.get(), data.data(), data.size()) != ARCHIVE_OK)
     return fail(std::string("The update archive cannot be read: ") + archive_error_string(in.get()));
 

@@ -15,7 +15,7 @@
 
 #include "platform.h"
 
-namespace vl::testing {
+namespace vl::updatetest {
 
 struct RestartRequested : std::runtime_error {
   RestartRequested() : std::runtime_error("restart requested") {}
@@ -93,4 +93,4 @@ class UpdateFakeApp : public platform::App {
   const SemVer& packageVersion() const override { return version; }
 };
 
-}  // namespace vl::testing
+}  // namespace vl::updatetest

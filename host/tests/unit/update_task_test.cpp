@@ -11,8 +11,8 @@ namespace {
 
 using platform::DialogKind;
 using platform::UpdateRelease;
-using testing::RestartRequested;
-using testing::UpdateFakeApp;
+using updatetest::RestartRequested;
+using updatetest::UpdateFakeApp;
 using Answer = UpdateFakeApp::OfferAnswer;
 
 std::shared_ptr<UpdateFakeApp> appOffering(std::optional<std::string> notes, Answer answer) {

@@ -9,6 +9,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +23,7 @@
 #include "update/http_transport.h"
 #include "update/minisign.h"
 
-namespace vl::testing {
+namespace vl::updatetest {
 
 namespace fs = std::filesystem;
 
@@ -118,6 +119,20 @@ struct ArchiveEntry {
   bool hardlink = false;
 };
 
+inline ArchiveEntry fileEntry(std::string path, std::string contents, int perm = 0644) {
+  return ArchiveEntry{std::move(path), std::move(contents), AE_IFREG, perm, "", false};
+}
+inline ArchiveEntry dirEntry(std::string path) { return ArchiveEntry{std::move(path), "", AE_IFDIR, 0755, "", false}; }
+inline ArchiveEntry symlinkEntry(std::string path, std::string target) {
+  return ArchiveEntry{std::move(path), "", AE_IFLNK, 0777, std::move(target), false};
+}
+inline ArchiveEntry hardlinkEntry(std::string path, std::string target) {
+  return ArchiveEntry{std::move(path), "", AE_IFREG, 0644, std::move(target), true};
+}
+inline ArchiveEntry specialEntry(std::string path, mode_t type) {
+  return ArchiveEntry{std::move(path), "", type, 0644, "", false};
+}
+
 // A gzip-compressed pax tar archive with exactly these entries.
 inline std::string makeTarGz(const std::vector<ArchiveEntry>& entries) {
   std::unique_ptr<archive, decltype(&archive_write_free)> a(nullptr, &archive_write_free);
@@ -199,4 +214,4 @@ class TableTransport : public update::HttpTransport {
   }
 };
 
-}  // namespace vl::testing
+}  // namespace vl::updatetest

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "update/updater.h"
+#include "update_fake_app.h"
+#include "update_task.h"
+#include "update_test_support.h"
+
+namespace vl::update {
+namespace {
+
+using namespace vl::updatetest;
+namespace fs = std::filesystem;
+
+constexpr const char* kEndpoint = "https://updates.test/desktop/updates/latest.json";
+constexpr const char* kArchiveUrl = "https://updates.test/desktop/updates/velmora-desktop-0.2.0.tar.gz";
+
+// A temporary installation of version 0.1.1 in the self-updating layout, an updater for it, and the
+// real update task over an App that delegates to that updater.
+class UpdaterInstall : public ::testing::Test {
+ protected:
+  TempDir dir;
+  MinisignKey key{dir.path() / "keys" / "release"};
+  fs::path root = dir.path() / "opt" / "velmora-desktop";
+  std::shared_ptr<TableTransport> transport = std::make_shared<TableTransport>();
+  std::unique_ptr<Updater> updater;
+  std::map<std::string, std::string> before;
+
+  void SetUp() override {
+    writeFile(root / "versions/0.1.1/velmora-desktop", "#!/bin/sh\necho 0.1.1\n", fs::perms(0755));
+    writeFile(root / "versions/0.1.1/web-extension/libvl-web-extension.so", "old extension");
+    fs::create_directory_symlink("versions/0.1.1", root / "current");
+    const std::string settings = R"({"endpoints":[")" + std::string(kEndpoint) + R"("],"pubkey":")" +
+                                 key.pubkeySetting() + R"("})";
+    auto made = makeUpdater(settings, *parseSemVer("0.1.1"), root / "versions/0.1.1/velmora-desktop", transport);
+    ASSERT_TRUE(made) << made.error().message;
+    updater = std::move(*made);
+    before = snapshot(root);
+  }
+
+  static std::vector<ArchiveEntry> goodRelease() {
+    return {
+        fileEntry("velmora-desktop", "#!/bin/sh\necho 0.2.0\n", 0755),
+        dirEntry("web-extension"),
+        fileEntry("web-extension/libvl-web-extension.so", "new extension"),
+    };
+  }
+
+  // Publishes `archive` (as served) with a signature made over `signed_` by `signer`.
+  void publish(const std::string& served, const std::string& signedBytes, const MinisignKey& signer,
+               bool legacy = false) {
+    transport->answer(kEndpoint, 200,
+                      R"({"version":"0.2.0","notes":"New.","pub_date":"2026-12-01T10:00:00Z","platforms":{"linux-x86_64":{"url":")" +
+                          std::string(kArchiveUrl) + R"(","signature":")" + signer.sign(signedBytes, legacy) + R"("}}})");
+    transport->answer(kArchiveUrl, 200, served);
+  }
+
+  // Runs the update task over an App whose update operations are this updater's, the user accepting.
+  std::shared_ptr<UpdateFakeApp> runAcceptedUpdate() {
+    auto app = std::make_shared<UpdateFakeApp>();
+    app->offerAnswer = UpdateFakeApp::OfferAnswer::Accept;
+    app->onCheck = [this] { return updater->check(); };
+    app->onInstall = [this](const platform::UpdateRelease& release) { return updater->install(release); };
+    try {
+      runUpdateTask(app);
+    } catch (const RestartRequested&) {
+    }
+    return app;
+  }
+
+  void expectFailureDialogAndNothingChanged(const std::shared_ptr<UpdateFakeApp>& app, const std::string& description) {
+    EXPECT_EQ(app->restarts, 0);
+    ASSERT_EQ(app->dialogs.size(), 2u);
+    EXPECT_EQ(app->dialogs[1].title, "Update failed");
+    EXPECT_EQ(app->dialogs[1].message, "The update could not be installed: " + description);
+    EXPECT_EQ(snapshot(root), before) << "the installation must be byte for byte unchanged";
+  }
+};
+
+TEST_F(UpdaterInstall, SignedReleaseIsInstalledAndTheRestartRequested) {
+  for (bool legacy : {false, true}) {
+    SCOPED_TRACE(legacy ? "legacy signature" : "prehashed signature");
+    if (legacy) {
+      // Back to 0.1.1 for the second round.
+      fs::remove(root / "current");
+      fs::create_directory_symlink("versions/0.1.1", root / "current");
+      fs::remove_all(root / "versions/0.2.0");
+    }
+    transport->requests.clear();
+    const auto archive = makeTarGz(goodRelease());
+    publish(archive, archive, key, legacy);
+    auto app = runAcceptedUpdate();
+    EXPECT_EQ(app->restarts, 1) << (app->dialogs.size() > 1 ? app->dialogs[1].message : "");
+    EXPECT_EQ(app->dialogs.size(), 1u);
+    EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.2.0"));
+    EXPECT_EQ(readFile(root / "current/velmora-desktop"), "#!/bin/sh\necho 0.2.0\n");
+    EXPECT_EQ(readFile(root / "current/web-extension/libvl-web-extension.so"), "new extension");
+    EXPECT_NE(fs::status(root / "current/velmora-desktop").permissions() & fs::perms::owner_exec, fs::perms::none);
+    // The version that is still running stays until the next update.
+    EXPECT_EQ(readFile(root / "versions/0.1.1/velmora-desktop"), "#!/bin/sh\necho 0.1.1\n");
+    // Nothing is left of the staging folders.
+    std::vector<std::string> versions;
+    for (const auto& e : fs::directory_iterator(root / "versions")) versions.push_back(e.path().filename());
+    std::sort(versions.begin(), versions.end());
+    EXPECT_EQ(versions, (std::vector<std::string>{"0.1.1", "0.2.0"}));
+    ASSERT_EQ(transport->requests.size(), 2u);
+    EXPECT_EQ(transport->requests[1].url, kArchiveUrl);
+    EXPECT_EQ(transport->requests[1].accept, "application/octet-stream");
+  }
+}
+
+TEST_F(UpdaterInstall, VersionsBeforeThePreviousOneAreRemovedAfterASwitch) {
+  writeFile(root / "versions/0.0.9/velmora-desktop", "ancient", fs::perms(0755));
+  before = snapshot(root);
+  const auto archive = makeTarGz(goodRelease());
+  publish(archive, archive, key);
+  auto app = runAcceptedUpdate();
+  EXPECT_EQ(app->restarts, 1);
+  EXPECT_FALSE(fs::exists(root / "versions/0.0.9"));
+  EXPECT_TRUE(fs::exists(root / "versions/0.1.1/velmora-desktop"));
+}
+
+TEST_F(UpdaterInstall, ArchiveNotFoundNamesTheStatus) {
+  const auto archive = makeTarGz(goodRelease());
+  publish(archive, archive, key);
+  transport->answer(kArchiveUrl, 404, "no such file");
+  expectFailureDialogAndNothingChanged(runAcceptedUpdate(), "`Download request failed with status: 404 Not Found`");
+}
+
+TEST_F(UpdaterInstall, ReleaseSignedWithAnotherKeyIsRefused) {
+  MinisignKey other(dir.path() / "keys" / "other");
+  const auto archive = makeTarGz(goodRelease());
+  publish(archive, archive, other);
+  expectFailureDialogAndNothingChanged(runAcceptedUpdate(),
+                                       "The signature was created with a different key than the one provided");
+}
+
+TEST_F(UpdaterInstall, TamperedOrTruncatedArchivesAreRefused) {
+  const auto archive = makeTarGz(goodRelease());
+  auto tampered = archive;
+  tampered[tampered.size() / 2] ^= 0x20;
+  const std::pair<const char*, std::string> cases[] = {
+      {"tampered", tampered},
+      {"truncated", archive.substr(0, archive.size() - 7)},
+      {"empty body", ""},
+  };
+  for (const auto& [name, served] : cases) {
+    SCOPED_TRACE(name);
+    publish(served, archive, key);
+    expectFailureDialogAndNothingChanged(runAcceptedUpdate(), "The signature verification failed");
+  }
+}
+
+// Signed archives whose entries would write outside the staging folder, or are not plain files and
+// folders, fail as a whole and change nothing.
+TEST_F(UpdaterInstall, HostileArchivesChangeNothing) {
+  auto withEntry = [](ArchiveEntry entry) {
+    auto entries = goodRelease();
+    entries.push_back(std::move(entry));
+    return entries;
+  };
+  const std::string notPlain = "neither a file nor a folder";
+  const std::tuple<const char*, std::vector<ArchiveEntry>, std::string> cases[] = {
+      {"dot-dot path", withEntry(fileEntry("../../escaped", "x")), "leading outside"},
+      {"dot-dot inside", withEntry(fileEntry("web-extension/../../../escaped", "x")), "leading outside"},
+      {"absolute path", withEntry(fileEntry((fs::temp_directory_path() / "vl-escaped").string(), "x")), "absolute"},
+      {"symlink outside", withEntry(symlinkEntry("link", "/etc/passwd")), notPlain},
+      {"symlink inside", withEntry(symlinkEntry("link", "velmora-desktop")), notPlain},
+      {"hardlink outside", withEntry(hardlinkEntry("hard", "/etc/passwd")), notPlain},
+      {"character device", withEntry(specialEntry("dev", AE_IFCHR)), notPlain},
+      {"fifo", withEntry(specialEntry("pipe", AE_IFIFO)), notPlain},
+      {"no program", std::vector<ArchiveEntry>{fileEntry("README", "no program here")}, "does not contain the program"},
+      {"program not executable", std::vector<ArchiveEntry>{fileEntry("velmora-desktop", "#!/bin/sh\n", 0644)},
+       "is not executable"},
+  };
+  for (const auto& [name, entries, reason] : cases) {
+    SCOPED_TRACE(name);
+    const auto archive = makeTarGz(entries);
+    ASSERT_FALSE(archive.empty());
+    publish(archive, archive, key);
+    auto app = runAcceptedUpdate();
+    EXPECT_EQ(app->restarts, 0);
+    ASSERT_EQ(app->dialogs.size(), 2u);
+    EXPECT_EQ(app->dialogs[1].title, "Update failed");
+    EXPECT_NE(app->dialogs[1].message.find(reason), std::string::npos) << app->dialogs[1].message;
+    EXPECT_EQ(snapshot(root), before);
+    EXPECT_FALSE(fs::exists(dir.path() / "escaped"));
+    EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "vl-escaped"));
+  }
+}
+
+TEST_F(UpdaterInstall, OlderReleaseIsNeverOffered) {
+  transport->answer(kEndpoint, 200,
+                    R"({"version":"0.1.0","url":")" + std::string(kArchiveUrl) + R"(","signature":"c2ln"})");
+  auto app = runAcceptedUpdate();
+  EXPECT_TRUE(app->dialogs.empty());
+  EXPECT_TRUE(app->installed.empty());
+  EXPECT_EQ(snapshot(root), before);
+}
+
+TEST(UpdaterInstallation, IsFoundFromTheProgramPathOnlyInTheUpdatableLayout) {
+  TempDir dir;
+  const auto root = dir.path() / "velmora-desktop";
+  writeFile(root / "versions/0.1.1/velmora-desktop", "x", fs::perms(0755));
+  fs::create_directory_symlink("versions/0.1.1", root / "current");
+  auto found = findInstallation(root / "versions/0.1.1/velmora-desktop");
+  ASSERT_TRUE(found) << found.error().message;
+  EXPECT_EQ(found->root, root);
+  EXPECT_EQ(found->currentProgram(), root / "current/velmora-desktop");
+  EXPECT_FALSE(findInstallation(dir.path() / "build/host/velmora-desktop"));
+  EXPECT_FALSE(findInstallation(root / "elsewhere/0.1.1/velmora-desktop"));
+}
+
+}  // namespace
+}  // namespace vl::update
