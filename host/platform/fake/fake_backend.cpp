@@ -1,0 +1,355 @@
+#include "fake_backend.h"
+
+#include <utility>
+
+namespace vl::platform::fake {
+
+FakeApp::FakeApp(SemVer version) : version_(std::move(version)) {}
+
+std::vector<std::string> FakeApp::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+void FakeApp::clearCalls() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+}
+
+std::optional<FakeWindow> FakeApp::window(const std::string& label) const {
+  std::lock_guard lock(mutex_);
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<MessageDialog> FakeApp::dialogs() const {
+  std::lock_guard lock(mutex_);
+  return dialogs_;
+}
+
+std::optional<std::string> FakeApp::focusedWindow() const {
+  std::lock_guard lock(mutex_);
+  return focused_;
+}
+
+void FakeApp::failOperation(Op op, std::string message, int times) {
+  std::lock_guard lock(mutex_);
+  failures_[op] = {std::move(message), times};
+}
+
+void FakeApp::setLaunchUrls(std::vector<std::string> urls) {
+  std::lock_guard lock(mutex_);
+  launchUrls_ = std::move(urls);
+}
+
+void FakeApp::emit(const std::string& name, const std::string& payload) {
+  std::vector<std::function<void(const std::string&)>> handlers;
+  {
+    std::lock_guard lock(mutex_);
+    const auto [first, last] = listeners_.equal_range(name);
+    for (auto it = first; it != last; ++it) handlers.push_back(it->second);
+  }
+  for (const auto& handler : handlers) handler(payload);
+}
+
+void FakeApp::minimize(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  if (auto found = windows_.find(label); found != windows_.end()) found->second.minimized = true;
+  if (focused_ == label) focused_.reset();
+}
+
+bool FakeApp::pageNavigates(const std::string& label, const std::string& url) {
+  // The real backend refuses what does not parse before any decider is asked.
+  const auto parsed = parseUrl(url);
+  return parsed && load(label, *parsed);
+}
+
+NewWindowDecision FakeApp::pageOpensWindow(const std::string& label, const std::string& url) {
+  std::function<NewWindowDecision(const Url&, const WindowFeatures&)> handler;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = windows_.find(label); found != windows_.end()) handler = found->second.options.onNewWindow;
+  }
+  const auto parsed = parseUrl(url);
+  if (!handler || !parsed) return NewWindowDecision::Refuse;
+  return handler(*parsed, WindowFeatures{});
+}
+
+void FakeApp::queueDialogAnswer(bool accepted) {
+  std::lock_guard lock(mutex_);
+  dialogAnswers_.push_back(accepted);
+}
+
+void FakeApp::answerDialog(bool accepted) {
+  std::function<void(bool)> done;
+  {
+    std::lock_guard lock(mutex_);
+    if (openDialogs_.empty()) return;
+    done = std::move(openDialogs_.front());
+    openDialogs_.pop_front();
+  }
+  done(accepted);
+}
+
+void FakeApp::dropDialogs() {
+  std::deque<std::function<void(bool)>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(openDialogs_);
+  }
+  // The callbacks are destroyed here, outside the lock, never called.
+}
+
+void FakeApp::setUpdateCheck(Result<std::optional<UpdateRelease>> result) {
+  std::lock_guard lock(mutex_);
+  updateCheck_ = std::move(result);
+}
+
+void FakeApp::setInstallResult(Result<void> result) {
+  std::lock_guard lock(mutex_);
+  installResult_ = std::move(result);
+}
+
+std::size_t FakeApp::pendingTasks() const {
+  std::lock_guard lock(mutex_);
+  return tasks_.size();
+}
+
+void FakeApp::runSpawnedTasks() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+void FakeApp::releaseHandlers() {
+  std::multimap<std::string, std::function<void(const std::string&)>> listeners;
+  std::map<std::string, FakeWindow> windows;
+  std::deque<std::function<void()>> tasks;
+  std::deque<std::function<void(bool)>> dialogs;
+  {
+    std::lock_guard lock(mutex_);
+    listeners.swap(listeners_);
+    windows.swap(windows_);
+    tasks.swap(tasks_);
+    dialogs.swap(openDialogs_);
+  }
+}
+
+void FakeApp::record(std::string line) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back(std::move(line));
+}
+
+std::optional<Error> FakeApp::takeFailure(Op op) {
+  std::lock_guard lock(mutex_);
+  auto found = failures_.find(op);
+  if (found == failures_.end() || found->second.second == 0) return std::nullopt;
+  if (found->second.second > 0) --found->second.second;
+  return Error{found->second.first};
+}
+
+bool FakeApp::load(const std::string& label, const Url& url) {
+  std::function<bool(const Url&)> decide;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = windows_.find(label);
+    if (found == windows_.end()) return false;
+    decide = found->second.options.decideNavigation;
+  }
+  const bool allowed = !decide || decide(url);
+  std::lock_guard lock(mutex_);
+  if (auto found = windows_.find(label); found != windows_.end()) {
+    if (allowed) {
+      found->second.currentUrl = url.text;
+    } else {
+      found->second.refusedLoads.push_back(url.text);
+    }
+  }
+  return allowed;
+}
+
+void FakeApp::listenEvent(const std::string& name, std::function<void(const std::string&)> handler) {
+  record("listenEvent " + name);
+  std::lock_guard lock(mutex_);
+  listeners_.emplace(name, std::move(handler));
+}
+
+Result<WindowLabel> FakeApp::createWebViewWindow(WebViewWindowOptions options) {
+  record("createWebViewWindow " + options.label + " " + options.url.text);
+  if (auto failure = takeFailure(Op::CreateWebViewWindow)) return *failure;
+  const std::string label = options.label;
+  const Url first = options.url;
+  {
+    std::lock_guard lock(mutex_);
+    FakeWindow window;
+    window.options = std::move(options);
+    windows_[label] = std::move(window);
+    focused_ = label;
+  }
+  // The first load passes through the window's decider like every other.
+  load(label, first);
+  return label;
+}
+
+std::optional<WindowLabel> FakeApp::findWindow(const std::string& label) {
+  record("findWindow " + label);
+  if (takeFailure(Op::FindWindow)) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  if (!windows_.contains(label)) return std::nullopt;
+  return label;
+}
+
+Result<void> FakeApp::navigateTo(const WindowLabel& window, const Url& url) {
+  record("navigateTo " + window + " " + url.text);
+  if (auto failure = takeFailure(Op::NavigateTo)) return *failure;
+  if (!load(window, url)) return fail("the window refused the navigation");
+  return success();
+}
+
+Result<void> FakeApp::unminimizeWindow(const WindowLabel& window) {
+  record("unminimizeWindow " + window);
+  if (auto failure = takeFailure(Op::UnminimizeWindow)) return *failure;
+  std::lock_guard lock(mutex_);
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return fail("no such window");
+  found->second.minimized = false;
+  return success();
+}
+
+Result<void> FakeApp::focusWindow(const WindowLabel& window) {
+  record("focusWindow " + window);
+  if (auto failure = takeFailure(Op::FocusWindow)) return *failure;
+  std::lock_guard lock(mutex_);
+  if (!windows_.contains(window)) return fail("no such window");
+  focused_ = window;
+  return success();
+}
+
+Result<std::vector<std::string>> FakeApp::launchUrls() {
+  record("launchUrls");
+  if (auto failure = takeFailure(Op::LaunchUrls)) return *failure;
+  std::lock_guard lock(mutex_);
+  return launchUrls_;
+}
+
+Result<void> FakeApp::openWithSystem(const std::string& url) {
+  record("openWithSystem " + url);
+  if (auto failure = takeFailure(Op::OpenWithSystem)) return *failure;
+  return success();
+}
+
+void FakeApp::spawnTask(std::function<void()> task) {
+  record("spawnTask");
+  std::lock_guard lock(mutex_);
+  tasks_.push_back(std::move(task));
+}
+
+void FakeApp::runOnMainThread(std::function<void()> closure) {
+  record("runOnMainThread");
+  closure();
+}
+
+std::future<void> FakeApp::runBlockingJob(std::function<void()> job) {
+  record("runBlockingJob");
+  // A thread of its own, as on the real pool: the job may wait for something the test does later.
+  return std::async(std::launch::async, std::move(job));
+}
+
+void FakeApp::showMessageDialog(MessageDialog dialog, std::function<void(bool accepted)> done) {
+  record("showMessageDialog " + dialog.title);
+  std::optional<bool> answer;
+  {
+    std::lock_guard lock(mutex_);
+    dialogs_.push_back(std::move(dialog));
+    if (!dialogAnswers_.empty()) {
+      answer = dialogAnswers_.front();
+      dialogAnswers_.pop_front();
+    } else {
+      openDialogs_.push_back(std::move(done));
+    }
+  }
+  if (answer) done(*answer);
+}
+
+Result<std::optional<UpdateRelease>> FakeApp::checkForUpdate() {
+  record("checkForUpdate");
+  if (auto failure = takeFailure(Op::CheckForUpdate)) return *failure;
+  std::lock_guard lock(mutex_);
+  return updateCheck_;
+}
+
+Result<void> FakeApp::installUpdate(const UpdateRelease& release) {
+  record("installUpdate " + release.version);
+  if (auto failure = takeFailure(Op::InstallUpdate)) return *failure;
+  std::lock_guard lock(mutex_);
+  return installResult_;
+}
+
+void FakeApp::restartApp() {
+  record("restartApp");
+  throw RestartRequested();
+}
+
+const SemVer& FakeApp::packageVersion() const { return version_; }
+
+void FakeApp::setPackageVersion(SemVer version) { version_ = std::move(version); }
+
+// The built application: run() calls the setup step once, as the real event loop does when ready.
+class FakeApplication : public Application {
+ public:
+  explicit FakeApplication(FakeBackend& backend) : backend_(backend) {}
+
+  int run() override {
+    backend_.calls_.push_back("run");
+    auto setup = backend_.definition_.setup;
+    if (!setup) return backend_.exitStatus_;
+    auto result = setup(backend_.app_);
+    if (!result) {
+      backend_.calls_.push_back("setup failed: " + result.error().message);
+      return 1;
+    }
+    return backend_.exitStatus_;
+  }
+
+ private:
+  FakeBackend& backend_;
+};
+
+FakeBackend::FakeBackend() : app_(std::make_shared<FakeApp>()) {}
+
+FakeBackend::~FakeBackend() { app_->releaseHandlers(); }
+
+void FakeBackend::secondLaunch(std::vector<std::string> args, std::string cwd) {
+  for (const auto& service : definition_.services) {
+    if (service.name == "single-instance" && service.onSecondLaunch) {
+      service.onSecondLaunch(app_, std::move(args), std::move(cwd));
+      return;
+    }
+  }
+}
+
+Result<std::unique_ptr<Application>> FakeBackend::build(AppDefinition definition, const HostConfig& config) {
+  std::string names;
+  for (const auto& service : definition.services) names += (names.empty() ? "" : ",") + service.name;
+  calls_.push_back("build " + names);
+  definition_ = std::move(definition);
+  config_ = config;
+  if (buildFailure_) return fail(*buildFailure_);
+  app_->setPackageVersion(config.version);
+  return std::unique_ptr<Application>(std::make_unique<FakeApplication>(*this));
+}
+
+void FakeBackend::fatal(const std::string& message) {
+  calls_.push_back("fatal " + message);
+  throw FatalStop(message);
+}
+
+}  // namespace vl::platform::fake

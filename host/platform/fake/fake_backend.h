@@ -1,0 +1,165 @@
+#pragma once
+
+// A fake platform for the unit tests of the host's logic. It records every call the host makes, in
+// order, as one line of text ("navigateTo main http://…"), and lets a test play the platform's part:
+// deliver app-wide events and second launches, make any operation fail, answer dialogs, and choose
+// what an update check and an install return. Nothing here needs a display. `fatal` throws FatalStop
+// and `restartApp` throws RestartRequested, so that a test sees where the real platform would end the
+// process.
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace vl::platform::fake {
+
+struct FatalStop : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct RestartRequested : std::runtime_error {
+  RestartRequested() : std::runtime_error("restart requested") {}
+};
+
+// The operations a test can make fail.
+enum class Op {
+  CreateWebViewWindow,
+  FindWindow,  // "fails" by finding nothing
+  NavigateTo,
+  UnminimizeWindow,
+  FocusWindow,
+  LaunchUrls,
+  OpenWithSystem,
+  CheckForUpdate,
+  InstallUpdate,
+};
+
+struct FakeWindow {
+  WebViewWindowOptions options;
+  std::string currentUrl;  // what the view shows: only loads the window's decider allowed
+  bool minimized = false;
+  std::vector<std::string> refusedLoads;
+};
+
+class FakeApp : public App {
+ public:
+  explicit FakeApp(SemVer version = {});
+
+  // --- what the host did ---
+  std::vector<std::string> calls() const;
+  void clearCalls();
+  std::optional<FakeWindow> window(const std::string& label) const;
+  std::vector<MessageDialog> dialogs() const;
+  std::optional<std::string> focusedWindow() const;
+
+  // --- the platform's part ---
+  // Every later call of `op` fails with `message` (times < 0: for good).
+  void failOperation(Op op, std::string message = "fake failure", int times = -1);
+  void setLaunchUrls(std::vector<std::string> urls);
+  // Delivers an app-wide event to every listener of `name`, on the calling thread.
+  void emit(const std::string& name, const std::string& payload);
+  // The user minimises a window.
+  void minimize(const std::string& label);
+  // Runs the page's own navigation in a window: the window's decider is asked first, as the web view
+  // would; returns its answer.
+  bool pageNavigates(const std::string& label, const std::string& url);
+  // The page asks for a new window; returns the host's answer.
+  NewWindowDecision pageOpensWindow(const std::string& label, const std::string& url);
+  // Answers for the next dialogs, in order. A dialog shown with no queued answer stays open until
+  // answerDialog is called (from any thread); dropDialogs ends open dialogs without an answer.
+  void queueDialogAnswer(bool accepted);
+  void answerDialog(bool accepted);
+  void dropDialogs();
+  void setUpdateCheck(Result<std::optional<UpdateRelease>> result);
+  void setInstallResult(Result<void> result);
+  // Set by the backend from the configuration when the application is built, before anything runs.
+  void setPackageVersion(SemVer version);
+  // Tasks given to spawnTask are kept until a test runs them.
+  std::size_t pendingTasks() const;
+  void runSpawnedTasks();
+  // Breaks the reference cycles between the app and the handlers that hold copies of its handle.
+  void releaseHandlers();
+
+  // --- App ---
+  void listenEvent(const std::string& name, std::function<void(const std::string&)> handler) override;
+  Result<WindowLabel> createWebViewWindow(WebViewWindowOptions options) override;
+  std::optional<WindowLabel> findWindow(const std::string& label) override;
+  Result<void> navigateTo(const WindowLabel& window, const Url& url) override;
+  Result<void> unminimizeWindow(const WindowLabel& window) override;
+  Result<void> focusWindow(const WindowLabel& window) override;
+  Result<std::vector<std::string>> launchUrls() override;
+  Result<void> openWithSystem(const std::string& url) override;
+  void spawnTask(std::function<void()> task) override;
+  void runOnMainThread(std::function<void()> closure) override;
+  std::future<void> runBlockingJob(std::function<void()> job) override;
+  void showMessageDialog(MessageDialog dialog, std::function<void(bool accepted)> done) override;
+  Result<std::optional<UpdateRelease>> checkForUpdate() override;
+  Result<void> installUpdate(const UpdateRelease& release) override;
+  [[noreturn]] void restartApp() override;
+  const SemVer& packageVersion() const override;
+
+ private:
+  void record(std::string line);
+  std::optional<Error> takeFailure(Op op);
+  // Loads `url` in the window if its decider allows it; called without the lock held.
+  bool load(const std::string& label, const Url& url);
+
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+  std::map<Op, std::pair<std::string, int>> failures_;
+  std::multimap<std::string, std::function<void(const std::string&)>> listeners_;
+  std::map<std::string, FakeWindow> windows_;
+  std::optional<std::string> focused_;
+  std::vector<std::string> launchUrls_;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<MessageDialog> dialogs_;
+  std::deque<bool> dialogAnswers_;
+  std::deque<std::function<void(bool)>> openDialogs_;
+  Result<std::optional<UpdateRelease>> updateCheck_{std::optional<UpdateRelease>{}};
+  Result<void> installResult_;
+  SemVer version_;
+};
+
+class FakeApplication;
+
+class FakeBackend : public Backend {
+ public:
+  FakeBackend();
+  ~FakeBackend() override;
+
+  // --- what the host did ---
+  std::vector<std::string> calls() const { return calls_; }
+  const AppDefinition& definition() const { return definition_; }
+  const std::optional<HostConfig>& config() const { return config_; }
+  std::shared_ptr<FakeApp> app() const { return app_; }
+
+  // --- the platform's part ---
+  void failBuild(std::string description) { buildFailure_ = std::move(description); }
+  // The status run() returns once the setup step succeeded.
+  void setExitStatus(int status) { exitStatus_ = status; }
+  // A second process hands over its arguments: calls the single-instance service's callback.
+  void secondLaunch(std::vector<std::string> args, std::string cwd);
+
+  // --- Backend ---
+  Result<std::unique_ptr<Application>> build(AppDefinition definition, const HostConfig& config) override;
+  [[noreturn]] void fatal(const std::string& message) override;
+
+ private:
+  friend class FakeApplication;
+  std::vector<std::string> calls_;
+  AppDefinition definition_;
+  std::optional<HostConfig> config_;
+  std::shared_ptr<FakeApp> app_;
+  std::optional<std::string> buildFailure_;
+  int exitStatus_ = 0;
+};
+
+}  // namespace vl::platform::fake
