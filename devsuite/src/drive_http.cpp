@@ -1,0 +1,56 @@
+#include "drive_http.h"
+
+namespace vl::devsuite {
+
+void sendDriveError(httplib::Response& res, const DriveError& error) {
+  nlohmann::json body = {{"error", error.code}, {"userMessage", error.userMessage}, {"message", error.userMessage}};
+  res.status = error.status;
+  res.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+void sendDriveJson(httplib::Response& res, const nlohmann::json& body) {
+  res.status = 200;
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+void allowPageOrigin(const httplib::Request& req, httplib::Response& res, const Context& ctx) {
+  const auto origin = req.get_header_value("Origin");
+  if (!origin.empty() && origin == ctx.settings.pageOrigin) {
+    res.set_header("Access-Control-Allow-Origin", origin);
+    res.set_header("Access-Control-Expose-Headers", "Content-Disposition, Content-Range, Content-Length");
+  }
+  res.set_header("Vary", "Origin");
+}
+
+void withUser(const httplib::Request& req, httplib::Response& res, Context& ctx,
+              const std::function<void(const User&)>& handler) {
+  allowPageOrigin(req, res, ctx);
+  auto user = authenticate(req, ctx);
+  if (!user) {
+    res.set_header("WWW-Authenticate", "Bearer");
+    sendDriveError(res, driveError(401, "unauthorized", "Please sign in again."));
+    return;
+  }
+  handler(*user);
+}
+
+DriveOutcome<nlohmann::json> jsonObjectBody(const httplib::Request& req) {
+  if (req.body.empty()) return nlohmann::json::object();
+  auto body = nlohmann::json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) {
+    return driveError(400, "bad_request", "The request couldn't be read.");
+  }
+  return body;
+}
+
+DriveOutcome<std::optional<std::string>> optionalIdField(const nlohmann::json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return std::optional<std::string>{};
+  if (!it->is_string()) return driveError(400, "bad_request", std::string("\"") + key + "\" must be a text or null.");
+  const auto& text = it->get_ref<const std::string&>();
+  if (text.empty()) return std::optional<std::string>{};
+  return std::optional<std::string>{text};
+}
+
+}  // namespace vl::devsuite

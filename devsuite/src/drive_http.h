@@ -1,0 +1,36 @@
+#pragma once
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "auth.h"
+#include "context.h"
+#include "drive_error.h"
+
+namespace vl::devsuite {
+
+// Answers with a JSON error body: the machine `error` code and the `userMessage` the page shows.
+void sendDriveError(httplib::Response& res, const DriveError& error);
+
+// Answers 200 with a JSON body.
+void sendDriveJson(httplib::Response& res, const nlohmann::json& body);
+
+// Lets the page's origin read the answer (the page is same-origin in the dev profile, but the API
+// base may lie on another origin in production).
+void allowPageOrigin(const httplib::Request& req, httplib::Response& res, const Context& ctx);
+
+// Runs `handler` for the user the bearer token names; answers 401 when there is none.
+void withUser(const httplib::Request& req, httplib::Response& res, Context& ctx,
+              const std::function<void(const User&)>& handler);
+
+// The request body as a JSON object; an empty body counts as {}.
+DriveOutcome<nlohmann::json> jsonObjectBody(const httplib::Request& req);
+
+// A parent id field: absent or null means the top level.
+DriveOutcome<std::optional<std::string>> optionalIdField(const nlohmann::json& body, const char* key);
+
+}  // namespace vl::devsuite

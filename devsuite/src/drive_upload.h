@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "context.h"
+#include "drive_error.h"
+#include "drive_store.h"
+
+namespace vl::devsuite {
+
+inline constexpr std::int64_t kDefaultChunkBytes = 8388608;
+
+// Reads a request body in pieces: calls the receiver for each piece until the body ends or the
+// receiver answers false.
+using BodyReceiver = std::function<bool(const char* data, std::size_t length)>;
+using BodyReader = std::function<void(const BodyReceiver&)>;
+
+struct UploadRequest {
+  std::optional<std::string> parentId;
+  std::string name;  // already validated
+  std::int64_t size = 0;
+  std::optional<std::string> mime;
+  std::optional<std::string> device;
+  bool copyOnConflict = false;
+};
+
+struct UploadTicket {
+  std::string id;
+  std::int64_t chunkBytes = 0;
+};
+
+// Chunked uploads. An upload is a row in the store and a partial file under the data directory's
+// uploads folder, named by a random storage key; chunks are appended in order as they stream in, and
+// the commit checks size and digest before the file becomes a node. Nothing of a refused commit stays.
+class DriveUploads {
+ public:
+  DriveUploads(Context& ctx, DriveStore& store, std::int64_t chunkBytes)
+      : ctx_(ctx), store_(store), chunkBytes_(chunkBytes) {}
+
+  DriveOutcome<UploadTicket> create(const std::string& owner, const UploadRequest& request);
+
+  // Appends chunk `indexText` from `readBody`. `declaredLength` is the request's Content-Length when it
+  // has one, so an oversized chunk is refused before it is read. The body is always read to its end,
+  // also when the chunk is refused, so the connection stays usable.
+  DriveStatus receiveChunk(const std::string& owner, const std::string& uploadId, const std::string& indexText,
+                           std::optional<std::uint64_t> declaredLength, const BodyReader& readBody);
+
+  // `sha256` is 64 hexadecimal digits, or nullopt when the client sent none.
+  DriveOutcome<Node> commit(const std::string& owner, const std::string& uploadId,
+                            const std::optional<std::string>& sha256);
+
+  std::int64_t chunkBytes() const { return chunkBytes_; }
+
+ private:
+  std::filesystem::path partPath(const std::string& storageKey) const;
+
+  Context& ctx_;
+  DriveStore& store_;
+  std::int64_t chunkBytes_;
+};
+
+// The SHA-256 of a file as 64 lower-case hexadecimal digits, read in small blocks; nullopt when the file
+// cannot be read.
+std::optional<std::string> fileSha256Hex(const std::filesystem::path& file);
+
+// The chunk size from VL_DEVSUITE_CHUNK_BYTES (tests use small chunks), else kDefaultChunkBytes.
+std::int64_t configuredChunkBytes();
+
+}  // namespace vl::devsuite
