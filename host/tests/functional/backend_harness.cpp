@@ -1,0 +1,109 @@
+// A small program over the Linux backend alone, for the functional tests of what the real host never
+// shows: documents of the host's own origin (the command bridge's allowed path) and the platform's
+// behaviour under a decider that allows everything. It mirrors the host's assembly: the six services
+// in the host's order, one window labelled "main" with the desktop flag script.
+//
+// Environment: VL_HARNESS_URL, the main window's first URL (default: the host's own origin).
+// Standard output, one line each, for the tests to read: "ready", "second-launch <args JSON>",
+// "new-window <url>".
+
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform.h"
+
+namespace {
+
+using namespace vl;
+using namespace vl::platform;
+
+// The host's own origin serves one probe document that calls the bridge and reports every answer,
+// plus a frame of its own origin that does the same.
+constexpr const char* kProbePage = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>bridge probe</title></head><body>
+<script>
+window.__bridge = {};
+function ask(command, key) {
+  return new Promise((resolve) => {
+    __vlCommand(JSON.stringify({ command, args: {} }), (text) => { window.__bridge[key || command] = JSON.parse(text); resolve(); });
+  });
+}
+window.__bridgeDone = Promise.all(['window.title', 'app.version', 'dialog.message', 'updater.check', 'process.exit', 'no.such.command'].map((c) => ask(c)));
+// Inside a frame, the answers go to the embedding document, which cannot read them otherwise.
+window.__bridgeDone.then(() => { if (parent !== window) parent.postMessage({ bridge: window.__bridge }, '*'); });
+</script>
+</body></html>)";
+
+std::optional<std::string> servePage(std::string_view path) {
+  if (path == "/index.html") return std::string(kProbePage);
+  return std::nullopt;
+}
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+HostConfig harnessConfig() {
+  HostConfig config;
+  config.productName = "Velmora Desktop";
+  config.version = *parseSemVer("0.1.1");
+  config.identifier = "com.velmora.desktop";
+  config.packageName = "Velmora Desktop";
+  config.buildPackageName = "velmora-desktop";
+  config.serviceSettings["deep-link"] = R"({"desktop":{"schemes":["velmoradesktop"]}})";
+  config.serviceSettings["updater"] =
+      R"({"endpoints":["http://127.0.0.1:8787/desktop/updates/latest.json"],"pubkey":"k"})";
+  config.grants.push_back(CommandGrant{"main",
+                                       true,
+                                       {"core:default", "core:app:default", "core:window:default",
+                                        "core:event:default", "opener:default", "deep-link:default"}});
+  config.embeddedPage = servePage;
+  return config;
+}
+
+Result<void> setup(AppHandle app) {
+  const char* url = std::getenv("VL_HARNESS_URL");
+  auto start = parseUrl(url && *url ? url : "vlhost://app/index.html");
+  if (!start) return fail("VL_HARNESS_URL does not parse");
+  WebViewWindowOptions options;
+  options.label = "main";
+  options.url = *start;
+  options.title = "Velmora Desktop";
+  options.innerSize = {1440, 900};
+  options.minInnerSize = {900, 600};
+  options.topLevelInitScripts = {"window.__VL_DESKTOP_APP = true;"};
+  options.decideNavigation = [](const Url&) { return true; };
+  options.onNewWindow = [](const Url& target, const WindowFeatures&) {
+    say("new-window " + target.text);
+    return NewWindowDecision::Refuse;
+  };
+  auto window = app->createWebViewWindow(std::move(options));
+  if (!window) return window.error();
+  say("ready");
+  return success();
+}
+
+void onSecondLaunch(AppHandle app, std::vector<std::string> args, std::string) {
+  say("second-launch " + nlohmann::json(args).dump());
+  if (auto main = app->findWindow("main")) static_cast<void>(app->focusWindow(*main));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto backend = makeSystemBackend(argc, argv);
+  AppBuilder builder;
+  builder.service({"updater", {}})
+      .service({"dialog", {}})
+      .service({"process", {}})
+      .service({"single-instance", onSecondLaunch})
+      .service({"deep-link", {}})
+      .service({"opener", {}})
+      .setup(setup);
+  auto application = backend->build(builder.take(), harnessConfig());
+  if (!application) backend->fatal("error while running Velmora Desktop: " + application.error().message);
+  return (*application)->run();
+}

@@ -1,0 +1,96 @@
+// The command bridge's guard in the real WebKitGTK web view: only documents of the host's own origin
+// in the window the grant names may call commands, and never the withheld ones.
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import http from 'node:http';
+import { startXvfb } from '../support/xvfb.js';
+import { startDriver } from '../support/webdriver.js';
+import { harnessBinary, makeHostEnv } from '../support/host.js';
+
+// Calls a command from the current document and resolves with the parsed answer.
+const askScript = `
+  const [command, done] = arguments;
+  __vlCommand(JSON.stringify({ command, args: {} }), (text) => done(JSON.parse(text)));
+`;
+
+let xvfb;
+let host;
+let driver;
+let session;
+let remote;
+let remoteUrl;
+
+beforeAll(async () => {
+  xvfb = await startXvfb();
+  host = makeHostEnv(xvfb.display);
+  // A remote document (any web origin that is not the host's own), with a frame of the local origin.
+  remote = http.createServer((request, response) => {
+    response.setHeader('content-type', 'text/html');
+    response.end(
+      '<!doctype html><title>remote</title>' +
+        "<script>addEventListener('message', (e) => { window.__frameAnswers = e.data.bridge; });</script>" +
+        '<iframe src="vlhost://app/index.html"></iframe>',
+    );
+  });
+  await new Promise((resolve) => remote.listen(0, '127.0.0.1', resolve));
+  remoteUrl = `http://127.0.0.1:${remote.address().port}/`;
+  driver = await startDriver({ env: host.env });
+  session = await driver.newSession({ binary: harnessBinary, args: ['--automation'] });
+  await session.setTimeouts({ script: 20000 });
+});
+
+afterAll(async () => {
+  await session?.delete();
+  await driver?.stop();
+  await new Promise((resolve) => remote?.close(resolve));
+  await xvfb?.stop();
+  host?.cleanup();
+});
+
+describe('a document of the host origin in window "main"', () => {
+  test('may ask for the window title and the version', async () => {
+    await session.navigateTo('vlhost://app/index.html');
+    const answers = await session.executeAsync(
+      'window.__bridgeDone.then(() => arguments[0](window.__bridge));',
+    );
+    expect(answers['window.title']).toEqual({ ok: true, value: 'Velmora Desktop' });
+    expect(answers['app.version']).toEqual({ ok: true, value: '0.1.1' });
+  });
+
+  test.each(['dialog.message', 'updater.check', 'process.exit', 'no.such.command'])(
+    'is refused %s',
+    async (command) => {
+      await session.navigateTo('vlhost://app/index.html');
+      const answer = await session.executeAsync(askScript, [command]);
+      expect(answer.ok).toBe(false);
+      expect(answer.error).toMatch(/\w/);
+    },
+  );
+});
+
+describe('a remote document', () => {
+  test('is refused every command, even the window title', async () => {
+    await session.navigateTo(remoteUrl);
+    for (const command of ['window.title', 'app.version', 'dialog.message']) {
+      const answer = await session.executeAsync(askScript, [command]);
+      expect(answer.ok, command).toBe(false);
+    }
+    const title = await session.executeAsync(askScript, ['window.title']);
+    expect(title.error).toMatch(/not the host's own/);
+  });
+
+  test('cannot lend its rights to a frame of the host origin inside it', async () => {
+    await session.navigateTo(remoteUrl);
+    // The local frame asks on its own and reports to the remote page; its top-level document is
+    // remote, so even the window title is refused.
+    const answers = await session.executeAsync(`
+      const done = arguments[0];
+      const wait = () => (window.__frameAnswers ? done(window.__frameAnswers) : setTimeout(wait, 20));
+      wait();
+    `);
+    expect(answers['window.title']).toEqual({
+      ok: false,
+      error: expect.stringMatching(/not the host's own/),
+    });
+    expect(answers['app.version'].ok).toBe(false);
+  });
+});
