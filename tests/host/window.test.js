@@ -1,0 +1,132 @@
+// The real host's main window under Xvfb, driven through WebKitWebDriver in the dev build's automation
+// mode, against a devsuite of its own.
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import http from 'node:http';
+import path from 'node:path';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { startDevsuite, buildDir } from '../support/devsuite.js';
+import { startUrl } from '../support/paths.js';
+import { startXvfb } from '../support/xvfb.js';
+import { startDriver } from '../support/webdriver.js';
+import {
+  eventually,
+  hostBinary,
+  launch,
+  makeHostEnv,
+  visibleWindowsNamed,
+  windowsOf,
+} from '../support/host.js';
+
+const closeWindowTool = path.join(buildDir, 'host/tests/x11-close-window');
+const run = promisify(execFile);
+
+// A page on a suite host (127.0.0.1, another port) whose first script records the desktop flag, with
+// a frame that reports its own flag to the page.
+function startProbeServer() {
+  const server = http.createServer((request, response) => {
+    response.setHeader('content-type', 'text/html');
+    if (request.url === '/frame') {
+      response.end(
+        '<!doctype html><script>parent.postMessage({ frameFlag: typeof window.__VL_DESKTOP_APP }, "*");</script>',
+      );
+      return;
+    }
+    response.end(
+      '<!doctype html><html><head><script>window.__flagAtFirstScript = window.__VL_DESKTOP_APP;</script></head>' +
+        '<body><script>addEventListener("message", (e) => { window.__frameFlag = e.data.frameFlag; });</script>' +
+        '<iframe src="/frame"></iframe></body></html>',
+    );
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+const innerSize = 'return [window.innerWidth, window.innerHeight];';
+
+let devsuite;
+let xvfb;
+let host;
+let driver;
+let session;
+let probe;
+
+beforeAll(async () => {
+  devsuite = await startDevsuite();
+  xvfb = await startXvfb();
+  host = makeHostEnv(xvfb.display);
+  probe = await startProbeServer();
+  driver = await startDriver({ env: host.env });
+  session = await driver.newSession({ binary: hostBinary, args: ['--automation'] });
+  await session.setTimeouts({ script: 20000 });
+});
+
+afterAll(async () => {
+  await session?.delete();
+  await driver?.stop();
+  await new Promise((resolve) => probe?.close(resolve));
+  await xvfb?.stop();
+  host?.cleanup();
+  await devsuite?.stop();
+});
+
+describe('the main window', () => {
+  test('opens on the start URL with the title "Velmora Desktop" at 1440 × 900', async () => {
+    expect(await session.currentUrl()).toBe(startUrl);
+    expect(await session.execute(innerSize)).toEqual([1440, 900]);
+    expect(await visibleWindowsNamed(host.env, 'Velmora Desktop')).toHaveLength(1);
+  });
+
+  // Each limit holds on its own: a window may be 900 wide and tall, or wide and 600 high.
+  test.each([
+    { asked: [800, 500], inner: [900, 600] },
+    { asked: [900, 800], inner: [900, 800] },
+    { asked: [600, 800], inner: [900, 800] },
+    { asked: [1200, 500], inner: [1200, 600] },
+    { asked: [1000, 650], inner: [1000, 650] },
+    { asked: [1440, 900], inner: [1440, 900] },
+  ])('resized to $asked keeps an inner size of $inner', async ({ asked, inner }) => {
+    await session.setWindowRect({ width: asked[0], height: asked[1] });
+    const size = await eventually(
+      async () => {
+        const now = await session.execute(innerSize);
+        return now[0] === inner[0] && now[1] === inner[1] ? now : null;
+      },
+      { timeoutMs: 5000, what: `inner size ${inner}` },
+    ).catch(async () => session.execute(innerSize));
+    expect(size).toEqual(inner);
+  });
+});
+
+describe('the desktop flag', () => {
+  test('is true on the start page', async () => {
+    await session.navigateTo(startUrl);
+    expect(await session.execute('return window.__VL_DESKTOP_APP;')).toBe(true);
+  });
+
+  test('is set before the first script of a page and not inside its frames', async () => {
+    await session.navigateTo(`http://127.0.0.1:${probe.address().port}/`);
+    expect(await session.execute('return window.__flagAtFirstScript;')).toBe(true);
+    const frameFlag = await session.executeAsync(`
+      const done = arguments[0];
+      const wait = () => (window.__frameFlag ? done(window.__frameFlag) : setTimeout(wait, 20));
+      wait();
+    `);
+    expect(frameFlag).toBe('undefined');
+  });
+});
+
+describe('closing the window', () => {
+  test('ends the process with success', async () => {
+    const own = makeHostEnv(xvfb.display);
+    try {
+      const copy = launch(hostBinary, [], own.env);
+      const [window] = await eventually(() => windowsOf(own.env, copy.pid).then((w) => w.length && w), {
+        what: 'the host window',
+      });
+      await run(closeWindowTool, [window], { env: own.env });
+      expect(await copy.exited).toEqual({ code: 0, signal: null });
+    } finally {
+      own.cleanup();
+    }
+  });
+});
