@@ -1,0 +1,226 @@
+// Chunked uploads against a real devsuite: chunks in order and within size, digests checked at commit,
+// conflict copies, and nothing left behind by a refused upload.
+#include <filesystem>
+
+#include "drive_test_support.h"
+
+namespace vl::devsuite::testing {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+std::size_t filesIn(const fs::path& dir) {
+  if (!fs::exists(dir)) return 0;
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+class UploadTest : public DriveTest {
+ protected:
+  // Creates an upload of `size` bytes and gives its id.
+  std::string start(DriveClient& c, std::int64_t size, const std::string& name = "file.bin") {
+    auto a = c.post("/api/drive/v1/uploads", {{"parentId", nullptr}, {"name", name}, {"size", size},
+                                              {"mime", "application/octet-stream"}, {"device", "Velmora Desktop"},
+                                              {"onConflict", "copy"}});
+    EXPECT_EQ(a.status, 200) << a.raw;
+    EXPECT_EQ(a.body["chunkBytes"], 16);
+    return a.body.value("id", "");
+  }
+
+  std::uintmax_t partSize() {
+    const auto dir = data_.path() / "uploads";
+    for (const auto& e : fs::directory_iterator(dir)) return fs::file_size(e.path());
+    return 0;
+  }
+
+  // After a refused upload: no node, no partial file, no blob.
+  void expectNothingLeft(DriveClient& c, std::size_t blobsBefore) {
+    EXPECT_EQ(c.list().body["items"], json::array());
+    EXPECT_EQ(filesIn(data_.path() / "uploads"), 0u);
+    EXPECT_EQ(filesIn(data_.path() / "blobs"), blobsBefore);
+  }
+};
+
+TEST_F(UploadTest, chunks_round_trip_into_a_node_with_the_same_bytes) {
+  auto alice = user("alice@velmora.test");
+  const auto folder = alice.folder("Inbox");
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes.push_back(static_cast<char>(i * 7));
+  auto committed = alice.upload("data.bin", bytes, folder, "application/x-demo");
+  ASSERT_EQ(committed.status, 200) << committed.raw;
+  const auto& node = committed.body["node"];
+  EXPECT_EQ(node["name"], "data.bin");
+  EXPECT_EQ(node["size"], 40);
+  EXPECT_EQ(node["mime"], "application/x-demo");
+  EXPECT_EQ(node["kind"], "file");
+  EXPECT_EQ(node["parentId"], folder);
+
+  auto content = alice.content(node["id"]);
+  EXPECT_EQ(content.status, 200);
+  EXPECT_EQ(content.raw, bytes);
+  EXPECT_EQ(content.header("Content-Type"), "application/x-demo");
+  EXPECT_EQ(filesIn(data_.path() / "uploads"), 0u);
+  EXPECT_EQ(filesIn(data_.path() / "blobs"), 1u);
+}
+
+TEST_F(UploadTest, an_empty_file_is_one_empty_chunk_and_a_commit_without_digest_is_accepted) {
+  auto alice = user("alice@velmora.test");
+  const auto id = start(alice, 0, "empty.txt");
+  EXPECT_EQ(alice.put(DriveClient::chunkPath(id, 0), "").status, 200);
+  auto committed = alice.post("/api/drive/v1/uploads/" + id + "/commit", {{"sha256", sha256Hex("")}});
+  ASSERT_EQ(committed.status, 200) << committed.raw;
+  EXPECT_EQ(committed.body["node"]["size"], 0);
+  auto content = alice.content(committed.body["node"]["id"]);
+  EXPECT_EQ(content.status, 200);
+  EXPECT_EQ(content.raw, "");
+
+  const auto plain = start(alice, 3, "plain.txt");
+  alice.put(DriveClient::chunkPath(plain, 0), "abc");
+  auto noDigest = alice.post("/api/drive/v1/uploads/" + plain + "/commit", {{"sha256", nullptr}});
+  EXPECT_EQ(noDigest.status, 200) << noDigest.raw;
+}
+
+TEST_F(UploadTest, chunks_out_of_order_duplicated_or_too_large_are_refused_and_leave_the_part_as_it_was) {
+  auto alice = user("alice@velmora.test");
+  const auto id = start(alice, 40);
+  const struct {
+    const char* what;
+    std::size_t index;
+    std::string bytes;
+    int status;
+    const char* code;
+    std::uintmax_t partAfter;
+  } steps[] = {
+      {"chunk 1 before chunk 0", 1, std::string(16, 'b'), 409, "chunk_out_of_order", 0},
+      {"a chunk above chunkBytes", 0, std::string(17, 'a'), 413, "chunk_too_large", 0},
+      {"chunk 0", 0, std::string(16, 'a'), 200, "", 16},
+      {"chunk 0 again", 0, std::string(16, 'a'), 409, "duplicate_chunk", 16},
+      {"an empty chunk", 1, "", 400, "empty_chunk", 16},
+      {"chunk 1", 1, std::string(16, 'b'), 200, "", 32},
+      {"a last chunk beyond the declared size", 2, std::string(9, 'c'), 413, "beyond_declared_size", 32},
+      {"a chunk number that is no number", 2, "c", 400, "bad_chunk_index", 32},
+      {"chunk 2", 2, std::string(8, 'c'), 200, "", 40},
+      {"chunk 3 after the end", 3, "d", 413, "beyond_declared_size", 40},
+  };
+  for (const auto& s : steps) {
+    const auto path = std::string(s.what) == "a chunk number that is no number"
+                          ? "/api/drive/v1/uploads/" + id + "/chunks/two"
+                          : DriveClient::chunkPath(id, s.index);
+    auto a = alice.put(path, s.bytes);
+    EXPECT_EQ(a.status, s.status) << s.what << ": " << a.raw;
+    if (s.status != 200) {
+      EXPECT_EQ(a.body.value("error", ""), s.code) << s.what;
+      EXPECT_FALSE(a.body.value("userMessage", "").empty()) << s.what;
+    }
+    EXPECT_EQ(partSize(), s.partAfter) << s.what;
+  }
+  auto committed = alice.post("/api/drive/v1/uploads/" + id + "/commit",
+                              {{"sha256", sha256Hex(std::string(16, 'a') + std::string(16, 'b') + std::string(8, 'c'))}});
+  EXPECT_EQ(committed.status, 200) << committed.raw;
+}
+
+TEST_F(UploadTest, a_wrong_digest_stores_nothing) {
+  auto alice = user("alice@velmora.test");
+  const auto id = start(alice, 5);
+  alice.put(DriveClient::chunkPath(id, 0), "hello");
+  auto refused = alice.post("/api/drive/v1/uploads/" + id + "/commit", {{"sha256", sha256Hex("hellO")}});
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(refused.body.value("error", ""), "digest_mismatch");
+  EXPECT_FALSE(refused.body.value("userMessage", "").empty());
+  expectNothingLeft(alice, 0);
+  EXPECT_EQ(alice.get("/api/drive/v1/quota").body["used"], 0);
+  // The upload is over: neither more chunks nor a second commit reach it.
+  EXPECT_EQ(alice.put(DriveClient::chunkPath(id, 1), "x").status, 404);
+  EXPECT_EQ(alice.post("/api/drive/v1/uploads/" + id + "/commit", {{"sha256", sha256Hex("hello")}}).status, 404);
+}
+
+TEST_F(UploadTest, short_content_and_unknown_uploads_are_refused_without_a_trace) {
+  auto alice = user("alice@velmora.test");
+  const auto id = start(alice, 20);
+  alice.put(DriveClient::chunkPath(id, 0), std::string(16, 'x'));
+  auto shortCommit = alice.post("/api/drive/v1/uploads/" + id + "/commit", {{"sha256", nullptr}});
+  EXPECT_EQ(shortCommit.status, 422);
+  EXPECT_EQ(shortCommit.body.value("error", ""), "incomplete_upload");
+  expectNothingLeft(alice, 0);
+
+  for (const char* unknown : {"NoSuchUpload", "AAAAAAAAAAAAAAAAAAAAAA"}) {
+    auto a = alice.post(std::string("/api/drive/v1/uploads/") + unknown + "/commit", {{"sha256", nullptr}});
+    EXPECT_EQ(a.status, 404) << unknown;
+    EXPECT_FALSE(a.body.value("userMessage", "").empty());
+    EXPECT_EQ(alice.put(DriveClient::chunkPath(unknown, 0), "abc").status, 404) << unknown;
+  }
+  expectNothingLeft(alice, 0);
+
+  const auto malformed = start(alice, 1);
+  alice.put(DriveClient::chunkPath(malformed, 0), "z");
+  for (const json& digest : {json("abc"), json(12), json(std::string(64, 'g'))}) {
+    EXPECT_EQ(alice.post("/api/drive/v1/uploads/" + malformed + "/commit", {{"sha256", digest}}).status, 400) << digest;
+  }
+  // A malformed digest is a client error that does not end the upload.
+  EXPECT_EQ(alice.post("/api/drive/v1/uploads/" + malformed + "/commit", {{"sha256", sha256Hex("z")}}).status, 200);
+}
+
+TEST_F(UploadTest, uploads_are_checked_when_they_are_created) {
+  auto alice = user("alice@velmora.test");
+  const auto base = json{{"parentId", nullptr}, {"name", "x.txt"}, {"size", 3}, {"mime", "text/plain"}};
+  const struct {
+    const char* key;
+    json value;
+    int status;
+  } cases[] = {
+      {"size", -1, 400},
+      {"size", "3", 400},
+      {"size", 1.5, 400},
+      {"name", "a/b", 400},
+      {"name", nullptr, 400},
+      {"mime", "text/html\r\nX-Evil: 1", 400},
+      {"mime", 7, 400},
+      {"onConflict", "replace", 400},
+      {"parentId", "NoSuchFolder", 404},
+      {"parentId", 5, 400},
+      {"mime", nullptr, 200},
+      {"onConflict", "fail", 200},
+  };
+  for (const auto& c : cases) {
+    auto body = base;
+    body[c.key] = c.value;
+    auto a = alice.post("/api/drive/v1/uploads", body);
+    EXPECT_EQ(a.status, c.status) << c.key << "=" << c.value.dump() << ": " << a.raw;
+  }
+  EXPECT_EQ(alice.post("/api/drive/v1/uploads", {{"name", "big"}, {"size", 16LL * 1024 * 1024 * 1024}}).status, 413);
+}
+
+TEST_F(UploadTest, name_conflicts_become_numbered_copies) {
+  auto alice = user("alice@velmora.test");
+  const auto folder = alice.folder("Reports");
+  std::vector<std::string> got;
+  for (int i = 0; i < 3; ++i) got.push_back(alice.upload("report.pdf", "pdf", folder).body["node"]["name"]);
+  got.push_back(alice.upload("README", "r", folder).body["node"]["name"]);
+  got.push_back(alice.upload("README", "r", folder).body["node"]["name"]);
+  got.push_back(alice.upload(".profile", "p", folder).body["node"]["name"]);
+  got.push_back(alice.upload(".profile", "p", folder).body["node"]["name"]);
+  EXPECT_EQ(got, (std::vector<std::string>{"report.pdf", "report (1).pdf", "report (2).pdf", "README", "README (1)",
+                                           ".profile", ".profile (1)"}));
+
+  auto refused = alice.upload("report.pdf", "again", folder, "application/pdf", "fail");
+  EXPECT_EQ(refused.status, 409);
+  auto defaultMode = alice.upload("report.pdf", "again", folder, "application/pdf", nullptr);
+  EXPECT_EQ(defaultMode.status, 409);
+  EXPECT_EQ(alice.list(folder).body["items"].size(), 7u);
+}
+
+TEST_F(UploadTest, a_commit_into_a_folder_trashed_meanwhile_is_refused_and_cleaned_up) {
+  auto alice = user("alice@velmora.test");
+  const auto folder = alice.folder("Soon gone");
+  auto created = alice.post("/api/drive/v1/uploads", {{"parentId", folder}, {"name", "late.txt"}, {"size", 4}});
+  const auto id = created.body["id"].get<std::string>();
+  alice.put(DriveClient::chunkPath(id, 0), "late");
+  alice.post("/api/drive/v1/nodes/" + folder + "/trash");
+  auto commit = alice.post("/api/drive/v1/uploads/" + id + "/commit", {{"sha256", sha256Hex("late")}});
+  EXPECT_EQ(commit.status, 409);
+  EXPECT_EQ(filesIn(data_.path() / "uploads"), 0u);
+  EXPECT_EQ(filesIn(data_.path() / "blobs"), 0u);
+}
+
+}  // namespace
+}  // namespace vl::devsuite::testing
