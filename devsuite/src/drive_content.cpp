@@ -20,8 +20,10 @@ void sendNodeContent(const httplib::Request& req, httplib::Response& res, DriveS
   if (node.isFolder() || !node.storageKey) {
     return sendDriveError(res, driveError(422, "not_a_file", "Folders have no content to open."));
   }
-  std::shared_ptr<std::FILE> file(std::fopen(store.blobPath(*node.storageKey).c_str(), "rb"), FileCloser{});
-  if (!file) return sendDriveError(res, driveError(404, "content_missing", "The content of this file is missing."));
+  // shared_ptr calls its deleter even for a null pointer, so the file is only wrapped once it is open.
+  std::FILE* opened = std::fopen(store.blobPath(*node.storageKey).c_str(), "rb");
+  if (!opened) return sendDriveError(res, driveError(404, "content_missing", "The content of this file is missing."));
+  std::shared_ptr<std::FILE> file(opened, FileCloser{});
 
   const auto size = static_cast<std::uint64_t>(node.size);
   // The server library would apply the Range header again on top of this answer, and it trusts ranges
