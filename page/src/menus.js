@@ -128,7 +128,8 @@ export function openContextMenu(x, y, items, options = {}) {
     el.append(...list.map(itemElement));
     layer.append(el);
     levels.push({ el, opener });
-    const size = menuSize(el.offsetWidth, el.offsetHeight, list.length);
+    const rendered = el.getBoundingClientRect();
+    const size = menuSize(rendered.width, rendered.height, list.length);
     const place = menuPosition(px, py, size, { width: window.innerWidth, height: window.innerHeight });
     el.style.left = `${place.left}px`;
     el.style.top = `${place.top}px`;
