@@ -1,0 +1,91 @@
+// The demo drive as the demo account sees it through the API.
+#include <set>
+
+#include "drive_seed.h"
+#include "drive_test_support.h"
+
+namespace vl::devsuite::testing {
+namespace {
+
+using nlohmann::json;
+
+class SeedTest : public DriveTest {
+ protected:
+  // Every file of the drive (trash aside), walking folders from the top.
+  std::vector<json> allFiles(DriveClient& c) {
+    std::vector<json> files;
+    std::vector<std::string> folders = {""};
+    while (!folders.empty()) {
+      auto listing = c.list(folders.back());
+      folders.pop_back();
+      for (const auto& item : listing.body["items"]) {
+        if (item["kind"] == "folder") {
+          folders.push_back(item["id"]);
+        } else {
+          files.push_back(item);
+        }
+      }
+    }
+    return files;
+  }
+};
+
+TEST_F(SeedTest, the_demo_drive_holds_every_kind_of_file_the_viewers_open) {
+  auto demo = user("demo@velmora.test");
+  seedDemoDrive(ctx(), userId("demo@velmora.test"));
+
+  EXPECT_EQ(names(demo.list()), (std::vector<std::string>{"Documents", "Getting Started.pdf", "Music", "Notes.txt",
+                                                          "Old Photos.zip", "Photos", "Projects", "Welcome.webm",
+                                                          "backup.vlmr"}));
+  auto files = allFiles(demo);
+  std::set<std::string> extensions;
+  std::int64_t total = 0;
+  for (const auto& f : files) {
+    const std::string name = f["name"];
+    extensions.insert(name.substr(name.rfind('.') + 1));
+    total += f["size"].get<std::int64_t>();
+    auto content = demo.content(f["id"]);
+    ASSERT_EQ(content.status, 200) << name;
+    EXPECT_EQ(content.raw.size(), f["size"].get<std::size_t>()) << name;
+    EXPECT_EQ(content.header("Content-Type"), f["mime"].get<std::string>()) << name;
+    if (name.ends_with("x")) {
+      EXPECT_EQ(content.raw.substr(0, 2), "PK") << name;  // docx, xlsx, pptx
+    }
+  }
+  for (const char* ext : {"pdf", "docx", "xlsx", "csv", "pptx", "png", "jpg", "svg", "wav", "mp3", "webm", "txt", "md",
+                          "json", "zip", "vlmr"}) {
+    EXPECT_TRUE(extensions.count(ext)) << ext;
+  }
+
+  // A nested folder, and items starred, shared and in the Trash.
+  auto projects = demo.list();
+  std::string projectsId;
+  for (const auto& item : projects.body["items"]) {
+    if (item["name"] == "Projects") projectsId = item["id"];
+  }
+  EXPECT_EQ(names(demo.list(projectsId)), (std::vector<std::string>{"Website", "config.json"}));
+  EXPECT_FALSE(demo.get("/api/drive/v1/starred").body["items"].empty());
+  EXPECT_FALSE(demo.get("/api/drive/v1/shared").body["items"].empty());
+  EXPECT_EQ(names(demo.get("/api/drive/v1/trash")), (std::vector<std::string>{"Old Stuff", "Old draft.txt"}));
+  EXPECT_EQ(demo.get("/api/drive/v1/recent").body["items"][0]["name"], "Getting Started.pdf");
+
+  auto quota = demo.get("/api/drive/v1/quota");
+  EXPECT_EQ(quota.body["limit"], 15LL * 1024 * 1024 * 1024);
+  EXPECT_GT(quota.body["used"].get<std::int64_t>(), total);  // the Trash counts too
+
+  // Seeding again changes nothing.
+  seedDemoDrive(ctx(), userId("demo@velmora.test"));
+  EXPECT_EQ(allFiles(demo).size(), files.size());
+  EXPECT_EQ(demo.get("/api/drive/v1/quota").body["used"], quota.body["used"]);
+}
+
+TEST_F(SeedTest, seeding_leaves_other_users_alone) {
+  auto other = user("other@velmora.test");
+  user("demo@velmora.test");
+  seedDemoDrive(ctx(), userId("demo@velmora.test"));
+  EXPECT_EQ(other.list().body["items"], json::array());
+  EXPECT_EQ(other.get("/api/drive/v1/quota").body["used"], 0);
+}
+
+}  // namespace
+}  // namespace vl::devsuite::testing
