@@ -173,6 +173,9 @@ export function attachDrag(handle, onMove, winEl, signal) {
         signal: drag.signal,
       });
       handle.addEventListener('pointerup', stop, { signal: drag.signal });
+      // A cancelled pointer (a touch taken over by the system, a lost capture) ends the drag too;
+      // otherwise the body would keep `dragging` and frames would stop taking the pointer for good.
+      handle.addEventListener('pointercancel', stop, { signal: drag.signal });
     },
     { signal },
   );

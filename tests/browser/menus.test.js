@@ -231,6 +231,22 @@ describe('markup and accessibility', () => {
     expect(await page.getByRole('menuitem', { name: label, exact: true }).count()).toBe(2);
   });
 
+  it('shows where the keyboard focus is, on a disabled item too', async () => {
+    page = await openHarness(browser, harness);
+    await wireContextOpener();
+    await page.focus('#opener');
+    await page.keyboard.press('Enter');
+    const look = () =>
+      page.evaluate(() => {
+        const s = getComputedStyle(document.activeElement);
+        return { background: s.backgroundColor, outline: s.outlineStyle };
+      });
+    expect(await look()).toEqual({ background: 'rgb(194, 65, 12)', outline: 'none' });
+    await page.keyboard.press('ArrowDown');
+    expect(await focused()).toBe('Locked');
+    expect(await look()).toEqual({ background: 'rgba(0, 0, 0, 0)', outline: 'solid' });
+  });
+
   it('passes axe-core with a menu and its submenu open', async () => {
     page = await openHarness(browser, harness);
     await wireContextOpener();

@@ -383,3 +383,37 @@ describe('keys', () => {
     expect(w.el.style.left).toBe('180px');
   });
 });
+
+describe('drags', () => {
+  function pointer(target, type, init = {}) {
+    target.dispatchEvent(
+      new PointerEvent(type, { bubbles: true, cancelable: true, button: 0, pointerId: 1, ...init }),
+    );
+  }
+
+  it.each(['pointerup', 'pointercancel'])(
+    '%s ends a title-bar drag and takes the dragging class away',
+    (end) => {
+      const w = open('a');
+      const bar = w.el.querySelector('.win-title');
+      pointer(bar, 'pointerdown', { clientX: 300, clientY: 80 });
+      expect(document.body.classList.contains('dragging')).toBe(true);
+      pointer(bar, end, { clientX: 300, clientY: 80 });
+      expect(document.body.classList.contains('dragging')).toBe(false);
+    },
+  );
+
+  it('ignores presses of other buttons than the primary one', () => {
+    const w = open('a');
+    pointer(w.el.querySelector('.win-title'), 'pointerdown', { button: 2 });
+    expect(document.body.classList.contains('dragging')).toBe(false);
+  });
+
+  it('ends a drag when the window closes during it', () => {
+    const w = open('a');
+    pointer(w.el.querySelector('.win-rs'), 'pointerdown');
+    expect(document.body.classList.contains('dragging')).toBe(true);
+    closeAllWindows();
+    expect(document.body.classList.contains('dragging')).toBe(false);
+  });
+});
