@@ -310,3 +310,41 @@ describe('an app frame inside a window', () => {
     expect((await state()).active).toBe('wt-app');
   });
 });
+
+describe('look', () => {
+  const buttonColours = (id) =>
+    page.$$eval(`${sel(id)} .wb`, (bs) => bs.map((b) => getComputedStyle(b).backgroundColor));
+
+  it('greys the title-bar buttons of inactive windows only', async () => {
+    page = await openHarness(browser, harness);
+    await openWindows(['a', 'b']);
+    expect(await buttonColours('b')).toEqual(['rgb(255, 95, 87)', 'rgb(254, 188, 46)', 'rgb(40, 200, 64)']);
+    expect(await buttonColours('a')).toEqual([
+      'rgb(207, 201, 197)',
+      'rgb(207, 201, 197)',
+      'rgb(207, 201, 197)',
+    ]);
+  });
+
+  it('hides a minimised window completely, also when maximised, and restores it with its classes', async () => {
+    page = await openHarness(browser, harness);
+    await openWindows(['a', 'b']);
+    await page.click(`${sel('a')} .wb-max`);
+    await page.click(`${sel('a')} .wb-min`);
+    expect(await page.$eval(sel('a'), (el) => getComputedStyle(el).display)).toBe('none');
+    await page.evaluate(() => window.vl.toggleWindow('a'));
+    expect(await page.$eval(sel('a'), (el) => [el.className, getComputedStyle(el).display])).toEqual([
+      'win max active',
+      'flex',
+    ]);
+  });
+
+  it.each([
+    [640, 'none'],
+    [641, 'block'],
+  ])('at a viewport width of %d the resize grip has display %s', async (width, display) => {
+    page = await openHarness(browser, harness, { width, height: 700 });
+    await openWindows(['a']);
+    expect(await page.$eval(`${sel('a')} .win-rs`, (el) => getComputedStyle(el).display)).toBe(display);
+  });
+});
