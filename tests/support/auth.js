@@ -54,6 +54,13 @@ export async function refreshGrant(refreshToken) {
   });
 }
 
+// devsuite's call counters ({ password_grants, pkce_grants, refresh_grants, logouts }).
+export async function authCounters() {
+  const { status, body } = await authCall('/auth/v1/__stats');
+  if (status !== 200) throw new Error(`auth counters unavailable (${status})`);
+  return body;
+}
+
 // The session record the page itself would store for a token response.
 export function recordFor(tokens) {
   return {
@@ -160,6 +167,9 @@ const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': '
 // Serves the module page for every page of `context` (a Playwright BrowserContext).
 export async function routeModulePage(context, { modules = defaultModules, boot = true } = {}) {
   const outDir = await buildModulePage(modules, boot);
+  // A document fulfilled by the test has no network address, so Chromium counts it as public and
+  // refuses its requests to loopback services (devsuite) unless the origin is allowed to make them.
+  await context.grantPermissions(['local-network-access'], { origin: siteOrigin });
   await context.route(`${siteOrigin}${modulePagePath}**`, async (route) => {
     const { pathname } = new URL(route.request().url());
     let relative = decodeURIComponent(pathname.slice(modulePagePath.length)) || 'index.html';
@@ -181,4 +191,17 @@ export async function routeModulePage(context, { modules = defaultModules, boot 
 export async function openModulePage(page, url = `${siteOrigin}${modulePagePath}`) {
   await page.goto(url);
   await page.waitForFunction(() => window.vlReady === true);
+}
+
+// ---- Watching a page ------------------------------------------------------------------------------
+
+// Collects what a page prints and throws, so tests can check that nothing went wrong and that no
+// secret reached the console.
+export function watchPage(page) {
+  const seen = { console: [], errors: [] };
+  page.on('console', (message) => seen.console.push({ type: message.type(), text: message.text() }));
+  page.on('pageerror', (error) => seen.errors.push(String(error?.stack ?? error)));
+  seen.consoleErrors = () => seen.console.filter((m) => m.type === 'error').map((m) => m.text);
+  seen.allText = () => [...seen.console.map((m) => m.text), ...seen.errors].join('\n');
+  return seen;
 }

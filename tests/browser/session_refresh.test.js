@@ -1,0 +1,122 @@
+// The token provider against devsuite: one shared refresh for concurrent callers, the 60 s margin, and
+// the sign-out when a refresh fails. The page's modules are reached through the module page (the same
+// sources as the product, on the site's origin).
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { startDevsuite } from '../support/devsuite.js';
+import { launchChromium } from '../support/chromium.js';
+import {
+  authCall,
+  authCounters,
+  openModulePage,
+  passwordGrant,
+  recordFor,
+  refreshGrant,
+  routeModulePage,
+  watchPage,
+  writeSiteStorage,
+} from '../support/auth.js';
+
+let suite;
+let browser;
+let page;
+let seen;
+
+beforeAll(async () => {
+  suite = await startDevsuite();
+});
+
+afterAll(async () => {
+  await suite?.stop();
+});
+
+beforeEach(async () => {
+  browser = await launchChromium();
+  await routeModulePage(browser.context);
+  page = await browser.newPage();
+  seen = watchPage(page);
+});
+
+afterEach(async () => {
+  expect(seen.errors).toEqual([]);
+  await browser?.close();
+});
+
+// Opens the module page signed in with `record`, and marks the desktop so a rebuild would show.
+async function openSignedIn(record) {
+  await writeSiteStorage(page, {
+    'vl-dash-session': JSON.stringify(record),
+    'vl-desktop-last-active': String(Date.now()),
+  });
+  await openModulePage(page);
+  await page.locator('main.desk#desk').waitFor();
+  await page.evaluate(() => document.getElementById('desk').setAttribute('data-first', 'yes'));
+}
+
+const refreshes = async () => (await authCounters()).refresh_grants;
+
+describe('getAccessToken', () => {
+  it('five requests made together with an expired token cause exactly one refresh call', async () => {
+    const tokens = await passwordGrant();
+    await openSignedIn({ ...recordFor(tokens), expires_at: Math.floor(Date.now() / 1000) - 5 });
+    const before = await refreshes();
+    const results = await page.evaluate(() =>
+      Promise.all(Array.from({ length: 5 }, () => window.vl.auth.getAccessToken())),
+    );
+    expect((await refreshes()) - before).toBe(1);
+    expect(new Set(results).size).toBe(1);
+    expect(results[0]).not.toBe(tokens.access_token);
+    expect((await authCall('/auth/v1/user', { token: results[0] })).status).toBe(200);
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('vl-dash-session')));
+    expect(stored.access_token).toBe(results[0]);
+    expect(stored.refresh_token).not.toBe(tokens.refresh_token);
+    // A refresh does not rebuild the desktop.
+    expect(await page.locator('main.desk[data-first="yes"]').count()).toBe(1);
+    // The fresh token is used as it is from now on.
+    await page.evaluate(() => window.vl.auth.getAccessToken());
+    expect((await refreshes()) - before).toBe(1);
+  });
+
+  it('a refresh that fails signs out once with its message and fails every caller', async () => {
+    const tokens = await passwordGrant();
+    // Spend the refresh token elsewhere first: reusing a spent one is refused.
+    expect((await refreshGrant(tokens.refresh_token)).status).toBe(200);
+    await openSignedIn({ ...recordFor(tokens), expires_at: Math.floor(Date.now() / 1000) - 5 });
+    const before = await authCounters();
+    const logouts = [];
+    page.on('request', (request) => {
+      if (request.url().includes('/auth/v1/logout')) logouts.push(request.method());
+    });
+    const outcomes = await page.evaluate(async () => {
+      const settled = await Promise.allSettled(
+        Array.from({ length: 3 }, () => window.vl.auth.getAccessToken()),
+      );
+      return settled.map((s) => s.status);
+    });
+    expect(outcomes).toEqual(['rejected', 'rejected', 'rejected']);
+    const after = await authCounters();
+    expect(after.refresh_grants - before.refresh_grants).toBe(1);
+    // The session is signed out once; its logout call goes out (devsuite has already revoked it).
+    expect(logouts).toEqual(['POST']);
+    await expect
+      .poll(() => page.locator('main.login .lerr').textContent())
+      .toBe('Your session ended. Please sign in again.');
+    expect(await page.evaluate(() => localStorage.getItem('vl-dash-session'))).toBeNull();
+    const signedOut = await page.evaluate(() => window.vl.auth.getAccessToken().catch((e) => e.message));
+    expect(signedOut).toBe('signed out');
+  });
+
+  it.each([
+    ['61 s of token life left uses the stored token', 61, 0],
+    ['60 s left refreshes', 60, 1],
+  ])('%s', async (_name, left, expected) => {
+    const now = Math.floor(Date.now() / 1000) * 1000;
+    await browser.context.clock.setFixedTime(now);
+    const tokens = await passwordGrant();
+    await openSignedIn({ ...recordFor(tokens), expires_at: now / 1000 + left });
+    const before = await refreshes();
+    const token = await page.evaluate(() => window.vl.auth.getAccessToken());
+    expect((await refreshes()) - before).toBe(expected);
+    if (expected === 0) expect(token).toBe(tokens.access_token);
+    else expect(token).not.toBe(tokens.access_token);
+  });
+});
