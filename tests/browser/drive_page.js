@@ -3,7 +3,13 @@
 // the upload and digest benchmarks.
 import { closeSync, openSync, writeSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
-import { openModulePage, routeModulePage, storeSession } from '../support/auth.js';
+import {
+  modulePagePath,
+  openModulePage,
+  routeModulePage,
+  siteOrigin,
+  storeSession,
+} from '../support/auth.js';
 
 export const driveModules = {
   session: 'page/src/session.js',
@@ -17,6 +23,9 @@ export async function openDrivePage(browser, { tokens } = {}) {
   const page = await browser.newPage();
   if (tokens) await storeSession(page, tokens);
   await openModulePage(page);
+  // While a route is set, every request of the context passes through the test process, chunk bodies
+  // included; the loaded page needs the route no longer, so drive traffic goes straight to devsuite.
+  await browser.context.unroute(`${siteOrigin}${modulePagePath}**`);
   await page.evaluate(() => window.vl.session.loadSession());
   return page;
 }
