@@ -146,8 +146,11 @@ function toggleMaximize(el) {
   el.querySelector('.wb-max').setAttribute('aria-pressed', max ? 'true' : 'false');
 }
 
+// One media query list for the page; a drag asks it on every pointer move.
+let narrowQuery = null;
 function isNarrow() {
-  return window.matchMedia(NARROW_QUERY).matches;
+  narrowQuery ??= window.matchMedia(NARROW_QUERY);
+  return narrowQuery.matches;
 }
 
 // Pointer drags of the title bar and the resize grip. While a drag runs, the body carries `dragging`
