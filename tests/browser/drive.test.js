@@ -219,6 +219,31 @@ describe('uploads', () => {
     expect(result.digest).toBe(createHash('sha256').update(content).digest('hex'));
   });
 
+  test('a token that runs out between chunks is refreshed for the next chunk', async () => {
+    const refreshes = [];
+    const chunkTokens = [];
+    const onRequest = (request) => {
+      if (request.url().includes('/auth/v1/token?grant_type=refresh_token')) refreshes.push(request.url());
+      if (request.method() === 'PUT' && request.url().includes('/chunks/')) {
+        chunkTokens.push(request.headers().authorization);
+      }
+    };
+    page.on('request', onRequest);
+    const node = await page.evaluate(async (name) => {
+      const { session, drive } = window.vl;
+      const file = new File([new Uint8Array(8388609).fill(7)], name);
+      return drive.uploadFile(file, null, (p) => {
+        // After the first chunk, the session reaches its last minute, as it would during a slow upload.
+        if (p < 1) session.setSession({ ...session.getSession(), expires_at: Math.floor(Date.now() / 1000) });
+      });
+    }, `refresh-${stamp}.bin`);
+    page.off('request', onRequest);
+    expect(node).toMatchObject({ size: 8388609 });
+    expect(refreshes).toHaveLength(1);
+    expect(chunkTokens).toHaveLength(2);
+    expect(chunkTokens[1]).not.toBe(chunkTokens[0]);
+  });
+
   test('a second upload of the same name into the same folder keeps both', async () => {
     const name = `twice-${stamp}.txt`;
     const ids = await page.evaluate(async (n) => {
