@@ -50,8 +50,8 @@ bool askToInstall(const AppHandle& app, const UpdateRelease& release) {
 }
 
 void reportFailure(const AppHandle& app, const Error& error) {
-  MessageDialog failure{"Update failed", "The update could not be installed: " + error.message, DialogKind::Error,
-                        std::nullopt, std::nullopt};
+  MessageDialog failure{"Update failed", "The update could not be installed: " + error.message,
+                        DialogKind::Error, std::nullopt, std::nullopt};
   app->showMessageDialog(std::move(failure), [](bool) {});
 }
 

@@ -11,8 +11,8 @@ namespace fs = std::filesystem;
 bool isPublishedName(std::string_view name) {
   if (name.empty() || name.size() > 200 || name.front() == '.') return false;
   for (char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-              c == '_';
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+              c == '-' || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -76,11 +76,12 @@ void registerUpdateRoutes(Servers& servers, Context& ctx) {
     }
     sendFile(res, *manifest);
   });
-  servers.site.Get(R"(/desktop/updates/([^/]*))", [&ctx](const httplib::Request& req, httplib::Response& res) {
-    auto file = resolveUpdateFile(ctx.dataDir / "updates", req.matches[1].str());
-    if (!file) return sendNotFound(res);
-    sendFile(res, *file);
-  });
+  servers.site.Get(R"(/desktop/updates/([^/]*))",
+                   [&ctx](const httplib::Request& req, httplib::Response& res) {
+                     auto file = resolveUpdateFile(ctx.dataDir / "updates", req.matches[1].str());
+                     if (!file) return sendNotFound(res);
+                     sendFile(res, *file);
+                   });
 }
 
 }  // namespace vl::devsuite

@@ -19,6 +19,7 @@ void registerUpdateRoutes(Servers& servers, Context& ctx);
 
 // The published file `name` names, or nullopt when the name could leave the updates folder (a
 // separator, a leading dot, anything but letters, digits, ".", "-" and "_") or names no regular file.
-std::optional<std::filesystem::path> resolveUpdateFile(const std::filesystem::path& updatesDir, std::string_view name);
+std::optional<std::filesystem::path> resolveUpdateFile(const std::filesystem::path& updatesDir,
+                                                       std::string_view name);
 
 }  // namespace vl::devsuite

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     std::size_t sink = 0;
     const auto start = std::chrono::steady_clock::now();
     for (long r = 0; r < rounds; ++r)
-      for (const auto& entry : table) sink += vl::lookupEmbeddedFile(std::string_view(entry.key, entry.keyLength))->size();
+      for (const auto& entry : table)
+        sink += vl::lookupEmbeddedFile(std::string_view(entry.key, entry.keyLength))->size();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     std::cout << std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / rounds << "\n";
     return sink == 0 ? 1 : 0;

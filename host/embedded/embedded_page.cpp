@@ -15,7 +15,8 @@ struct DecoderDeleter {
 
 // Decodes one whole stream into a fresh buffer; nullopt when the stream is damaged or incomplete.
 std::optional<std::string> decode(const unsigned char* data, std::size_t size) {
-  std::unique_ptr<BrotliDecoderState, DecoderDeleter> state(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+  std::unique_ptr<BrotliDecoderState, DecoderDeleter> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
   if (!state) return std::nullopt;
   std::string out;
   // Page files shrink to roughly a quarter; starting there keeps the number of regrowths small.
@@ -25,7 +26,8 @@ std::optional<std::string> decode(const unsigned char* data, std::size_t size) {
   while (true) {
     std::size_t availableOut = out.size() - written;
     auto* nextOut = reinterpret_cast<std::uint8_t*>(out.data()) + written;
-    auto result = BrotliDecoderDecompressStream(state.get(), &availableIn, &next, &availableOut, &nextOut, nullptr);
+    auto result =
+        BrotliDecoderDecompressStream(state.get(), &availableIn, &next, &availableOut, &nextOut, nullptr);
     written = out.size() - availableOut;
     if (result == BROTLI_DECODER_RESULT_SUCCESS) {
       if (availableIn != 0) return std::nullopt;  // bytes after the end of the stream

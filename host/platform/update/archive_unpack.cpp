@@ -46,7 +46,8 @@ Result<void> copyData(archive* in, archive* out, std::uint64_t& total, std::uint
   while (true) {
     int r = archive_read_data_block(in, &block, &size, &offset);
     if (r == ARCHIVE_EOF) return success();
-    if (r != ARCHIVE_OK) return fail(std::string("The update archive is damaged: ") + archive_error_string(in));
+    if (r != ARCHIVE_OK)
+      return fail(std::string("The update archive is damaged: ") + archive_error_string(in));
     total += size;
     if (total > maxTotal) return fail("The update archive unpacks to more than the allowed size");
     if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK)
@@ -65,8 +66,9 @@ Result<void> unpackTarGz(std::string_view data, const std::filesystem::path& int
   // The checks below already refuse every entry these flags guard against; the flags keep libarchive
   // from following a link that might exist in the destination all the same. Absolute paths cannot be
   // refused by libarchive here, because every checked entry is given the absolute path of its target.
-  archive_write_disk_set_options(out.get(),
-                                 ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
+  archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                ARCHIVE_EXTRACT_NO_OVERWRITE);
   if (archive_read_open_memory(in.get(), data.data(), data.size()) != ARCHIVE_OK)
     return fail(std::string("The update archive cannot be read: ") + archive_error_string(in.get()));
 
@@ -83,7 +85,8 @@ Result<void> unpackTarGz(std::string_view data, const std::filesystem::path& int
     auto relative = safeRelativePath(archive_entry_pathname(entry));
     if (!relative) return relative.error();
     const auto type = archive_entry_filetype(entry);
-    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
+    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) ||
+        (type != AE_IFREG && type != AE_IFDIR))
       return fail("The update archive holds an entry that is neither a file nor a folder: " + *relative);
     if (relative->empty()) continue;
 

@@ -19,6 +19,7 @@ struct UnpackLimits {
 // Only regular files and directories are accepted; an entry with an absolute path or a ".."
 // component, a link of either kind, a device, a FIFO or a socket fails the whole unpack. `into` must
 // exist and be empty; on failure it may hold part of the archive, and the caller removes it.
-Result<void> unpackTarGz(std::string_view archive, const std::filesystem::path& into, UnpackLimits limits = {});
+Result<void> unpackTarGz(std::string_view archive, const std::filesystem::path& into,
+                         UnpackLimits limits = {});
 
 }  // namespace vl::update

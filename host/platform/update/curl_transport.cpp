@@ -41,10 +41,12 @@ class CurlTransport : public HttpTransport {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   }
 
-  Result<HttpResponse> get(const std::string& url, const std::string& accept, std::size_t maxBodyBytes) override {
+  Result<HttpResponse> get(const std::string& url, const std::string& accept,
+                           std::size_t maxBodyBytes) override {
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) return fail("The HTTP client could not be initialised");
-    std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, ("Accept: " + accept).c_str()));
+    std::unique_ptr<curl_slist, ListDeleter> headers(
+        curl_slist_append(nullptr, ("Accept: " + accept).c_str()));
     Body body;
     body.limit = maxBodyBytes;
     char error[CURL_ERROR_SIZE] = "";

@@ -1,12 +1,11 @@
 #include "endpoint.h"
 
-#include <array>
-#include <charconv>
-#include <utility>
-
 #include <glib.h>
 
+#include <array>
+#include <charconv>
 #include <memory>
+#include <utility>
 
 namespace vl::update {
 namespace {
@@ -62,7 +61,7 @@ bool isAllowedUpdateUrl(std::string_view text, bool allowLoopbackHttp) {
   // so "http://127.0.0.1@example.com/" is seen as the remote host it is.
   std::string owned(text);
   std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(owned.c_str(), G_URI_FLAGS_NONE, nullptr),
-                                                     &g_uri_unref);
+                                                    &g_uri_unref);
   if (!uri) return false;
   const char* scheme = g_uri_get_scheme(uri.get());
   const char* host = g_uri_get_host(uri.get());

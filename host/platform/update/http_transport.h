@@ -20,7 +20,8 @@ class HttpTransport {
   virtual ~HttpTransport() = default;
   // Fetches `url` with the header Accept set to `accept`. An error when the server cannot be reached
   // or when the body grows beyond `maxBodyBytes`; any status, 2xx or not, is a response.
-  virtual Result<HttpResponse> get(const std::string& url, const std::string& accept, std::size_t maxBodyBytes) = 0;
+  virtual Result<HttpResponse> get(const std::string& url, const std::string& accept,
+                                   std::size_t maxBodyBytes) = 0;
 };
 
 // The reason phrase registered for an HTTP status code ("Not Found" for 404); "" when unknown.

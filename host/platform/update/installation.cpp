@@ -67,7 +67,8 @@ Result<void> switchCurrent(const Installation& installation, const std::string& 
 }
 
 // After a switch only the new version and the one that was current before it are kept.
-void removeOlderVersions(const Installation& installation, const std::string& keepNew, const fs::path& keepPrevious) {
+void removeOlderVersions(const Installation& installation, const std::string& keepNew,
+                         const fs::path& keepPrevious) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(installation.versionsDir(), ec)) {
     const auto name = entry.path().filename();
@@ -90,12 +91,17 @@ Result<Installation> findInstallation(const fs::path& executable) {
   return installation;
 }
 
-Result<void> installVersion(const Installation& installation, std::string_view archive, const std::string& version,
-                            UnpackLimits limits) {
-  if (!isSafeVersionName(version)) return fail("The update's version \"" + version + "\" cannot name a folder");
+Result<void> installVersion(const Installation& installation, std::string_view archive,
+                            const std::string& version, UnpackLimits limits) {
+  if (!isSafeVersionName(version))
+    return fail("The update's version \"" + version + "\" cannot name a folder");
   auto previous = currentTarget(installation);
   if (!previous) return previous.error();
-  if (previous->filename() == version) return fail("Version " + version + " is already installed");
+  // A second launch of the old program may be offered the version it already installed: it is in place,
+  // so the restart that follows simply starts it.
+  if (previous->filename() == version &&
+      checkProgram(installation.root / *previous, installation.programName))
+    return success();
 
   std::error_code ec;
   const auto staging = installation.versionsDir() / (".staging-" + randomSuffix());

@@ -41,7 +41,7 @@ Result<Installation> findInstallation(const std::filesystem::path& executable);
 
 // Unpacks `archive` as version `version` and makes it current. On failure the installation is left
 // exactly as it was.
-Result<void> installVersion(const Installation& installation, std::string_view archive, const std::string& version,
-                            UnpackLimits limits = {});
+Result<void> installVersion(const Installation& installation, std::string_view archive,
+                            const std::string& version, UnpackLimits limits = {});
 
 }  // namespace vl::update

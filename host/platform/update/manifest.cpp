@@ -45,8 +45,8 @@ Result<std::pair<std::string, std::string>> download(const json& object, const s
 bool isRfc3339DateTime(std::string_view s) {
   int year, month, day, hour, minute, second;
   if (!digitsAt(s, 0, 4, year) || s.size() < 19 || s[4] != '-' || !digitsAt(s, 5, 2, month) || s[7] != '-' ||
-      !digitsAt(s, 8, 2, day) || (s[10] != 'T' && s[10] != 't') || !digitsAt(s, 11, 2, hour) || s[13] != ':' ||
-      !digitsAt(s, 14, 2, minute) || s[16] != ':' || !digitsAt(s, 17, 2, second))
+      !digitsAt(s, 8, 2, day) || (s[10] != 'T' && s[10] != 't') || !digitsAt(s, 11, 2, hour) ||
+      s[13] != ':' || !digitsAt(s, 14, 2, minute) || s[16] != ':' || !digitsAt(s, 17, 2, second))
     return false;
   if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
       second > 60)
@@ -69,7 +69,8 @@ bool isRfc3339DateTime(std::string_view s) {
 Result<ManifestRelease> parseManifest(std::string_view text, std::string_view platformKey,
                                       std::string_view bundleType) {
   json manifest = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (manifest.is_discarded() || !manifest.is_object()) return fail("The update manifest is not a JSON object");
+  if (manifest.is_discarded() || !manifest.is_object())
+    return fail("The update manifest is not a JSON object");
 
   ManifestRelease release;
   auto version = optionalText(manifest, "version");

@@ -109,7 +109,8 @@ Result<std::string> verifyMinisign(const MinisignPublicKey& key, std::string_vie
   // swapped between signatures.
   std::string_view trusted = sigLines[2].substr(kTrustedPrefix.size());
   auto global = decodeBase64(trim(sigLines[3]));
-  if (!global || global->size() != crypto_sign_BYTES) return fail("The signature is not a minisign signature file");
+  if (!global || global->size() != crypto_sign_BYTES)
+    return fail("The signature is not a minisign signature file");
   std::string signedComment(reinterpret_cast<const char*>(signature), 64);
   signedComment.append(trusted);
   if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),

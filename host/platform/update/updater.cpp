@@ -75,8 +75,8 @@ Result<std::optional<platform::UpdateRelease>> Updater::checkEndpoint(const std:
   if (!(manifest->version > options_.running)) return std::optional<platform::UpdateRelease>{};
   if (!isAllowedUpdateUrl(manifest->url, options_.allowLoopbackHttp))
     return fail("The update archive is not at an HTTPS address: " + manifest->url);
-  return std::optional<platform::UpdateRelease>{platform::UpdateRelease{
-      manifest->versionText, manifest->notes, manifest->url, manifest->signature}};
+  return std::optional<platform::UpdateRelease>{
+      platform::UpdateRelease{manifest->versionText, manifest->notes, manifest->url, manifest->signature}};
 }
 
 Result<std::string> Updater::download(const std::string& url) {

@@ -1,3 +1,5 @@
+#include "embedded_page.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <set>
 #include <sstream>
 
-#include "embedded_page.h"
 #include "embedded_page_table.h"
 
 namespace vl {
@@ -43,7 +44,8 @@ TEST(EmbeddedPage, EveryEntryDecodesToThePageBuild) {
   std::set<std::string> keys;
   for (const auto& entry : embeddedPageTable()) {
     EXPECT_EQ(std::string(entry.key).size(), entry.keyLength);
-    EXPECT_LT(entry.dataLength, 64 + 2 * readFile(kDist / std::string(entry.key).substr(1)).size()) << entry.key;
+    EXPECT_LT(entry.dataLength, 64 + 2 * readFile(kDist / std::string(entry.key).substr(1)).size())
+        << entry.key;
     keys.insert(std::string(entry.key, entry.keyLength));
   }
   EXPECT_EQ(keys, files);
@@ -56,8 +58,18 @@ TEST(EmbeddedPage, OnlyExactKeysMatch) {
     if (std::string_view(entry.key).starts_with("/app/")) someAppFile = entry.key;
   ASSERT_FALSE(someAppFile.empty());
   const std::string misses[] = {
-      "", "/", "index.html", "/INDEX.HTML", "/index.html/", "/index.htm", "/index.html?x=1", "//index.html",
-      "/desktop/index.html", "/desktop" + someAppFile, someAppFile.substr(1), someAppFile + " ",
+      "",
+      "/",
+      "index.html",
+      "/INDEX.HTML",
+      "/index.html/",
+      "/index.htm",
+      "/index.html?x=1",
+      "//index.html",
+      "/desktop/index.html",
+      "/desktop" + someAppFile,
+      someAppFile.substr(1),
+      someAppFile + " ",
       std::string("/index.html\0", 12),
   };
   for (const auto& path : misses) EXPECT_FALSE(lookupEmbeddedFile(path).has_value()) << "'" << path << "'";

@@ -61,7 +61,10 @@ TEST_F(MinisignVerify, RefusesAChangedTrustedComment) {
 TEST_F(MinisignVerify, RefusesMalformedSignatureTexts) {
   const std::string valid = *decodeBase64(key.sign("data"));
   const std::string cases[] = {
-      "", "!!!not base64!!!", base64("just one line\n"), base64(valid.substr(0, valid.size() / 2)),
+      "",
+      "!!!not base64!!!",
+      base64("just one line\n"),
+      base64(valid.substr(0, valid.size() / 2)),
       base64("untrusted comment: x\nRWQ=\ntrusted comment: y\nAAAA\n"),
   };
   for (const auto& sig : cases) EXPECT_FALSE(verifyMinisign(publicKey(), sig, "data")) << sig;
@@ -84,7 +87,8 @@ TEST_F(MinisignVerify, PublicKeyFromFileOrBareLine) {
 // The shipped dev profile's key parses (152 characters of base64 of a key file).
 TEST(MinisignPublicKeyText, ParsesAShippedStyleKey) {
   auto key = parseMinisignPublicKey(
-      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNTMxNzM4M0MxMUQ3QTE2OQpSV1Jwb2RjUlBEZ1hVMFFGRUtNWFRBNkl"
+      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNTMxNzM4M0MxMUQ3QTE2OQpSV1Jwb2RjUlBEZ1hVMFFGRUtNWF"
+      "RBNkl"
       "ydXN1aXNjd0tuSEZmdUJXMVM0Tkh3dG1PYTZ3UXdVVQo=");
   ASSERT_TRUE(key) << key.error().message;
   // Key ids are written in the file little-endian; the comment shows them big-endian.

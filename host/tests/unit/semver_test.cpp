@@ -6,8 +6,14 @@ namespace vl {
 namespace {
 
 TEST(SemVer, ParsesAndFormatsValidVersions) {
-  const char* cases[] = {"0.1.1", "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-0.3.7", "1.0.0-x.7.z.92",
-                         "1.0.0+20130313144700", "1.0.0-beta+exp.sha.5114f85", "18446744073709551615.0.0"};
+  const char* cases[] = {"0.1.1",
+                         "1.0.0-alpha",
+                         "1.0.0-alpha.1",
+                         "1.0.0-0.3.7",
+                         "1.0.0-x.7.z.92",
+                         "1.0.0+20130313144700",
+                         "1.0.0-beta+exp.sha.5114f85",
+                         "18446744073709551615.0.0"};
   for (auto text : cases) {
     auto v = parseSemVer(text);
     ASSERT_TRUE(v) << text;
@@ -16,15 +22,19 @@ TEST(SemVer, ParsesAndFormatsValidVersions) {
 }
 
 TEST(SemVer, RefusesInvalidVersions) {
-  const char* cases[] = {"", "1", "1.0", "1.0.0.0", "01.0.0", "1.00.0", "1.0.0-", "1.0.0-01", "1.0.0-a..b",
-                         "1.0.0+", "v1.0.0", " 1.0.0", "1.0.0 ", "1.0.0-a_b", "18446744073709551616.0.0", "-1.0.0"};
+  const char* cases[] = {"",       "1",      "1.0",      "1.0.0.0",    "01.0.0",
+                         "1.00.0", "1.0.0-", "1.0.0-01", "1.0.0-a..b", "1.0.0+",
+                         "v1.0.0", " 1.0.0", "1.0.0 ",   "1.0.0-a_b",  "18446744073709551616.0.0",
+                         "-1.0.0"};
   for (auto text : cases) EXPECT_FALSE(parseSemVer(text)) << "'" << text << "'";
 }
 
 // Each version orders strictly before the next, as in the precedence example of semantic versioning.
 TEST(SemVer, PrecedenceOrder) {
-  const char* ordered[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-                           "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.0.1", "1.1.0", "2.0.0", "10.0.0"};
+  const char* ordered[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                           "1.0.0-beta",  "1.0.0-beta.2",  "1.0.0-beta.11",
+                           "1.0.0-rc.1",  "1.0.0",         "1.0.1",
+                           "1.1.0",       "2.0.0",         "10.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
     auto a = *parseSemVer(ordered[i]), b = *parseSemVer(ordered[i + 1]);
     EXPECT_TRUE(a < b) << ordered[i] << " < " << ordered[i + 1];

@@ -1,6 +1,6 @@
-#include "update/endpoint.h"
-
 #include <gtest/gtest.h>
+
+#include "update/endpoint.h"
 
 namespace vl::update {
 namespace {
@@ -11,7 +11,8 @@ TEST(UpdateEndpoint, PlaceholdersAreReplacedPlainAndPercentEncoded) {
       {"https://u.test/desktop/updates/latest.json", "https://u.test/desktop/updates/latest.json"},
       {"https://u.test/{{target}}/{{arch}}/{{current_version}}?type={{bundle_type}}",
        "https://u.test/linux/x86_64/0.1.1?type=tar"},
-      {"https://u.test/%7B%7Btarget%7D%7D-%7b%7barch%7d%7d/%7B%7Bcurrent_version%7D%7D/%7B%7Bbundle_type%7D%7D",
+      {"https://u.test/%7B%7Btarget%7D%7D-%7b%7barch%7d%7d/%7B%7Bcurrent_version%7D%7D/"
+       "%7B%7Bbundle_type%7D%7D",
        "https://u.test/linux-x86_64/0.1.1/tar"},
       {"https://u.test/{{target}}/{{target}}", "https://u.test/linux/linux"},
       {"https://u.test/{{unknown}}", "https://u.test/{{unknown}}"},

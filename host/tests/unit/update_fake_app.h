@@ -69,11 +69,17 @@ class UpdateFakeApp : public platform::App {
     dialogs.push_back(std::move(dialog));
     if (!isOffer) return;
     switch (offerAnswer) {
-      case OfferAnswer::Accept: done(true); break;
+      case OfferAnswer::Accept:
+        done(true);
+        break;
       case OfferAnswer::Later:
-      case OfferAnswer::Close: done(false); break;
+      case OfferAnswer::Close:
+        done(false);
+        break;
       // The dialog went away without ever calling back: the channel's sender is dropped.
-      case OfferAnswer::DropCallback: done = nullptr; break;
+      case OfferAnswer::DropCallback:
+        done = nullptr;
+        break;
     }
   }
 

@@ -1,6 +1,6 @@
-#include "update/manifest.h"
-
 #include <gtest/gtest.h>
+
+#include "update/manifest.h"
 
 namespace vl::update {
 namespace {
@@ -44,7 +44,8 @@ TEST(UpdateManifest, UnusableManifestsFail) {
       {"version not text", R"({"version":2,"url":"https://u.test/x","signature":"s"})"},
       {"version not semver", R"({"version":"2.0","url":"https://u.test/x","signature":"s"})"},
       {"unparsable pub_date", R"({"version":"0.2.0","pub_date":"yesterday","url":"u","signature":"s"})"},
-      {"pub_date without offset", R"({"version":"0.2.0","pub_date":"2026-12-01T10:00:00","url":"u","signature":"s"})"},
+      {"pub_date without offset",
+       R"({"version":"0.2.0","pub_date":"2026-12-01T10:00:00","url":"u","signature":"s"})"},
       {"platforms without our key",
        R"({"version":"0.2.0","platforms":{"darwin-x86_64":{"url":"https://u.test/x","signature":"s"}}})"},
       {"platform entry without signature", R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"u"}}})"},

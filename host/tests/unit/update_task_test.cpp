@@ -69,8 +69,9 @@ TEST(UpdateTask, OfferWithoutNotesHasFourLineBreaks) {
   auto app = appOffering(std::nullopt, Answer::Later);
   runTask(app);
   ASSERT_EQ(app->dialogs.size(), 1u);
-  EXPECT_EQ(app->dialogs[0].message,
-            "Velmora Desktop 0.2.0 is available (you have 0.1.1).\n\n\n\nInstall it now? The app will restart.");
+  EXPECT_EQ(
+      app->dialogs[0].message,
+      "Velmora Desktop 0.2.0 is available (you have 0.1.1).\n\n\n\nInstall it now? The app will restart.");
 }
 
 // Every way of not choosing "Install and restart" ends the task without installing or asking again.

@@ -122,7 +122,9 @@ struct ArchiveEntry {
 inline ArchiveEntry fileEntry(std::string path, std::string contents, int perm = 0644) {
   return ArchiveEntry{std::move(path), std::move(contents), AE_IFREG, perm, "", false};
 }
-inline ArchiveEntry dirEntry(std::string path) { return ArchiveEntry{std::move(path), "", AE_IFDIR, 0755, "", false}; }
+inline ArchiveEntry dirEntry(std::string path) {
+  return ArchiveEntry{std::move(path), "", AE_IFDIR, 0755, "", false};
+}
 inline ArchiveEntry symlinkEntry(std::string path, std::string target) {
   return ArchiveEntry{std::move(path), "", AE_IFLNK, 0777, std::move(target), false};
 }
@@ -146,7 +148,8 @@ inline std::string makeTarGz(const std::vector<ArchiveEntry>& entries) {
     if (archive_write_open_memory(a.get(), buffer.data(), buffer.size(), &used) != ARCHIVE_OK) return {};
     bool fits = true;
     for (const auto& e : entries) {
-      std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), &archive_entry_free);
+      std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                          &archive_entry_free);
       archive_entry_set_pathname(entry.get(), e.path.c_str());
       archive_entry_set_perm(entry.get(), e.perm);
       if (e.hardlink) {
@@ -155,7 +158,8 @@ inline std::string makeTarGz(const std::vector<ArchiveEntry>& entries) {
         archive_entry_set_filetype(entry.get(), e.type);
         if (e.type == AE_IFLNK) archive_entry_set_symlink(entry.get(), e.linkTarget.c_str());
         if (e.type == AE_IFCHR || e.type == AE_IFBLK) archive_entry_set_rdev(entry.get(), makedev(1, 3));
-        if (e.type == AE_IFREG) archive_entry_set_size(entry.get(), static_cast<la_int64_t>(e.contents.size()));
+        if (e.type == AE_IFREG)
+          archive_entry_set_size(entry.get(), static_cast<la_int64_t>(e.contents.size()));
       }
       if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK) fits = false;
       if (fits && e.type == AE_IFREG && !e.hardlink && !e.contents.empty() &&
@@ -198,7 +202,8 @@ class TableTransport : public update::HttpTransport {
   std::vector<Request> requests;
 
   void answer(const std::string& url, long status, std::string body = {}) {
-    answers.insert_or_assign(url, Result<update::HttpResponse>(update::HttpResponse{status, std::move(body)}));
+    answers.insert_or_assign(url,
+                             Result<update::HttpResponse>(update::HttpResponse{status, std::move(body)}));
   }
   void unreachable(const std::string& url) {
     answers.insert_or_assign(url, Result<update::HttpResponse>(fail("Could not connect to server")));

@@ -17,8 +17,8 @@ class UpdaterCheck : public ::testing::Test {
   std::shared_ptr<TableTransport> transport = std::make_shared<TableTransport>();
 
   std::unique_ptr<Updater> updater(const std::string& endpoint = kEndpoint, bool allowLoopbackHttp = false) {
-    const std::string settings =
-        R"({"endpoints":[")" + endpoint + R"("],"pubkey":")" + key.pubkeySetting() + R"(","windows":{"installMode":"passive"}})";
+    const std::string settings = R"({"endpoints":[")" + endpoint + R"("],"pubkey":")" + key.pubkeySetting() +
+                                 R"(","windows":{"installMode":"passive"}})";
     auto made = makeUpdater(settings, *parseSemVer("0.1.1"), "/nowhere/velmora-desktop", transport);
     if (!made) throw std::runtime_error(made.error().message);
     auto options = (*made)->options();
@@ -33,7 +33,8 @@ class UpdaterCheck : public ::testing::Test {
 };
 
 TEST_F(UpdaterCheck, NewerReleaseIsOfferedWithItsNotes) {
-  transport->answer(kEndpoint, 200, manifest("0.2.0", R"(,"notes":"Faster uploads.","pub_date":"2026-12-01T10:00:00Z")"));
+  transport->answer(kEndpoint, 200,
+                    manifest("0.2.0", R"(,"notes":"Faster uploads.","pub_date":"2026-12-01T10:00:00Z")"));
   auto result = updater()->check();
   ASSERT_TRUE(result) << result.error().message;
   ASSERT_TRUE(result->has_value());
@@ -48,8 +49,8 @@ TEST_F(UpdaterCheck, NewerReleaseIsOfferedWithItsNotes) {
 // Only a version greater in semantic-version order counts as newer, pre-releases included.
 TEST_F(UpdaterCheck, OnlyGreaterVersionsAreNewer) {
   const std::pair<const char*, bool> cases[] = {
-      {"0.1.1", false}, {"0.1.0", false}, {"0.0.9", false}, {"0.1.1-rc.1", false}, {"0.1.1+build.7", false},
-      {"0.1.2-alpha", true}, {"0.1.2", true}, {"1.0.0", true},
+      {"0.1.1", false},         {"0.1.0", false},      {"0.0.9", false}, {"0.1.1-rc.1", false},
+      {"0.1.1+build.7", false}, {"0.1.2-alpha", true}, {"0.1.2", true},  {"1.0.0", true},
   };
   for (auto [version, newer] : cases) {
     transport->answer(kEndpoint, 200, manifest(version));
@@ -77,15 +78,19 @@ TEST_F(UpdaterCheck, FailuresOfTheCheck) {
       {"unreachable", [](TableTransport& t) { t.unreachable(kEndpoint); }},
       {"platforms without our key",
        [](TableTransport& t) {
-         t.answer(kEndpoint, 200, R"({"version":"0.2.0","platforms":{"darwin-x86_64":{"url":"https://u.test/a","signature":"s"}}})");
+         t.answer(
+             kEndpoint, 200,
+             R"({"version":"0.2.0","platforms":{"darwin-x86_64":{"url":"https://u.test/a","signature":"s"}}})");
        }},
       {"missing version",
        [](TableTransport& t) { t.answer(kEndpoint, 200, R"({"url":"https://u.test/a","signature":"s"})"); }},
-      {"unparsable pub_date", [](TableTransport& t) { t.answer(kEndpoint, 200, manifest("0.2.0", R"(,"pub_date":"soon")")); }},
+      {"unparsable pub_date",
+       [](TableTransport& t) { t.answer(kEndpoint, 200, manifest("0.2.0", R"(,"pub_date":"soon")")); }},
       {"not JSON", [](TableTransport& t) { t.answer(kEndpoint, 200, "<html>"); }},
       {"archive over plain HTTP",
        [](TableTransport& t) {
-         t.answer(kEndpoint, 200, R"({"version":"0.2.0","url":"http://updates.test/a.tar.gz","signature":"s"})");
+         t.answer(kEndpoint, 200,
+                  R"({"version":"0.2.0","url":"http://updates.test/a.tar.gz","signature":"s"})");
        }},
       {"manifest too large", [](TableTransport& t) { t.answer(kEndpoint, 200, std::string(2 << 20, ' ')); }},
   };
@@ -98,7 +103,8 @@ TEST_F(UpdaterCheck, FailuresOfTheCheck) {
 }
 
 TEST_F(UpdaterCheck, PlaceholdersInTheEndpointAreFilledIn) {
-  const std::string templated = "https://updates.test/{{target}}/{{arch}}/{{current_version}}/%7B%7Bbundle_type%7D%7D";
+  const std::string templated =
+      "https://updates.test/{{target}}/{{arch}}/{{current_version}}/%7B%7Bbundle_type%7D%7D";
   transport->answer("https://updates.test/linux/x86_64/0.1.1/tar", 204);
   auto result = updater(templated)->check();
   ASSERT_TRUE(result) << result.error().message;
@@ -108,7 +114,8 @@ TEST_F(UpdaterCheck, PlaceholdersInTheEndpointAreFilledIn) {
 
 // In the release profile a plain-HTTP endpoint is refused before any request, loopback or not.
 TEST_F(UpdaterCheck, PlainHttpEndpointIsRefusedInTheReleaseProfile) {
-  for (const char* endpoint : {"http://127.0.0.1:8787/desktop/updates/latest.json", "http://updates.test/latest.json"}) {
+  for (const char* endpoint :
+       {"http://127.0.0.1:8787/desktop/updates/latest.json", "http://updates.test/latest.json"}) {
     transport->requests.clear();
     transport->answer(endpoint, 200, manifest("0.2.0"));
     auto result = updater(endpoint, /*allowLoopbackHttp=*/false)->check();
@@ -119,16 +126,18 @@ TEST_F(UpdaterCheck, PlainHttpEndpointIsRefusedInTheReleaseProfile) {
 
 TEST_F(UpdaterCheck, DevProfileReachesLoopbackOverPlainHttp) {
   const std::string endpoint = "http://127.0.0.1:8787/desktop/updates/latest.json";
-  transport->answer(endpoint, 200,
-                    R"({"version":"0.2.0","url":"http://127.0.0.1:8787/desktop/updates/a.tar.gz","signature":"s"})");
+  transport->answer(
+      endpoint, 200,
+      R"({"version":"0.2.0","url":"http://127.0.0.1:8787/desktop/updates/a.tar.gz","signature":"s"})");
   auto result = updater(endpoint, /*allowLoopbackHttp=*/true)->check();
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_TRUE(result->has_value());
 }
 
 TEST_F(UpdaterCheck, LaterEndpointIsTriedWhenTheFirstFails) {
-  const std::string settings = R"({"endpoints":["https://a.test/latest.json","https://b.test/latest.json"],"pubkey":")" +
-                               key.pubkeySetting() + R"("})";
+  const std::string settings =
+      R"({"endpoints":["https://a.test/latest.json","https://b.test/latest.json"],"pubkey":")" +
+      key.pubkeySetting() + R"("})";
   auto made = makeUpdater(settings, *parseSemVer("0.1.1"), "/nowhere/velmora-desktop", transport);
   ASSERT_TRUE(made) << made.error().message;
   transport->unreachable("https://a.test/latest.json");
@@ -141,8 +150,13 @@ TEST_F(UpdaterCheck, LaterEndpointIsTriedWhenTheFirstFails) {
 
 TEST(UpdaterSettings, UnusableSettingsAreRefused) {
   const char* cases[] = {
-      "", "[]", R"({"pubkey":"x"})", R"({"endpoints":[],"pubkey":"x"})", R"({"endpoints":[1],"pubkey":"x"})",
-      R"({"endpoints":["https://u.test/"]})", R"({"endpoints":["https://u.test/"],"pubkey":"bm90IGEga2V5"})",
+      "",
+      "[]",
+      R"({"pubkey":"x"})",
+      R"({"endpoints":[],"pubkey":"x"})",
+      R"({"endpoints":[1],"pubkey":"x"})",
+      R"({"endpoints":["https://u.test/"]})",
+      R"({"endpoints":["https://u.test/"],"pubkey":"bm90IGEga2V5"})",
   };
   for (auto settings : cases) EXPECT_FALSE(parseUpdaterSettings(settings)) << settings;
 }

@@ -3,6 +3,7 @@
 // checks, downloads, verifies and installs it into a temporary installation.
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,7 +12,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <gtest/gtest.h>
 
 #include "update/curl_transport.h"
 #include "update/updater.h"
@@ -101,7 +101,8 @@ class UpdaterOverDevsuite : public ::testing::Test {
  protected:
   void SetUp() override {
     devsuiteBinary = buildDir() / "devsuite/devsuite";
-    if (!fs::exists(devsuiteBinary)) GTEST_SKIP() << "this build has no devsuite program (a unit-test-only build)";
+    if (!fs::exists(devsuiteBinary))
+      GTEST_SKIP() << "this build has no devsuite program (a unit-test-only build)";
     auto source = sourceDir();
     ASSERT_TRUE(source) << "no CMakeCache.txt beside the tests";
     releaseScript = *source / "scripts/release.sh";
@@ -115,7 +116,8 @@ class UpdaterOverDevsuite : public ::testing::Test {
     writeFile(root / "versions/0.1.1/velmora-desktop", "#!/bin/sh\necho 0.1.1\n", fs::perms(0755));
     fs::create_directory_symlink("versions/0.1.1", root / "current");
     endpoint = base() + "/latest.json";
-    const std::string settings = R"({"endpoints":[")" + endpoint + R"("],"pubkey":")" + key.pubkeySetting() + R"("})";
+    const std::string settings =
+        R"({"endpoints":[")" + endpoint + R"("],"pubkey":")" + key.pubkeySetting() + R"("})";
     auto made = makeUpdater(settings, *parseSemVer("0.1.1"), root / "versions/0.1.1/velmora-desktop",
                             makeCurlTransport(/*allowLoopbackHttp=*/true, "velmora-desktop-tests"));
     ASSERT_TRUE(made) << made.error().message;
@@ -134,9 +136,10 @@ class UpdaterOverDevsuite : public ::testing::Test {
     const std::string command =
         "VL_RELEASE_KEY=" + shellQuote((dir.path() / "key/key.sec").string()) +
         " VL_RELEASE_BUILD_DIR=" + shellQuote(build.string()) +
-        " VL_RELEASE_OUT=" + shellQuote((dir.path() / "data/updates").string()) + " VL_RELEASE_BASE_URL=" + base() +
-        " VL_RELEASE_VERSION=0.2.0 VL_RELEASE_NOTES='Faster uploads.' VL_RELEASE_PUBKEY=" + key.pubkeySetting() +
-        " " + shellQuote(releaseScript.string()) + " >/dev/null";
+        " VL_RELEASE_OUT=" + shellQuote((dir.path() / "data/updates").string()) +
+        " VL_RELEASE_BASE_URL=" + base() +
+        " VL_RELEASE_VERSION=0.2.0 VL_RELEASE_NOTES='Faster uploads.' VL_RELEASE_PUBKEY=" +
+        key.pubkeySetting() + " " + shellQuote(releaseScript.string()) + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
@@ -174,7 +177,8 @@ TEST_F(UpdaterOverDevsuite, PublishedReleaseIsOfferedInstalledAndRestarted) {
   auto app = runAcceptedUpdate();
   ASSERT_EQ(app->dialogs.size(), 1u) << (app->dialogs.size() > 1 ? app->dialogs[1].message : "");
   EXPECT_EQ(app->dialogs[0].message,
-            "Velmora Desktop 0.2.0 is available (you have 0.1.1).\n\nFaster uploads.\n\nInstall it now? The app will restart.");
+            "Velmora Desktop 0.2.0 is available (you have 0.1.1).\n\nFaster uploads.\n\nInstall it now? The "
+            "app will restart.");
   EXPECT_EQ(app->restarts, 1);
   EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.2.0"));
   EXPECT_EQ(readFile(root / "current/velmora-desktop"), "#!/bin/sh\necho 0.2.0\n");

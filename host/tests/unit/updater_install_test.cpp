@@ -29,9 +29,10 @@ class UpdaterInstall : public ::testing::Test {
     writeFile(root / "versions/0.1.1/velmora-desktop", "#!/bin/sh\necho 0.1.1\n", fs::perms(0755));
     writeFile(root / "versions/0.1.1/web-extension/libvl-web-extension.so", "old extension");
     fs::create_directory_symlink("versions/0.1.1", root / "current");
-    const std::string settings = R"({"endpoints":[")" + std::string(kEndpoint) + R"("],"pubkey":")" +
-                                 key.pubkeySetting() + R"("})";
-    auto made = makeUpdater(settings, *parseSemVer("0.1.1"), root / "versions/0.1.1/velmora-desktop", transport);
+    const std::string settings =
+        R"({"endpoints":[")" + std::string(kEndpoint) + R"("],"pubkey":")" + key.pubkeySetting() + R"("})";
+    auto made =
+        makeUpdater(settings, *parseSemVer("0.1.1"), root / "versions/0.1.1/velmora-desktop", transport);
     ASSERT_TRUE(made) << made.error().message;
     updater = std::move(*made);
     before = snapshot(root);
@@ -48,9 +49,10 @@ class UpdaterInstall : public ::testing::Test {
   // Publishes `archive` (as served) with a signature made over `signed_` by `signer`.
   void publish(const std::string& served, const std::string& signedBytes, const MinisignKey& signer,
                bool legacy = false) {
-    transport->answer(kEndpoint, 200,
-                      R"({"version":"0.2.0","notes":"New.","pub_date":"2026-12-01T10:00:00Z","platforms":{"linux-x86_64":{"url":")" +
-                          std::string(kArchiveUrl) + R"(","signature":")" + signer.sign(signedBytes, legacy) + R"("}}})");
+    transport->answer(
+        kEndpoint, 200,
+        R"({"version":"0.2.0","notes":"New.","pub_date":"2026-12-01T10:00:00Z","platforms":{"linux-x86_64":{"url":")" +
+            std::string(kArchiveUrl) + R"(","signature":")" + signer.sign(signedBytes, legacy) + R"("}}})");
     transport->answer(kArchiveUrl, 200, served);
   }
 
@@ -67,7 +69,8 @@ class UpdaterInstall : public ::testing::Test {
     return app;
   }
 
-  void expectFailureDialogAndNothingChanged(const std::shared_ptr<UpdateFakeApp>& app, const std::string& description) {
+  void expectFailureDialogAndNothingChanged(const std::shared_ptr<UpdateFakeApp>& app,
+                                            const std::string& description) {
     EXPECT_EQ(app->restarts, 0);
     ASSERT_EQ(app->dialogs.size(), 2u);
     EXPECT_EQ(app->dialogs[1].title, "Update failed");
@@ -94,7 +97,8 @@ TEST_F(UpdaterInstall, SignedReleaseIsInstalledAndTheRestartRequested) {
     EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.2.0"));
     EXPECT_EQ(readFile(root / "current/velmora-desktop"), "#!/bin/sh\necho 0.2.0\n");
     EXPECT_EQ(readFile(root / "current/web-extension/libvl-web-extension.so"), "new extension");
-    EXPECT_NE(fs::status(root / "current/velmora-desktop").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_NE(fs::status(root / "current/velmora-desktop").permissions() & fs::perms::owner_exec,
+              fs::perms::none);
     // The version that is still running stays until the next update.
     EXPECT_EQ(readFile(root / "versions/0.1.1/velmora-desktop"), "#!/bin/sh\necho 0.1.1\n");
     // Nothing is left of the staging folders.
@@ -119,19 +123,34 @@ TEST_F(UpdaterInstall, VersionsBeforeThePreviousOneAreRemovedAfterASwitch) {
   EXPECT_TRUE(fs::exists(root / "versions/0.1.1/velmora-desktop"));
 }
 
+// The old program, started again before the restart, is offered the version it already installed:
+// nothing is unpacked again and the restart starts the installed version.
+TEST_F(UpdaterInstall, AlreadyInstalledReleaseOnlyRestarts) {
+  writeFile(root / "versions/0.2.0/velmora-desktop", "#!/bin/sh\necho 0.2.0\n", fs::perms(0755));
+  fs::remove(root / "current");
+  fs::create_directory_symlink("versions/0.2.0", root / "current");
+  before = snapshot(root);
+  const auto archive = makeTarGz(goodRelease());
+  publish(archive, archive, key);
+  auto app = runAcceptedUpdate();
+  EXPECT_EQ(app->restarts, 1) << (app->dialogs.size() > 1 ? app->dialogs[1].message : "");
+  EXPECT_EQ(snapshot(root), before);
+}
+
 TEST_F(UpdaterInstall, ArchiveNotFoundNamesTheStatus) {
   const auto archive = makeTarGz(goodRelease());
   publish(archive, archive, key);
   transport->answer(kArchiveUrl, 404, "no such file");
-  expectFailureDialogAndNothingChanged(runAcceptedUpdate(), "`Download request failed with status: 404 Not Found`");
+  expectFailureDialogAndNothingChanged(runAcceptedUpdate(),
+                                       "`Download request failed with status: 404 Not Found`");
 }
 
 TEST_F(UpdaterInstall, ReleaseSignedWithAnotherKeyIsRefused) {
   MinisignKey other(dir.path() / "keys" / "other");
   const auto archive = makeTarGz(goodRelease());
   publish(archive, archive, other);
-  expectFailureDialogAndNothingChanged(runAcceptedUpdate(),
-                                       "The signature was created with a different key than the one provided");
+  expectFailureDialogAndNothingChanged(
+      runAcceptedUpdate(), "The signature was created with a different key than the one provided");
 }
 
 TEST_F(UpdaterInstall, TamperedOrTruncatedArchivesAreRefused) {
@@ -162,13 +181,15 @@ TEST_F(UpdaterInstall, HostileArchivesChangeNothing) {
   const std::tuple<const char*, std::vector<ArchiveEntry>, std::string> cases[] = {
       {"dot-dot path", withEntry(fileEntry("../../escaped", "x")), "leading outside"},
       {"dot-dot inside", withEntry(fileEntry("web-extension/../../../escaped", "x")), "leading outside"},
-      {"absolute path", withEntry(fileEntry((fs::temp_directory_path() / "vl-escaped").string(), "x")), "absolute"},
+      {"absolute path", withEntry(fileEntry((fs::temp_directory_path() / "vl-escaped").string(), "x")),
+       "absolute"},
       {"symlink outside", withEntry(symlinkEntry("link", "/etc/passwd")), notPlain},
       {"symlink inside", withEntry(symlinkEntry("link", "velmora-desktop")), notPlain},
       {"hardlink outside", withEntry(hardlinkEntry("hard", "/etc/passwd")), notPlain},
       {"character device", withEntry(specialEntry("dev", AE_IFCHR)), notPlain},
       {"fifo", withEntry(specialEntry("pipe", AE_IFIFO)), notPlain},
-      {"no program", std::vector<ArchiveEntry>{fileEntry("README", "no program here")}, "does not contain the program"},
+      {"no program", std::vector<ArchiveEntry>{fileEntry("README", "no program here")},
+       "does not contain the program"},
       {"program not executable", std::vector<ArchiveEntry>{fileEntry("velmora-desktop", "#!/bin/sh\n", 0644)},
        "is not executable"},
   };

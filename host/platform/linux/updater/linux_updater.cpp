@@ -17,7 +17,8 @@ Result<std::unique_ptr<Updater>> makeLinuxUpdater(const HostConfig& config) {
   if (settings == config.serviceSettings.end()) return fail("The updater service has no settings");
   auto executable = runningExecutable();
   if (executable.empty()) return fail("The running program's path is unknown");
-  auto transport = makeCurlTransport(buildAllowsLoopbackHttp(), config.buildPackageName + "/" + config.version.toString());
+  auto transport =
+      makeCurlTransport(buildAllowsLoopbackHttp(), config.buildPackageName + "/" + config.version.toString());
   return makeUpdater(settings->second, config.version, std::move(executable), std::move(transport));
 }
 
