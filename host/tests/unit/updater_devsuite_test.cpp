@@ -202,6 +202,27 @@ TEST_F(UpdaterOverDevsuite, MissingArchiveShowsTheStatusAndChangesNothing) {
   EXPECT_EQ(snapshot(root), before);
 }
 
+// Published files are the plain files of <data-dir>/updates/ and nothing else.
+TEST_F(UpdaterOverDevsuite, UpdateServerNeverServesOutsideItsFolder) {
+  const auto updates = dir.path() / "data/updates";
+  writeFile(updates / "notes.txt", "published");
+  writeFile(updates / ".hidden", "not published");
+  writeFile(dir.path() / "data/secret.txt", "secret");
+  fs::create_symlink("../secret.txt", updates / "link.txt");
+  auto transport = makeCurlTransport(/*allowLoopbackHttp=*/true, "velmora-desktop-tests");
+  auto published = transport->get(base() + "/notes.txt", "application/octet-stream", 1 << 20);
+  ASSERT_TRUE(published) << published.error().message;
+  EXPECT_EQ(published->status, 200);
+  EXPECT_EQ(published->body, "published");
+  for (const char* name : {"link.txt", ".hidden", "..%2Fsecret.txt", "%2e%2e%2fsecret.txt", "%2E%2E/secret.txt",
+                           "..%2F..%2Fdata%2Fsecret.txt", "", "missing.tar.gz"}) {
+    auto answer = transport->get(base() + "/" + name, "application/octet-stream", 1 << 20);
+    ASSERT_TRUE(answer) << name << ": " << answer.error().message;
+    EXPECT_EQ(answer->status, 404) << name;
+    EXPECT_EQ(answer->body.find("secret"), std::string::npos) << name;
+  }
+}
+
 TEST_F(UpdaterOverDevsuite, UnreachableServerIsAFailedCheck) {
   devsuite.reset();
   auto result = updater->check();
