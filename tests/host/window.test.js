@@ -117,7 +117,9 @@ describe('the desktop flag', () => {
 
 describe('closing the window', () => {
   test('ends the process with success', async () => {
-    const own = makeHostEnv(xvfb.display);
+    // A display of its own, so that this copy shares no accessibility bus with the driven one.
+    const display = await startXvfb();
+    const own = makeHostEnv(display.display);
     try {
       const copy = launch(hostBinary, [], own.env);
       const [window] = await eventually(() => windowsOf(own.env, copy.pid).then((w) => w.length && w), {
@@ -126,6 +128,7 @@ describe('closing the window', () => {
       await run(closeWindowTool, [window], { env: own.env });
       expect(await copy.exited).toEqual({ code: 0, signal: null });
     } finally {
+      await display.stop();
       own.cleanup();
     }
   });

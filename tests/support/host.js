@@ -34,7 +34,11 @@ export function makeHostEnv(display, extra = {}) {
     ...extra,
   };
   delete env.WAYLAND_DISPLAY;
-  return { env, dirs, cleanup: () => rmSync(root, { recursive: true, force: true }) };
+  return {
+    env,
+    dirs, // WebKit's helper processes may still be writing their caches for a moment after the host ended.
+    cleanup: () => rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
+  };
 }
 
 // Starts a program and keeps its output; `waitFor` resolves when a line matches.
