@@ -55,7 +55,11 @@ describe('inactivity', () => {
   it('15 minutes without activity sign out within 15 s, with the message', async () => {
     const now = Date.now();
     const page = await signedInPage(now);
-    await context.clock.runFor(15 * MINUTE - 15000 - 1);
+    // Stop the clock's real-time flow so that the steps below are exact: the last activity was at
+    // `now`, and the page checks every 15 s from its load on.
+    const paused = (await page.evaluate(() => Date.now())) + 1000;
+    await context.clock.pauseAt(paused);
+    await context.clock.runFor(now + 15 * MINUTE - 1 - paused);
     expect(await page.locator('main.desk#desk').count()).toBe(1);
     await context.clock.runFor(15000 + 1);
     await page.locator('main.login').waitFor();
