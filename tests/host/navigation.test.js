@@ -1,0 +1,209 @@
+// The navigation policy in the real host: WebKitGTK under Xvfb, driven through WebKitWebDriver, with
+// the system opener observed through a recording default handler. Pages on a suite host (127.0.0.1),
+// the app hosts (127.0.0.3, 127.0.0.4) and an outside host (127.0.0.5) come from small servers of the
+// test; the start URL is devsuite's.
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { startDevsuite } from '../support/devsuite.js';
+import { profile, startUrl } from '../support/paths.js';
+import { startXvfb } from '../support/xvfb.js';
+import { startDriver } from '../support/webdriver.js';
+import { eventually, hostBinary, makeHostEnv, xdotool } from '../support/host.js';
+import { clickAsUser, installRecordingOpener, startPageServer } from './navigation_recorder.js';
+
+// A framed page that tells its parent it loaded.
+const reporter = (name) =>
+  `<!doctype html><title>${name}</title><script>parent.postMessage({ loaded: ${JSON.stringify(name)} }, '*');</script>`;
+
+let devsuite;
+let xvfb;
+let host;
+let recorder;
+let driver;
+let session;
+const servers = {};
+
+// Every message a frame posts to the suite page is kept in window.__messages.
+const suitePage = () => `<!doctype html><title>suite page</title>
+<script>window.__messages = []; addEventListener('message', (e) => window.__messages.push(e.data.loaded));</script>
+<a id="outside" href="${servers.outside.origin}/outside?q=1#part">outside</a>
+<a id="blank-target" target="_blank" href="${servers.suite.origin}/other">a new window</a>
+<a id="mail" href="mailto:someone@velmora.test?subject=Hi">mail</a>
+<a id="tel" href="tel:+15551234">telephone</a>
+<a id="file" href="file:///etc/hostname">file</a>
+<a id="own-scheme" href="velmoradesktop://auth-callback?code=nope">own scheme</a>
+<a id="internal" href="vlhost://app/index.html">internal scheme</a>
+<a id="sentinel" href="mailto:sentinel@velmora.test">sentinel</a>
+<button id="open-window" onclick="window.__opened = window.open('${servers.suite.origin}/other?via=open')">open</button>`;
+
+async function openSuitePage() {
+  await session.navigateTo(`${servers.suite.origin}/`);
+  // A marker that a reload or a navigation away would lose.
+  await session.execute('window.__marker = "still here";');
+}
+
+async function click(id) {
+  await session.execute(`document.getElementById(${JSON.stringify(id)}).click();`);
+}
+
+async function addFrame(src) {
+  await session.execute(
+    `const frame = document.createElement('iframe'); frame.src = arguments[0]; document.body.append(frame);`,
+    [src],
+  );
+}
+
+// Resolves once a frame reported `name`; the wait is bounded by the test's timeout.
+async function frameReported(name) {
+  return eventually(async () => (await session.execute('return window.__messages;')).includes(name), {
+    what: `a message from the ${name} frame`,
+    timeoutMs: 20000,
+  });
+}
+
+async function openedEventually(url) {
+  return eventually(() => recorder.opened().includes(url), {
+    what: `the opener to receive ${url}`,
+    timeoutMs: 20000,
+  });
+}
+
+// Every visible X window on the test's display (the host's main window and the toolkit's own
+// subwindows); a new window would add to them.
+async function allVisibleWindows() {
+  const found = await xdotool(host.env, 'search', '--onlyvisible', '--name', '.*');
+  return found ? found.split('\n') : [];
+}
+
+async function expectPageStayed() {
+  expect(await session.currentUrl()).toBe(`${servers.suite.origin}/`);
+  expect(await session.execute('return window.__marker;')).toBe('still here');
+}
+
+beforeAll(async () => {
+  devsuite = await startDevsuite();
+  xvfb = await startXvfb();
+  host = makeHostEnv(xvfb.display);
+  recorder = installRecordingOpener(host.dirs);
+  servers.suite = await startPageServer(profile.VL_SUITE_DOMAIN, {
+    '/': () => suitePage(),
+    '/other': reporter('other'),
+  });
+  servers.partner = await startPageServer(profile.VL_PARTNER_HOST, { '/frame': reporter('partner') });
+  servers.store = await startPageServer(profile.VL_STORE_HOST, { '/frame': reporter('store') });
+  servers.outside = await startPageServer('127.0.0.5', {
+    '/frame': reporter('outside'),
+    '/outside': reporter('x'),
+  });
+  driver = await startDriver({ env: host.env });
+  session = await driver.newSession({ binary: hostBinary, args: ['--automation'] });
+  await session.setTimeouts({ script: 20000 });
+});
+
+afterAll(async () => {
+  await session?.delete();
+  await driver?.stop();
+  for (const server of Object.values(servers)) await server.close();
+  await xvfb?.stop();
+  host?.cleanup();
+  await devsuite?.stop();
+});
+
+describe('what the view loads', () => {
+  test('the start URL, first of all', async () => {
+    expect(await session.currentUrl()).toBe(startUrl);
+  });
+
+  test.each([
+    ['partner', () => `${servers.partner.origin}/frame`],
+    ['store', () => `${servers.store.origin}/frame`],
+  ])('an iframe of the %s app host', async (name, src) => {
+    await openSuitePage();
+    await addFrame(src());
+    await frameReported(name);
+  });
+
+  test('data and object URLs in frames', async () => {
+    await openSuitePage();
+    await addFrame(`data:text/html,${encodeURIComponent(reporter('data'))}`);
+    await session.execute(
+      `
+      const blob = new Blob([arguments[0]], { type: 'text/html' });
+      const frame = document.createElement('iframe');
+      frame.src = URL.createObjectURL(blob);
+      document.body.append(frame);`,
+      [reporter('blob')],
+    );
+    await frameReported('data');
+    await frameReported('blob');
+    expect(recorder.opened()).not.toContain(expect.stringMatching(/^(data|blob):/));
+  });
+
+  test('an iframe of an outside host does not load and goes to the browser instead', async () => {
+    await openSuitePage();
+    const src = `${servers.outside.origin}/frame`;
+    await addFrame(src);
+    await openedEventually(src);
+    // A frame that loads after it shows that the outside frame had its chance.
+    await addFrame(`${servers.partner.origin}/frame`);
+    await frameReported('partner');
+    expect(await session.execute('return window.__messages;')).not.toContain('outside');
+    await expectPageStayed();
+  });
+});
+
+describe('what goes to the system opener', () => {
+  test('a link to an outside host, with its full text, while the page stays put', async () => {
+    await openSuitePage();
+    await click('outside');
+    await openedEventually(`${servers.outside.origin}/outside?q=1#part`);
+    await expectPageStayed();
+  });
+
+  test('window.open on a suite page, opening no window', async () => {
+    await openSuitePage();
+    const windowsBefore = await allVisibleWindows();
+    await clickAsUser(driver, session, '#open-window');
+    await openedEventually(`${servers.suite.origin}/other?via=open`);
+    expect(await session.execute('return window.__opened;')).toBeNull();
+    await expectPageStayed();
+    expect(await allVisibleWindows()).toEqual(windowsBefore);
+  });
+
+  test('a link with a new-window target, even to a suite page', async () => {
+    await openSuitePage();
+    const windowsBefore = await allVisibleWindows();
+    await clickAsUser(driver, session, '#blank-target');
+    await openedEventually(`${servers.suite.origin}/other`);
+    await expectPageStayed();
+    expect(await allVisibleWindows()).toEqual(windowsBefore);
+  });
+
+  test('a mail link', async () => {
+    await openSuitePage();
+    await click('mail');
+    await openedEventually('mailto:someone@velmora.test?subject=Hi');
+    await expectPageStayed();
+  });
+
+  test("the auth service's authorize page (the Google sign-in)", async () => {
+    await openSuitePage();
+    const authorize =
+      `${profile.VL_AUTH_URL}/auth/v1/authorize?provider=google` +
+      `&redirect_to=${encodeURIComponent('velmoradesktop://auth-callback')}`;
+    await session.execute('location.assign(arguments[0]);', [authorize]);
+    await openedEventually(authorize);
+    await expectPageStayed();
+  });
+
+  test('nothing for telephone, file, own-scheme and internal-scheme links', async () => {
+    await openSuitePage();
+    const before = recorder.opened().length;
+    for (const id of ['tel', 'file', 'own-scheme', 'internal']) await click(id);
+    // The opener is called in order on the main thread: once the sentinel arrives, any earlier call
+    // would have arrived too.
+    await click('sentinel');
+    await openedEventually('mailto:sentinel@velmora.test');
+    expect(recorder.opened().slice(before)).toEqual(['mailto:sentinel@velmora.test']);
+    await expectPageStayed();
+  });
+});
