@@ -59,12 +59,20 @@ describe('getAccessToken', () => {
     const tokens = await passwordGrant();
     await openSignedIn({ ...recordFor(tokens), expires_at: Math.floor(Date.now() / 1000) - 5 });
     const before = await refreshes();
+    const refreshed = [];
+    page.on('response', async (response) => {
+      if (response.url().includes('grant_type=refresh_token'))
+        refreshed.push((await response.json()).access_token);
+    });
     const results = await page.evaluate(() =>
       Promise.all(Array.from({ length: 5 }, () => window.vl.auth.getAccessToken())),
     );
     expect((await refreshes()) - before).toBe(1);
     expect(new Set(results).size).toBe(1);
-    expect(results[0]).not.toBe(tokens.access_token);
+    // Every caller gets the token of that one refresh. (Its text can equal the old token's when both
+    // were issued within the same second for the same session.)
+    await expect.poll(() => refreshed.length).toBe(1);
+    expect(results[0]).toBe(refreshed[0]);
     expect((await authCall('/auth/v1/user', { token: results[0] })).status).toBe(200);
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('vl-dash-session')));
     expect(stored.access_token).toBe(results[0]);
@@ -116,7 +124,9 @@ describe('getAccessToken', () => {
     const before = await refreshes();
     const token = await page.evaluate(() => window.vl.auth.getAccessToken());
     expect((await refreshes()) - before).toBe(expected);
-    if (expected === 0) expect(token).toBe(tokens.access_token);
-    else expect(token).not.toBe(tokens.access_token);
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('vl-dash-session')));
+    expect(stored.access_token).toBe(token);
+    // A refresh rotates the refresh token; without one the stored record is the one we wrote.
+    expect(stored.refresh_token === tokens.refresh_token).toBe(expected === 0);
   });
 });
