@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "update/updater.h"
 #include "update_fake_app.h"
@@ -216,6 +218,24 @@ TEST_F(UpdaterInstall, OlderReleaseIsNeverOffered) {
   EXPECT_TRUE(app->dialogs.empty());
   EXPECT_TRUE(app->installed.empty());
   EXPECT_EQ(snapshot(root), before);
+}
+
+// The restart replaces the process with the program "current" names, not with the running file.
+TEST_F(UpdaterInstall, RestartStartsTheCurrentProgram) {
+  const auto marker = dir.path() / "started";
+  writeFile(root / "versions/0.2.0/velmora-desktop",
+            "#!/bin/sh\necho \"0.2.0 $0 $#\" > " + shellQuote(marker.string()) + "\n", fs::perms(0755));
+  fs::remove(root / "current");
+  fs::create_directory_symlink("versions/0.2.0", root / "current");
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) updater->restart();  // never returns
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // A script sees the path it was started through as $0: the "current" link, with no arguments.
+  EXPECT_EQ(readFile(marker), "0.2.0 " + (root / "current/velmora-desktop").string() + " 0\n");
 }
 
 TEST(UpdaterInstallation, IsFoundFromTheProgramPathOnlyInTheUpdatableLayout) {
