@@ -114,6 +114,20 @@ TEST_F(UpdaterInstall, SignedReleaseIsInstalledAndTheRestartRequested) {
   }
 }
 
+// Packers may list a folder after the files in it, or write "./" names; both are ordinary archives.
+TEST_F(UpdaterInstall, FolderEntriesInAnyOrderAndDotPrefixesAreAccepted) {
+  const auto archive = makeTarGz({
+      dirEntry("./"),
+      fileEntry("./web-extension/libvl-web-extension.so", "new extension"),
+      dirEntry("./web-extension/"),
+      fileEntry("./velmora-desktop", "#!/bin/sh\necho 0.2.0\n", 0755),
+  });
+  publish(archive, archive, key);
+  auto app = runAcceptedUpdate();
+  EXPECT_EQ(app->restarts, 1) << (app->dialogs.size() > 1 ? app->dialogs[1].message : "");
+  EXPECT_EQ(readFile(root / "current/web-extension/libvl-web-extension.so"), "new extension");
+}
+
 TEST_F(UpdaterInstall, VersionsBeforeThePreviousOneAreRemovedAfterASwitch) {
   writeFile(root / "versions/0.0.9/velmora-desktop", "ancient", fs::perms(0755));
   before = snapshot(root);
