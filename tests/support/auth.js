@@ -1,7 +1,7 @@
 // Helpers for browser tests that need a signed-in page: tokens straight from devsuite's auth service,
 // a session stored into a browser page, sign-in through the real form, and a module page that exposes
 // the page's own modules (the same source as the product) to page.evaluate.
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { profile, repoRoot, startUrl } from './paths.js';
@@ -132,6 +132,7 @@ async function buildModulePage(modules, withBoot) {
   const { build } = await import('vite');
   const { pageDefines } = await import('../../page/build/profile.js');
   const root = mkdtempSync(path.join(tmpdir(), 'vl-modules-'));
+  process.once('exit', () => rmSync(root, { recursive: true, force: true }));
   const imports = Object.entries(modules)
     .map(([name, file], i) => `import * as m${i} from ${JSON.stringify(path.join(repoRoot, file))};`)
     .join('\n');
