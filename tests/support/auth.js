@@ -1,7 +1,7 @@
 // Helpers for browser tests that need a signed-in page: tokens straight from devsuite's auth service,
 // a session stored into a browser page, sign-in through the real form, and a module page that exposes
 // the page's own modules (the same source as the product) to page.evaluate.
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { profile, repoRoot, startUrl } from './paths.js';
@@ -132,7 +132,6 @@ async function buildModulePage(modules, withBoot) {
   const { build } = await import('vite');
   const { pageDefines } = await import('../../page/build/profile.js');
   const root = mkdtempSync(path.join(tmpdir(), 'vl-modules-'));
-  process.once('exit', () => rmSync(root, { recursive: true, force: true }));
   const imports = Object.entries(modules)
     .map(([name, file], i) => `import * as m${i} from ${JSON.stringify(path.join(repoRoot, file))};`)
     .join('\n');
@@ -150,39 +149,50 @@ async function buildModulePage(modules, withBoot) {
   writeFileSync(path.join(root, 'index.html'), document);
   const outDir = path.join(root, 'dist');
   mkdirSync(outDir);
-  await build({
-    configFile: false,
-    root,
-    base: modulePagePath,
-    logLevel: 'warn',
-    define: pageDefines(),
-    build: { outDir, emptyOutDir: true, modulePreload: { polyfill: false }, target: 'esnext' },
-    server: { fs: { allow: [repoRoot, root] } },
-  });
-  builds.set(key, outDir);
-  return outDir;
+  // The files are small: keep them in memory and leave no folder behind.
+  const files = new Map();
+  try {
+    await build({
+      configFile: false,
+      root,
+      base: modulePagePath,
+      logLevel: 'warn',
+      define: pageDefines(),
+      build: { outDir, emptyOutDir: true, modulePreload: { polyfill: false }, target: 'esnext' },
+      server: { fs: { allow: [repoRoot, root] } },
+    });
+    for (const entry of readdirSync(outDir, { recursive: true, withFileTypes: true })) {
+      if (!entry.isFile()) continue;
+      const full = path.join(entry.parentPath ?? entry.path, entry.name);
+      files.set(path.relative(outDir, full).split(path.sep).join('/'), readFileSync(full));
+    }
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+  builds.set(key, files);
+  return files;
 }
 
 const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
 
 // Serves the module page for every page of `context` (a Playwright BrowserContext).
 export async function routeModulePage(context, { modules = defaultModules, boot = true } = {}) {
-  const outDir = await buildModulePage(modules, boot);
+  const files = await buildModulePage(modules, boot);
   // A document fulfilled by the test has no network address, so Chromium counts it as public and
   // refuses its requests to loopback services (devsuite) unless the origin is allowed to make them.
   await context.grantPermissions(['local-network-access'], { origin: siteOrigin });
   await context.route(`${siteOrigin}${modulePagePath}**`, async (route) => {
     const { pathname } = new URL(route.request().url());
-    let relative = decodeURIComponent(pathname.slice(modulePagePath.length)) || 'index.html';
-    const file = path.resolve(outDir, relative);
-    if (!file.startsWith(outDir + path.sep) || !existsSync(file)) {
+    const relative = decodeURIComponent(pathname.slice(modulePagePath.length)) || 'index.html';
+    const body = files.get(relative);
+    if (!body) {
       await route.fulfill({ status: 404, body: 'not found' });
       return;
     }
     await route.fulfill({
       status: 200,
-      contentType: contentTypes[path.extname(file)] ?? 'application/octet-stream',
-      body: readFileSync(file),
+      contentType: contentTypes[path.extname(relative)] ?? 'application/octet-stream',
+      body,
     });
   });
   return `${siteOrigin}${modulePagePath}`;
