@@ -91,7 +91,10 @@ void migrateDriveStore(Db& db) {
               CREATE TABLE handoff_codes (
                 code_hash TEXT PRIMARY KEY,
                 user_id TEXT NOT NULL,
-                expires_at INTEGER NOT NULL);)"});
+                expires_at INTEGER NOT NULL);)",
+           // Name checks look up one folder's live names; without this index each check reads every
+           // sibling, which makes filling a large folder quadratic.
+           "CREATE INDEX drive_nodes_name ON drive_nodes (owner, parent_id, name COLLATE NOCASE);"});
 }
 
 std::vector<Node> DriveStore::query(std::string_view sqlTail, const std::string& owner, const std::string& arg) {

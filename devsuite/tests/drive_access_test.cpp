@@ -120,7 +120,7 @@ TEST_F(DriveTest, hostile_ids_in_paths_answer_not_found) {
 
 TEST_F(DriveTest, hostile_names_stay_names_and_contents_stay_inside_the_data_directory) {
   auto alice = user("alice@velmora.test");
-  const fs::path outside = data_.path().parent_path();
+  const fs::path outside = data_.path();
   std::set<fs::path> before;
   for (const auto& e : fs::directory_iterator(outside)) before.insert(e.path());
 
@@ -136,10 +136,11 @@ TEST_F(DriveTest, hostile_names_stay_names_and_contents_stay_inside_the_data_dir
   std::set<fs::path> after;
   for (const auto& e : fs::directory_iterator(outside)) after.insert(e.path());
   EXPECT_EQ(before, after);
+  EXPECT_EQ(after, std::set<fs::path>{dataDir()});
   // Blobs are named by random storage keys only.
   const std::regex key("[0-9a-f]{32}");
   std::size_t blobs = 0;
-  for (const auto& e : fs::recursive_directory_iterator(data_.path() / "blobs")) {
+  for (const auto& e : fs::recursive_directory_iterator(dataDir() / "blobs")) {
     EXPECT_TRUE(std::regex_match(e.path().filename().string(), key)) << e.path();
     ++blobs;
   }

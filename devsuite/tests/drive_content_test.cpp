@@ -83,7 +83,7 @@ TEST_F(ContentTest, folders_have_no_content_and_a_missing_blob_is_reported) {
   EXPECT_EQ(a.status, 422);
   EXPECT_FALSE(a.body.value("userMessage", "").empty());
 
-  std::filesystem::remove_all(data_.path() / "blobs");
+  std::filesystem::remove_all(dataDir() / "blobs");
   auto gone = alice_->content(id_);
   EXPECT_EQ(gone.status, 404);
   EXPECT_FALSE(gone.body.value("userMessage", "").empty());

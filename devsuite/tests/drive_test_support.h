@@ -131,7 +131,7 @@ class DriveTest : public ::testing::Test {
     Settings settings = profileSettings();
     settings.port = 0;
     settings.accessTtlSeconds = 3600;
-    suite_ = std::make_unique<Suite>(settings, data_.path(), site_.path(), clock_.clock());
+    suite_ = std::make_unique<Suite>(settings, dataDir(), site_.path(), clock_.clock());
     auto bound = suite_->bind();
     ASSERT_FALSE(bound) << *bound;
     suite_->start();
@@ -142,6 +142,9 @@ class DriveTest : public ::testing::Test {
   }
 
   Context& ctx() { return suite_->context(); }
+  // The data directory sits alone in a folder of the test's own, so that a test can see whether
+  // anything was written beside it.
+  std::filesystem::path dataDir() const { return data_.path() / "data"; }
   int port() { return suite_->port(); }
 
   // A confirmed account, signed in through the auth service's password grant.

@@ -28,7 +28,7 @@ class UploadTest : public DriveTest {
   }
 
   std::uintmax_t partSize() {
-    const auto dir = data_.path() / "uploads";
+    const auto dir = dataDir() / "uploads";
     for (const auto& e : fs::directory_iterator(dir)) return fs::file_size(e.path());
     return 0;
   }
@@ -36,8 +36,8 @@ class UploadTest : public DriveTest {
   // After a refused upload: no node, no partial file, no blob.
   void expectNothingLeft(DriveClient& c, std::size_t blobsBefore) {
     EXPECT_EQ(c.list().body["items"], json::array());
-    EXPECT_EQ(filesIn(data_.path() / "uploads"), 0u);
-    EXPECT_EQ(filesIn(data_.path() / "blobs"), blobsBefore);
+    EXPECT_EQ(filesIn(dataDir() / "uploads"), 0u);
+    EXPECT_EQ(filesIn(dataDir() / "blobs"), blobsBefore);
   }
 };
 
@@ -59,8 +59,8 @@ TEST_F(UploadTest, chunks_round_trip_into_a_node_with_the_same_bytes) {
   EXPECT_EQ(content.status, 200);
   EXPECT_EQ(content.raw, bytes);
   EXPECT_EQ(content.header("Content-Type"), "application/x-demo");
-  EXPECT_EQ(filesIn(data_.path() / "uploads"), 0u);
-  EXPECT_EQ(filesIn(data_.path() / "blobs"), 1u);
+  EXPECT_EQ(filesIn(dataDir() / "uploads"), 0u);
+  EXPECT_EQ(filesIn(dataDir() / "blobs"), 1u);
 }
 
 TEST_F(UploadTest, an_empty_file_is_one_empty_chunk_and_a_commit_without_digest_is_accepted) {
@@ -218,8 +218,8 @@ TEST_F(UploadTest, a_commit_into_a_folder_trashed_meanwhile_is_refused_and_clean
   alice.post("/api/drive/v1/nodes/" + folder + "/trash");
   auto commit = alice.post("/api/drive/v1/uploads/" + id + "/commit", {{"sha256", sha256Hex("late")}});
   EXPECT_EQ(commit.status, 409);
-  EXPECT_EQ(filesIn(data_.path() / "uploads"), 0u);
-  EXPECT_EQ(filesIn(data_.path() / "blobs"), 0u);
+  EXPECT_EQ(filesIn(dataDir() / "uploads"), 0u);
+  EXPECT_EQ(filesIn(dataDir() / "blobs"), 0u);
 }
 
 }  // namespace
