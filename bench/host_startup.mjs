@@ -162,7 +162,7 @@ async function measure(program, args, waitForBeacon) {
     return { startMs: at - started, rssKiB: rss };
   } finally {
     await xvfb.stop();
-    host.cleanup();
+    await host.cleanup();
   }
 }
 

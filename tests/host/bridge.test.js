@@ -43,7 +43,7 @@ afterAll(async () => {
   await driver?.stop();
   await new Promise((resolve) => remote?.close(resolve));
   await xvfb?.stop();
-  host?.cleanup();
+  await host?.cleanup();
 });
 
 describe('a document of the host origin in window "main"', () => {

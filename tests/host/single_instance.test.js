@@ -74,7 +74,7 @@ beforeEach(async () => {
 afterEach(async () => {
   for (const copy of started.splice(0)) await copy.stop();
   await xvfb.stop();
-  host.cleanup();
+  await host.cleanup();
 });
 
 describe('a second launch', () => {

@@ -65,7 +65,7 @@ afterAll(async () => {
   await driver?.stop();
   await new Promise((resolve) => probe?.close(resolve));
   await xvfb?.stop();
-  host?.cleanup();
+  await host?.cleanup();
   await devsuite?.stop();
 });
 
@@ -129,7 +129,7 @@ describe('closing the window', () => {
       expect(await copy.exited).toEqual({ code: 0, signal: null });
     } finally {
       await display.stop();
-      own.cleanup();
+      await own.cleanup();
     }
   });
 });

@@ -34,11 +34,21 @@ export function makeHostEnv(display, extra = {}) {
     ...extra,
   };
   delete env.WAYLAND_DISPLAY;
-  return {
-    env,
-    dirs, // WebKit's helper processes may still be writing their caches for a moment after the host ended.
-    cleanup: () => rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
-  };
+  return { env, dirs, cleanup: () => removeWhenQuiet(root) };
+}
+
+// WebKit's helper processes outlive the host for a moment and may still be writing their caches, so
+// removal is retried for a while; a folder still in use after that is left to the system's cleaner
+// rather than failing a test that has passed.
+async function removeWhenQuiet(root) {
+  for (let attempt = 0; attempt < 50; attempt++) {
+    try {
+      rmSync(root, { recursive: true, force: true });
+      return;
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
 }
 
 // Starts a program and keeps its output; `waitFor` resolves when a line matches.
