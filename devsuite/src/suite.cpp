@@ -32,6 +32,12 @@ void installCommonHandlers(httplib::Server& server) {
     sendJson(res, 500, R"({"code":500,"error_code":"unexpected_failure","msg":"Unexpected failure"})");
   });
   server.set_payload_max_length(64 * 1024 * 1024);
+  // httplib's default sets SO_REUSEPORT, which lets a second devsuite bind the same port and silently
+  // share the connections with the first. SO_REUSEADDR alone still allows a quick restart.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 }
 
 }  // namespace
