@@ -5,22 +5,10 @@
 #include <utility>
 
 #include "auth.h"
-#include "site.h"
-
-// The drive engineer's and the updater engineer's modules join here. Until their headers are in the
-// tree, devsuite builds and runs without them.
-#if __has_include("drive.h")
 #include "drive.h"
-#define VL_DEVSUITE_HAS_DRIVE 1
-#endif
-#if __has_include("drive_seed.h")
 #include "drive_seed.h"
-#define VL_DEVSUITE_HAS_DRIVE_SEED 1
-#endif
-#if __has_include("updates.h")
+#include "site.h"
 #include "updates.h"
-#define VL_DEVSUITE_HAS_UPDATES 1
-#endif
 
 namespace vl::devsuite {
 
@@ -48,19 +36,13 @@ Suite::Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::
   context_.reset(new Context{std::move(settings), std::move(dataDir), std::move(siteDir), *db_, std::move(now)});
 
   migrateAuth(*db_);
-#ifdef VL_DEVSUITE_HAS_DRIVE
   migrateDrive(*db_);
-#endif
 
   for (auto* server : {&site_, &auth_, &partner_, &store_}) installCommonHandlers(*server);
   Servers servers{site_, auth_, partner_, store_};
   registerAuthRoutes(servers, *context_);
-#ifdef VL_DEVSUITE_HAS_DRIVE
   registerDriveRoutes(servers, *context_);
-#endif
-#ifdef VL_DEVSUITE_HAS_UPDATES
   registerUpdateRoutes(servers, *context_);
-#endif
   // The static site comes last: it answers every GET the modules above did not claim.
   registerSiteRoutes(servers, *context_);
 }
@@ -68,12 +50,7 @@ Suite::Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::
 Suite::~Suite() { stop(); }
 
 void Suite::seed() {
-  std::string demoUser = seedAccounts(*context_);
-#ifdef VL_DEVSUITE_HAS_DRIVE_SEED
-  seedDemoDrive(*context_, demoUser);
-#else
-  (void)demoUser;
-#endif
+  seedDemoDrive(*context_, seedAccounts(*context_));
 }
 
 std::optional<std::string> Suite::bind() {
