@@ -92,6 +92,9 @@ const char* kConfigJson = R"({
 }
 )";
 
+// A file of no known kind; the NUL bytes make it binary, so its length is given by the array.
+const char kBackup[] = "VLMR\x00\x01\x02\x03 opaque backup data";
+
 const char* kContactsCsv =
     "Name,Email,City\r\nAda Moreno,ada@example.com,Lisbon\r\nJun Park,jun@example.com,Seoul\r\n"
     "\"Vogt, Lena\",lena@example.com,Hamburg\r\n";
@@ -120,7 +123,7 @@ std::vector<DemoFile> demoFiles(const std::filesystem::path& mediaDir) {
       {"", "Getting Started.pdf", "application/pdf", guidePdf(), true, false, false},
       {"", "Notes.txt", "text/plain", "Call the printer on Monday.\nBring the slides.\n", false, false, false},
       {"", "Old Photos.zip", "application/zip", photosZip(), false, false, false},
-      {"", "backup.vlmr", "application/octet-stream", std::string("VLMR\x00\x01\x02\x03 opaque backup data", 29),
+      {"", "backup.vlmr", "application/octet-stream", std::string(kBackup, sizeof kBackup - 1),
        false, false, false},
       {"", "Old draft.txt", "text/plain", "An old draft nobody needs.\n", false, false, true},
       {"Documents", "Quarterly Plan.docx", kDocx, makeDocx(), true, true, false},
