@@ -69,7 +69,8 @@ NewWindowDecision FakeApp::pageOpensWindow(const std::string& label, const std::
   std::function<NewWindowDecision(const Url&, const WindowFeatures&)> handler;
   {
     std::lock_guard lock(mutex_);
-    if (auto found = windows_.find(label); found != windows_.end()) handler = found->second.options.onNewWindow;
+    if (auto found = windows_.find(label); found != windows_.end())
+      handler = found->second.options.onNewWindow;
   }
   const auto parsed = parseUrl(url);
   if (!handler || !parsed) return NewWindowDecision::Refuse;
@@ -210,7 +211,13 @@ std::optional<WindowLabel> FakeApp::findWindow(const std::string& label) {
 Result<void> FakeApp::navigateTo(const WindowLabel& window, const Url& url) {
   record("navigateTo " + window + " " + url.text);
   if (auto failure = takeFailure(Op::NavigateTo)) return *failure;
-  if (!load(window, url)) return fail("the window refused the navigation");
+  {
+    std::lock_guard lock(mutex_);
+    if (!windows_.contains(window)) return fail("no such window");
+  }
+  // As on the real platform the request succeeds once the load is started; the window's decider may
+  // still refuse it, which shows in refusedLoads.
+  load(window, url);
   return success();
 }
 
