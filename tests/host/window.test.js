@@ -73,7 +73,11 @@ describe('the main window', () => {
   test('opens on the start URL with the title "Velmora Desktop" at 1440 × 900', async () => {
     expect(await session.currentUrl()).toBe(startUrl);
     expect(await session.execute(innerSize)).toEqual([1440, 900]);
-    expect(await visibleWindowsNamed(host.env, 'Velmora Desktop')).toHaveLength(1);
+    const windows = await visibleWindowsNamed(host.env, 'Velmora Desktop');
+    expect(windows).toHaveLength(1);
+    // The configuration's 32 × 32 icon is the window's icon.
+    const { stdout } = await run('xprop', ['-id', windows[0], '_NET_WM_ICON'], { env: host.env });
+    expect(stdout).toMatch(/Icon \(32 x 32\)/);
   });
 
   // Each limit holds on its own: a window may be 900 wide and tall, or wide and 600 high.

@@ -6,7 +6,19 @@ import { spawn } from 'node:child_process';
 function startOn(number, width, height) {
   const child = spawn(
     'Xvfb',
-    [`:${number}`, '-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
+    // -noreset: by default the server resets whenever its last client leaves (each xdotool call is a
+    // client), and a program connecting during the reset is refused.
+    [
+      `:${number}`,
+      '-displayfd',
+      '3',
+      '-screen',
+      '0',
+      `${width}x${height}x24`,
+      '-nolisten',
+      'tcp',
+      '-noreset',
+    ],
     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] },
   );
   let errors = '';

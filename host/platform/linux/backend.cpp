@@ -11,6 +11,7 @@
 #include "linux_app.h"
 #include "service_settings.h"
 #include "single_instance.h"
+#include "updater/linux_updater.h"
 
 namespace vl::platform {
 namespace linux_gtk {
@@ -68,7 +69,13 @@ class LinuxBackend final : public Backend {
       return fail("no display is available: GTK could not open one (is DISPLAY or WAYLAND_DISPLAY set?)");
     }
     LaunchInfo launch{args_, services->deepLinkSchemes, automationRequested()};
-    auto app = std::make_shared<LinuxApp>(config, std::move(launch));
+    std::unique_ptr<update::Updater> updater;
+    if (services->updater) {
+      auto made = update::makeLinuxUpdater(config);
+      if (!made) return fail("the updater cannot start: " + made.error().message);
+      updater = std::move(*made);
+    }
+    auto app = std::make_shared<LinuxApp>(config, std::move(launch), std::move(updater));
 
     std::unique_ptr<InstanceListener> listener;
     for (auto& service : definition.services) {

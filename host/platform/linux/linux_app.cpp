@@ -12,8 +12,8 @@
 
 namespace vl::platform::linux_gtk {
 
-LinuxApp::LinuxApp(HostConfig config, LaunchInfo launch)
-    : config_(std::move(config)), launch_(std::move(launch)) {}
+LinuxApp::LinuxApp(HostConfig config, LaunchInfo launch, std::unique_ptr<update::Updater> updater)
+    : config_(std::move(config)), launch_(std::move(launch)), updater_(std::move(updater)) {}
 
 LinuxApp::~LinuxApp() = default;
 
@@ -145,13 +145,19 @@ void LinuxApp::showMessageDialog(MessageDialog dialog, std::function<void(bool a
 }
 
 Result<std::optional<UpdateRelease>> LinuxApp::checkForUpdate() {
-  return fail("the updater is not available");
+  if (!updater_) return fail("the updater is not available");
+  return updater_->check();
 }
 
-Result<void> LinuxApp::installUpdate(const UpdateRelease&) { return fail("the updater is not available"); }
+Result<void> LinuxApp::installUpdate(const UpdateRelease& release) {
+  if (!updater_) return fail("the updater is not available");
+  return updater_->install(release);
+}
 
 void LinuxApp::restartApp() {
-  // Start the program file again in place of this process; the lock and socket close on exec.
+  if (updater_) updater_->restart();
+  // Without an updater there is no installation to switch to: start the program file again in place of this
+  // process; the lock and socket close on exec.
   std::vector<char*> argv;
   for (auto& arg : launch_.args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -13,6 +13,7 @@
 #include "gobject_ptr.h"
 #include "main_dispatch.h"
 #include "platform.h"
+#include "update/updater.h"
 #include "web_context.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -30,7 +31,8 @@ class WebViewWindow;
 
 class LinuxApp final : public App, public std::enable_shared_from_this<LinuxApp> {
  public:
-  LinuxApp(HostConfig config, LaunchInfo launch);
+  // `updater` is null when no "updater" service was registered.
+  LinuxApp(HostConfig config, LaunchInfo launch, std::unique_ptr<update::Updater> updater);
   ~LinuxApp() override;
 
   void listenEvent(const std::string& name, std::function<void(const std::string& payload)> handler) override;
@@ -71,6 +73,7 @@ class LinuxApp final : public App, public std::enable_shared_from_this<LinuxApp>
   HostConfig config_;
   LaunchInfo launch_;
   MainDispatcher dispatcher_;
+  std::unique_ptr<update::Updater> updater_;
   std::unique_ptr<WebContext> context_;
   std::map<std::string, std::unique_ptr<WebViewWindow>> windows_;  // main thread only
 

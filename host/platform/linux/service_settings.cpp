@@ -54,13 +54,7 @@ Result<CheckedServices> checkServices(const std::vector<ServiceSpec>& services, 
       }
       checked.deepLinkSchemes = schemes.get<std::vector<std::string>>();
     }
-    if (service.name == "updater") {
-      json pubkey = memberAt(*settings, {"pubkey"});
-      if (!isStringList(memberAt(*settings, {"endpoints"}), true) || !pubkey.is_string() ||
-          pubkey.get<std::string>().empty()) {
-        return fail("the service \"updater\" needs a list of endpoints and a public key");
-      }
-    }
+    if (service.name == "updater") checked.updater = true;
     if (service.name == "single-instance") {
       if (!service.onSecondLaunch)
         return fail("the service \"single-instance\" needs a second-launch callback");

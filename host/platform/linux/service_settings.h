@@ -15,6 +15,7 @@ namespace vl::platform::linux_gtk {
 struct CheckedServices {
   std::vector<std::string> deepLinkSchemes;  // from "deep-link" → "desktop" → "schemes"
   bool singleInstance = false;
+  bool updater = false;  // registered; its settings are the updater's own to read
 };
 
 Result<CheckedServices> checkServices(const std::vector<ServiceSpec>& services, const HostConfig& config);

@@ -69,6 +69,18 @@ void onDestroy(GtkWidget*, gpointer self) {
   window->app().windowDestroyed(window->label());
 }
 
+// The configuration's 32 × 32 RGBA icon, when it holds one of the right size.
+void setDefaultIcon(GtkWindow* window, const HostConfig& config) {
+  auto expected =
+      static_cast<std::size_t>(config.iconWidth) * static_cast<std::size_t>(config.iconHeight) * 4;
+  if (config.iconWidth <= 0 || config.iconHeight <= 0 || config.iconRgba.size() != expected) return;
+  GBytes* bytes = g_bytes_new_static(config.iconRgba.data(), config.iconRgba.size());
+  GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, config.iconWidth,
+                                                       config.iconHeight, config.iconWidth * 4));
+  g_bytes_unref(bytes);
+  gtk_window_set_icon(window, icon.get());
+}
+
 }  // namespace
 
 WebViewWindow::WebViewWindow(LinuxApp& app, WebContext& context, WebViewWindowOptions options)
@@ -96,6 +108,7 @@ WebViewWindow::WebViewWindow(LinuxApp& app, WebContext& context, WebViewWindowOp
   geometry.min_width = options_.minInnerSize.width;
   geometry.min_height = options_.minInnerSize.height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  setDefaultIcon(GTK_WINDOW(window_), app_.config());
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
   webkit_web_view_load_uri(view_, options_.url.text.c_str());

@@ -3,9 +3,11 @@
 // behaviour under a decider that allows everything. It mirrors the host's assembly: the six services
 // in the host's order, one window labelled "main" with the desktop flag script.
 //
-// Environment: VL_HARNESS_URL, the main window's first URL (default: the host's own origin).
+// Environment: VL_HARNESS_URL, the main window's first URL (default: the host's own origin);
+// VL_HARNESS_DIALOG, "custom" or "default": once the window is up, a worker thread asks for a message
+// dialog with the buttons "Install" and "Later", or with the platform's single button.
 // Standard output, one line each, for the tests to read: "ready", "second-launch <args JSON>",
-// "new-window <url>".
+// "new-window <url>", "dialog accepted=<true|false>".
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,14 +56,29 @@ HostConfig harnessConfig() {
   config.packageName = "Velmora Desktop";
   config.buildPackageName = "velmora-desktop";
   config.serviceSettings["deep-link"] = R"({"desktop":{"schemes":["velmoradesktop"]}})";
-  config.serviceSettings["updater"] =
-      R"({"endpoints":["http://127.0.0.1:8787/desktop/updates/latest.json"],"pubkey":"k"})";
+  nlohmann::json updater;
+  updater["endpoints"] = nlohmann::json::array({VL_HARNESS_UPDATE_ENDPOINT});
+  updater["pubkey"] = VL_HARNESS_UPDATE_PUBKEY;
+  config.serviceSettings["updater"] = updater.dump();
   config.grants.push_back(CommandGrant{"main",
                                        true,
                                        {"core:default", "core:app:default", "core:window:default",
                                         "core:event:default", "opener:default", "deep-link:default"}});
   config.embeddedPage = servePage;
   return config;
+}
+
+// Dialogs are asked for from a worker, as the update task does.
+void askFromWorker(AppHandle app, std::string style) {
+  app->spawnTask([app, style] {
+    MessageDialog dialog{"Update available", "Velmora Desktop 9.9.9 is available.", DialogKind::Info, {}, {}};
+    if (style == "custom") {
+      dialog.okLabel = "Install";
+      dialog.cancelLabel = "Later";
+    }
+    app->showMessageDialog(
+        dialog, [](bool accepted) { say(std::string("dialog accepted=") + (accepted ? "true" : "false")); });
+  });
 }
 
 Result<void> setup(AppHandle app) {
@@ -82,6 +99,7 @@ Result<void> setup(AppHandle app) {
   };
   auto window = app->createWebViewWindow(std::move(options));
   if (!window) return window.error();
+  if (const char* dialog = std::getenv("VL_HARNESS_DIALOG")) askFromWorker(app, dialog);
   say("ready");
   return success();
 }
