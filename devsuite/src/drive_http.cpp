@@ -8,10 +8,12 @@ void sendDriveError(httplib::Response& res, const DriveError& error) {
   res.set_content(body.dump(), "application/json; charset=utf-8");
 }
 
-void sendDriveJson(httplib::Response& res, const nlohmann::json& body) {
+void sendDriveJson(httplib::Response& res, const nlohmann::json& body) { sendDriveJsonText(res, body.dump()); }
+
+void sendDriveJsonText(httplib::Response& res, std::string body) {
   res.status = 200;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(body.dump(), "application/json; charset=utf-8");
+  res.set_content(std::move(body), "application/json; charset=utf-8");
 }
 
 void allowPageOrigin(const httplib::Request& req, httplib::Response& res, const Context& ctx) {

@@ -18,6 +18,8 @@ void sendDriveError(httplib::Response& res, const DriveError& error);
 
 // Answers 200 with a JSON body.
 void sendDriveJson(httplib::Response& res, const nlohmann::json& body);
+// The same for a body already written as JSON text.
+void sendDriveJsonText(httplib::Response& res, std::string body);
 
 // Lets the page's origin read the answer (the page is same-origin in the dev profile, but the API
 // base may lie on another origin in production).

@@ -24,10 +24,16 @@ bool plausibleId(const std::string& id) {
   return true;
 }
 
-nlohmann::json itemsJson(const std::vector<Node>& nodes) {
-  auto items = nlohmann::json::array();
-  for (const auto& n : nodes) items.push_back(nodeJson(n));
-  return items;
+// {"items":[...]} for a list of nodes, optionally followed by more members written as JSON text.
+std::string itemsBody(const std::vector<Node>& nodes, const std::string& more = "") {
+  std::string out = "{\"items\":[";
+  out.reserve(nodes.size() * 300 + more.size() + 16);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (i) out.push_back(',');
+    appendNodeJson(out, nodes[i]);
+  }
+  out += "]" + more + "}";
+  return out;
 }
 
 template <class T>
@@ -67,7 +73,7 @@ struct Drive {
       if (parent) {
         for (const auto& entry : store.pathTo(user.id, *parent)) path.push_back({{"id", entry.id}, {"name", entry.name}});
       }
-      sendDriveJson(res, {{"items", itemsJson(items.value())}, {"path", path}});
+      sendDriveJsonText(res, itemsBody(items.value(), ",\"path\":" + path.dump()));
     });
   }
 
@@ -78,13 +84,13 @@ struct Drive {
                                 : name == "starred" ? store.starred(user.id)
                                 : name == "shared"  ? store.shared(user.id)
                                                     : store.trash(user.id);
-      sendDriveJson(res, {{"items", itemsJson(items)}});
+      sendDriveJsonText(res, itemsBody(items));
     });
   }
 
   void search(const Request& req, Response& res) {
     withUser(req, res, ctx, [&](const User& user) {
-      sendDriveJson(res, {{"items", itemsJson(store.search(user.id, req.get_param_value("q")))}});
+      sendDriveJsonText(res, itemsBody(store.search(user.id, req.get_param_value("q"))));
     });
   }
 

@@ -51,6 +51,67 @@ nlohmann::json nodeJson(const Node& n) {
   return j;
 }
 
+namespace {
+
+void appendJsonString(std::string& out, std::string_view text) {
+  static const char* hex = "0123456789abcdef";
+  out.push_back('"');
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out.push_back(hex[c >> 4]);
+          out.push_back(hex[c & 15]);
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+void appendOptionalString(std::string& out, const std::optional<std::string>& text) {
+  if (text) {
+    appendJsonString(out, *text);
+  } else {
+    out += "null";
+  }
+}
+
+}  // namespace
+
+void appendNodeJson(std::string& out, const Node& n) {
+  // Keys in the order nlohmann::json writes them (sorted), so that both forms are the same text.
+  out += "{\"createdAt\":";
+  appendJsonString(out, isoTime(n.createdAt));
+  out += ",\"id\":";
+  appendJsonString(out, n.id);
+  out += ",\"kind\":";
+  appendJsonString(out, n.kind);
+  out += ",\"mime\":";
+  appendOptionalString(out, n.mime);
+  out += ",\"name\":";
+  appendJsonString(out, n.name);
+  out += ",\"parentId\":";
+  appendOptionalString(out, n.parentId);
+  out += n.shared ? ",\"shared\":true" : ",\"shared\":false";
+  out += ",\"size\":" + std::to_string(n.size);
+  out += n.starred ? ",\"starred\":true" : ",\"starred\":false";
+  out += n.trashed() ? ",\"trashed\":true" : ",\"trashed\":false";
+  out += ",\"updatedAt\":";
+  appendJsonString(out, isoTime(n.updatedAt));
+  out.push_back('}');
+}
+
 void migrateDriveStore(Db& db) {
   migrate(db, "drive",
           {R"(CREATE TABLE drive_nodes (

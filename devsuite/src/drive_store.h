@@ -38,6 +38,10 @@ struct Node {
 
 nlohmann::json nodeJson(const Node& node);
 
+// Appends exactly nodeJson(node).dump() to `out` without building a JSON object first: listings of
+// thousands of nodes spend most of their time there otherwise.
+void appendNodeJson(std::string& out, const Node& node);
+
 struct PathEntry {
   std::string id;
   std::string name;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "drive_names.h"
+#include "drive_store.h"
 
 namespace vl::devsuite {
 namespace {
@@ -126,6 +127,28 @@ TEST(DriveNames, ranges_resolve_against_the_size) {
 TEST(DriveNames, times_are_iso_8601_utc) {
   EXPECT_EQ(isoTime(0), "1970-01-01T00:00:00Z");
   EXPECT_EQ(isoTime(1'800'000'000), "2027-01-15T08:00:00Z");
+}
+
+TEST(DriveNames, the_fast_node_writer_writes_what_the_json_library_writes) {
+  Node folder;
+  folder.id = "AAAAAAAAAAAAAAAAAAAAAA";
+  folder.name = "Photos";
+  folder.kind = "folder";
+  folder.createdAt = 1'800'000'000;
+  folder.updatedAt = 1'800'000'100;
+  Node file = folder;
+  file.kind = "file";
+  file.name = "quote \" back \\ tab \t nl \n ctl \x01 del \x7f ünï ✓ \xf0\x9f\x93\x81";
+  file.mime = "text/plain";
+  file.parentId = "BBBBBBBBBBBBBBBBBBBBBB";
+  file.size = 123456789012;
+  file.starred = file.shared = true;
+  file.trashedBy = file.id;
+  for (const auto& node : {folder, file}) {
+    std::string fast;
+    appendNodeJson(fast, node);
+    EXPECT_EQ(fast, nodeJson(node).dump());
+  }
 }
 
 }  // namespace
