@@ -10,7 +10,7 @@ debian_packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libarchive-dev libbrotli-dev brotli
   libgtest-dev libcpp-httplib-dev libsqlite3-dev
   chromium xvfb xauth x11-utils xdotool dbus-x11 at-spi2-core fonts-dejavu-core
-  minisign webp curl ca-certificates iproute2 util-linux ffmpeg
+  minisign webp curl ca-certificates iproute2 util-linux ffmpeg xdg-utils libglib2.0-bin
 )
 
 missing=()
