@@ -138,6 +138,15 @@ describe('what the view loads', () => {
     expect(recorder.opened()).not.toContain(expect.stringMatching(/^(data|blob):/));
   });
 
+  test.each(['about:blank', 'data:text/html,%3Ctitle%3Edata%3C%2Ftitle%3E'])(
+    'a top-level document at %s',
+    async (url) => {
+      await openSuitePage();
+      await session.navigateTo(url);
+      expect(await session.currentUrl()).toBe(url);
+    },
+  );
+
   test('an iframe of an outside host does not load and goes to the browser instead', async () => {
     await openSuitePage();
     const src = `${servers.outside.origin}/frame`;
