@@ -25,26 +25,26 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
 }
 
 std::string guidePdf() {
-  return makePdf("Getting Started with Velmora",
-                 {{"Welcome to Velmora",
-                   {"Velmora Desktop puts your apps and your Drive on one desktop.",
-                    "Double-click a file to open it in a built-in viewer.",
-                    "Drag files onto a folder to move them."}},
-                  {"Your Drive",
-                   {"Folders, Recent, Starred, Shared and Trash are in every Finder window.",
-                    "Desktop stacks group the files at the top level by kind.",
-                    "Search finds files by name."}},
-                  {"Uploading",
-                   {"Upload files from your computer with the toolbar's upload button.",
-                    "Large files are sent in chunks and checked with a SHA-256 digest."}},
-                  {"Keyboard",
-                   {"Arrow keys move the selection; Enter opens the selected item.",
-                    "Escape closes menus and dialogs."}}});
+  return makePdf(
+      "Getting Started with Velmora",
+      {{"Welcome to Velmora",
+        {"Velmora Desktop puts your apps and your Drive on one desktop.",
+         "Double-click a file to open it in a built-in viewer.", "Drag files onto a folder to move them."}},
+       {"Your Drive",
+        {"Folders, Recent, Starred, Shared and Trash are in every Finder window.",
+         "Desktop stacks group the files at the top level by kind.", "Search finds files by name."}},
+       {"Uploading",
+        {"Upload files from your computer with the toolbar's upload button.",
+         "Large files are sent in chunks and checked with a SHA-256 digest."}},
+       {"Keyboard",
+        {"Arrow keys move the selection; Enter opens the selected item.",
+         "Escape closes menus and dialogs."}}});
 }
 
 std::string briefPdf() {
   return makePdf("Product Brief",
-                 {{"Product Brief", {"Audience: small teams that live in the browser.", "Goal: one desktop for the suite."}},
+                 {{"Product Brief",
+                   {"Audience: small teams that live in the browser.", "Goal: one desktop for the suite."}},
                   {"Scope", {"Desktop host, page, Drive and viewers.", "Out of scope: offline editing."}}});
 }
 
@@ -59,7 +59,8 @@ std::string photosZip() {
   return zip.finish();
 }
 
-const char* kLogoSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 64 64">
+const char* kLogoSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 64 64">
   <title>Velmora logo</title>
   <rect width="64" height="64" rx="14" fill="#3f7dff"/>
   <path d="M14 18l18 30 18-30" fill="none" stroke="#fff" stroke-width="7" stroke-linecap="round" stroke-linejoin="round"/>
@@ -121,10 +122,11 @@ std::vector<DemoFolder> demoFolders() {
 std::vector<DemoFile> demoFiles(const std::filesystem::path& mediaDir) {
   std::vector<DemoFile> files = {
       {"", "Getting Started.pdf", "application/pdf", guidePdf(), true, false, false},
-      {"", "Notes.txt", "text/plain", "Call the printer on Monday.\nBring the slides.\n", false, false, false},
+      {"", "Notes.txt", "text/plain", "Call the printer on Monday.\nBring the slides.\n", false, false,
+       false},
       {"", "Old Photos.zip", "application/zip", photosZip(), false, false, false},
-      {"", "backup.vlmr", "application/octet-stream", std::string(kBackup, sizeof kBackup - 1),
-       false, false, false},
+      {"", "backup.vlmr", "application/octet-stream", std::string(kBackup, sizeof kBackup - 1), false, false,
+       false},
       {"", "Old draft.txt", "text/plain", "An old draft nobody needs.\n", false, false, true},
       {"Documents", "Quarterly Plan.docx", kDocx, makeDocx(), true, true, false},
       {"Documents", "Budget 2026.xlsx", kXlsx, makeXlsx(), false, true, false},
@@ -149,7 +151,8 @@ std::vector<DemoFile> demoFiles(const std::filesystem::path& mediaDir) {
                {"", "Welcome.webm", "welcome.webm", "video/webm", true},
                {"Music", "Morning Tune.mp3", "tune.mp3", "audio/mpeg", false}};
   for (const auto& m : media) {
-    if (auto bytes = readFile(mediaDir / m.file)) files.push_back({m.folder, m.name, m.mime, *bytes, m.starred, false, false});
+    if (auto bytes = readFile(mediaDir / m.file))
+      files.push_back({m.folder, m.name, m.mime, *bytes, m.starred, false, false});
   }
   return files;
 }

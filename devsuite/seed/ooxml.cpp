@@ -31,19 +31,23 @@ std::string relationships(const std::vector<Rel>& rels) {
 
 std::string officeRel(std::string_view name) { return std::string(kOfficeRel) + "/" + std::string(name); }
 
-std::string contentTypes(const std::vector<std::pair<std::string, std::string>>& overrides, bool png = false) {
-  std::string s = std::string(kXmlDecl) +
-                  "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                  "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+std::string contentTypes(const std::vector<std::pair<std::string, std::string>>& overrides,
+                         bool png = false) {
+  std::string s =
+      std::string(kXmlDecl) +
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
   if (png) s += "<Default Extension=\"png\" ContentType=\"image/png\"/>";
-  for (const auto& [part, type] : overrides) s += "<Override PartName=\"" + part + "\" ContentType=\"" + type + "\"/>";
+  for (const auto& [part, type] : overrides)
+    s += "<Override PartName=\"" + part + "\" ContentType=\"" + type + "\"/>";
   return s + "</Types>";
 }
 
 std::string coreProperties(const std::string& title) {
   return xml(
-      "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+      "<cp:coreProperties "
+      "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><dc:title>" +
       title +
@@ -76,27 +80,33 @@ std::string docxDocument() {
   body += wPara("Quarterly Plan", "Title");
   body += wPara("This document outlines the goals of the Velmora team for the coming quarter.");
   body += wPara("Goals", "Heading1");
-  body += "<w:p><w:r><w:t xml:space=\"preserve\">Ship the desktop app with </w:t></w:r>"
-          "<w:r><w:rPr><w:b/></w:rPr><w:t>Drive</w:t></w:r>"
-          "<w:r><w:t xml:space=\"preserve\"> integration and </w:t></w:r>"
-          "<w:r><w:rPr><w:i/></w:rPr><w:t>built-in viewers</w:t></w:r><w:r><w:t>.</w:t></w:r></w:p>";
-  for (const char* item : {"Sign-in with email or Google", "Chunked uploads", "Viewers for every file kind"}) {
-    body += std::string("<w:p><w:pPr><w:pStyle w:val=\"ListParagraph\"/></w:pPr><w:r><w:t xml:space=\"preserve\">") +
+  body +=
+      "<w:p><w:r><w:t xml:space=\"preserve\">Ship the desktop app with </w:t></w:r>"
+      "<w:r><w:rPr><w:b/></w:rPr><w:t>Drive</w:t></w:r>"
+      "<w:r><w:t xml:space=\"preserve\"> integration and </w:t></w:r>"
+      "<w:r><w:rPr><w:i/></w:rPr><w:t>built-in viewers</w:t></w:r><w:r><w:t>.</w:t></w:r></w:p>";
+  for (const char* item :
+       {"Sign-in with email or Google", "Chunked uploads", "Viewers for every file kind"}) {
+    body += std::string(
+                "<w:p><w:pPr><w:pStyle w:val=\"ListParagraph\"/></w:pPr><w:r><w:t xml:space=\"preserve\">") +
             "\xe2\x80\xa2 " + item + "</w:t></w:r></w:p>";
   }
   body += wPara("Milestones", "Heading1");
-  body += "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>"
-          "<w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>";
+  body +=
+      "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>"
+      "<w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>";
   body += "<w:tr>" + wCell("Milestone", true) + wCell("Date", true) + "</w:tr>";
   body += "<w:tr>" + wCell("Beta") + wCell("February 2") + "</w:tr>";
   body += "<w:tr>" + wCell("Release") + wCell("March 16") + "</w:tr>";
   body += "</w:tbl>";
   body += wPara("Questions go to the product channel.");
-  body += "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
-          "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" "
-          "w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>";
-  return xml("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" xmlns:r=\"" +
-             std::string(kOfficeRel) + "\"><w:body>" + body + "</w:body></w:document>");
+  body +=
+      "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+      "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" "
+      "w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>";
+  return xml(
+      "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" xmlns:r=\"" +
+      std::string(kOfficeRel) + "\"><w:body>" + body + "</w:body></w:document>");
 }
 
 std::string docxStyles() {
@@ -108,12 +118,14 @@ std::string docxStyles() {
       "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
       "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\"/>"
       "<w:sz w:val=\"22\"/></w:rPr></w:rPrDefault></w:docDefaults>"
-      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/>"
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
+      "w:val=\"Normal\"/><w:qFormat/>"
       "<w:pPr><w:spacing w:after=\"160\"/></w:pPr></w:style>" +
       style("Title", "Title", "<w:b/><w:color w:val=\"1F3864\"/><w:sz w:val=\"48\"/>") +
       style("Heading1", "heading 1", "<w:b/><w:color w:val=\"2F5496\"/><w:sz w:val=\"32\"/>") +
       style("ListParagraph", "List Paragraph", "") +
-      "<w:style w:type=\"table\" w:styleId=\"TableGrid\"><w:name w:val=\"Table Grid\"/><w:tblPr><w:tblBorders>"
+      "<w:style w:type=\"table\" w:styleId=\"TableGrid\"><w:name w:val=\"Table "
+      "Grid\"/><w:tblPr><w:tblBorders>"
       "<w:top w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
       "<w:left w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
       "<w:bottom w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
@@ -125,11 +137,13 @@ std::string docxStyles() {
 
 // ---- Spreadsheet ----
 
-std::string cellRef(int col, int row) { return std::string(1, static_cast<char>('A' + col)) + std::to_string(row); }
+std::string cellRef(int col, int row) {
+  return std::string(1, static_cast<char>('A' + col)) + std::to_string(row);
+}
 
 std::string textCell(int col, int row, const std::string& text, bool header = false) {
-  return "<c r=\"" + cellRef(col, row) + "\" t=\"inlineStr\"" + (header ? " s=\"1\"" : "") + "><is><t>" + text +
-         "</t></is></c>";
+  return "<c r=\"" + cellRef(col, row) + "\" t=\"inlineStr\"" + (header ? " s=\"1\"" : "") + "><is><t>" +
+         text + "</t></is></c>";
 }
 
 std::string numberCell(int col, int row, const std::string& value) {
@@ -137,8 +151,9 @@ std::string numberCell(int col, int row, const std::string& value) {
 }
 
 std::string sheet(const std::string& rows, const std::string& dimension) {
-  return xml("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><dimension ref=\"" +
-             dimension + "\"/><sheetData>" + rows + "</sheetData></worksheet>");
+  return xml(
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><dimension ref=\"" +
+      dimension + "\"/><sheetData>" + rows + "</sheetData></worksheet>");
 }
 
 std::string budgetSheet() {
@@ -147,25 +162,26 @@ std::string budgetSheet() {
   std::string rows = "<row r=\"1\">" + textCell(0, 1, "Item", true) + textCell(1, 1, "Cost", true) + "</row>";
   int r = 2;
   for (const auto& [item, cost] : items) {
-    rows += "<row r=\"" + std::to_string(r) + "\">" + textCell(0, r, item) + numberCell(1, r, cost) + "</row>";
+    rows +=
+        "<row r=\"" + std::to_string(r) + "\">" + textCell(0, r, item) + numberCell(1, r, cost) + "</row>";
     ++r;
   }
-  rows += "<row r=\"" + std::to_string(r) + "\">" + textCell(0, r, "Total", true) + "<c r=\"" + cellRef(1, r) +
-          "\"><f>SUM(B2:B5)</f><v>7730.5</v></c></row>";
+  rows += "<row r=\"" + std::to_string(r) + "\">" + textCell(0, r, "Total", true) + "<c r=\"" +
+          cellRef(1, r) + "\"><f>SUM(B2:B5)</f><v>7730.5</v></c></row>";
   return sheet(rows, "A1:B" + std::to_string(r));
 }
 
 std::string contactsSheet() {
-  const std::vector<std::vector<std::string>> people = {
-      {"Name", "Email", "City"},
-      {"Ada Moreno", "ada@example.com", "Lisbon"},
-      {"Jun Park", "jun@example.com", "Seoul"},
-      {"Lena Vogt", "lena@example.com", "Hamburg"}};
+  const std::vector<std::vector<std::string>> people = {{"Name", "Email", "City"},
+                                                        {"Ada Moreno", "ada@example.com", "Lisbon"},
+                                                        {"Jun Park", "jun@example.com", "Seoul"},
+                                                        {"Lena Vogt", "lena@example.com", "Hamburg"}};
   std::string rows;
   for (std::size_t r = 0; r < people.size(); ++r) {
     const int row = static_cast<int>(r) + 1;
     rows += "<row r=\"" + std::to_string(row) + "\">";
-    for (std::size_t c = 0; c < people[r].size(); ++c) rows += textCell(static_cast<int>(c), row, people[r][c], r == 0);
+    for (std::size_t c = 0; c < people[r].size(); ++c)
+      rows += textCell(static_cast<int>(c), row, people[r][c], r == 0);
     rows += "</row>";
   }
   return sheet(rows, "A1:C4");
@@ -191,8 +207,8 @@ std::string xlsxStyles() {
 constexpr std::int64_t kSlideCx = 12192000, kSlideCy = 6858000;  // 16:9
 
 std::string pNs() {
-  return "xmlns:a=\"" + std::string(kDrawingNs) + "\" xmlns:r=\"" + std::string(kOfficeRel) + "\" xmlns:p=\"" +
-         std::string(kPresentationNs) + "\"";
+  return "xmlns:a=\"" + std::string(kDrawingNs) + "\" xmlns:r=\"" + std::string(kOfficeRel) +
+         "\" xmlns:p=\"" + std::string(kPresentationNs) + "\"";
 }
 
 std::string groupProps() {
@@ -213,11 +229,13 @@ struct Run {
   std::string color;
 };
 
-std::string textShape(int id, const std::string& name, const std::string& placeholder, const std::string& frame,
+std::string textShape(int id, const std::string& name, const std::string& placeholder,
+                      const std::string& frame,
                       const std::vector<std::pair<std::string, std::vector<Run>>>& paragraphs,
                       const std::string& fill = "") {
   std::string s = "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"" + name +
-                  "\"/><p:cNvSpPr/><p:nvPr>" + (placeholder.empty() ? "" : "<p:ph type=\"" + placeholder + "\"/>") +
+                  "\"/><p:cNvSpPr/><p:nvPr>" +
+                  (placeholder.empty() ? "" : "<p:ph type=\"" + placeholder + "\"/>") +
                   "</p:nvPr></p:nvSpPr><p:spPr>" + frame;
   if (!frame.empty()) s += "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>";
   if (!fill.empty()) s += "<a:solidFill><a:srgbClr val=\"" + fill + "\"/></a:solidFill>";
@@ -258,11 +276,12 @@ std::string pictureSlide() {
                       {{"", {{"Drive browsing and search", 2000, false, ""}}},
                        {"", {{"Uploads in chunks, ", 2000, false, ""}, {"verified", 2000, true, "1F9D55"}}},
                        {"", {{"Viewers for every file kind", 2000, false, ""}}}});
-  shapes += "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"Picture 3\" descr=\"Landscape\"/><p:cNvPicPr>"
-            "<a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr><p:blipFill>"
-            "<a:blip r:embed=\"rId2\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr>" +
-            xfrm(6096000, 1600200, 5486400, 3657600) +
-            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
+  shapes +=
+      "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"Picture 3\" descr=\"Landscape\"/><p:cNvPicPr>"
+      "<a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr><p:blipFill>"
+      "<a:blip r:embed=\"rId2\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr>" +
+      xfrm(6096000, 1600200, 5486400, 3657600) +
+      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
   shapes += textShape(5, "Note 4", "", xfrm(6096000, 5410200, 5486400, 609600),
                       {{"ctr", {{"Generated demo picture", 1400, false, "FFFFFF"}}}}, "3F7DFF");
   return slide("FFFFFF", shapes);
@@ -272,32 +291,36 @@ std::string theme() {
   auto sys = [](const char* tag, const char* val) {
     return std::string("<a:") + tag + "><a:srgbClr val=\"" + val + "\"/></a:" + tag + ">";
   };
-  std::string colors = sys("dk1", "000000") + sys("lt1", "FFFFFF") + sys("dk2", "1F2A44") + sys("lt2", "E7E6E6") +
-                       sys("accent1", "3F7DFF") + sys("accent2", "ED7D31") + sys("accent3", "A5A5A5") +
-                       sys("accent4", "FFC000") + sys("accent5", "5B9BD5") + sys("accent6", "70AD47") +
-                       sys("hlink", "0563C1") + sys("folHlink", "954F72");
+  std::string colors = sys("dk1", "000000") + sys("lt1", "FFFFFF") + sys("dk2", "1F2A44") +
+                       sys("lt2", "E7E6E6") + sys("accent1", "3F7DFF") + sys("accent2", "ED7D31") +
+                       sys("accent3", "A5A5A5") + sys("accent4", "FFC000") + sys("accent5", "5B9BD5") +
+                       sys("accent6", "70AD47") + sys("hlink", "0563C1") + sys("folHlink", "954F72");
   const std::string solid = "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>";
   const std::string line = "<a:ln w=\"6350\">" + solid + "</a:ln>";
-  return xml("<a:theme xmlns:a=\"" + std::string(kDrawingNs) +
-             "\" name=\"Velmora\"><a:themeElements><a:clrScheme name=\"Velmora\">" + colors +
-             "</a:clrScheme><a:fontScheme name=\"Velmora\"><a:majorFont><a:latin typeface=\"Calibri Light\"/>"
-             "<a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:majorFont><a:minorFont><a:latin typeface=\"Calibri\"/>"
-             "<a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:minorFont></a:fontScheme>"
-             "<a:fmtScheme name=\"Velmora\"><a:fillStyleLst>" +
-             solid + solid + solid + "</a:fillStyleLst><a:lnStyleLst>" + line + line + line +
-             "</a:lnStyleLst><a:effectStyleLst><a:effectStyle><a:effectLst/></a:effectStyle>"
-             "<a:effectStyle><a:effectLst/></a:effectStyle><a:effectStyle><a:effectLst/></a:effectStyle>"
-             "</a:effectStyleLst><a:bgFillStyleLst>" +
-             solid + solid + solid + "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>");
+  return xml(
+      "<a:theme xmlns:a=\"" + std::string(kDrawingNs) +
+      "\" name=\"Velmora\"><a:themeElements><a:clrScheme name=\"Velmora\">" + colors +
+      "</a:clrScheme><a:fontScheme name=\"Velmora\"><a:majorFont><a:latin typeface=\"Calibri Light\"/>"
+      "<a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:majorFont><a:minorFont><a:latin typeface=\"Calibri\"/>"
+      "<a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:minorFont></a:fontScheme>"
+      "<a:fmtScheme name=\"Velmora\"><a:fillStyleLst>" +
+      solid + solid + solid + "</a:fillStyleLst><a:lnStyleLst>" + line + line + line +
+      "</a:lnStyleLst><a:effectStyleLst><a:effectStyle><a:effectLst/></a:effectStyle>"
+      "<a:effectStyle><a:effectLst/></a:effectStyle><a:effectStyle><a:effectLst/></a:effectStyle>"
+      "</a:effectStyleLst><a:bgFillStyleLst>" +
+      solid + solid + solid + "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>");
 }
 
 std::string slideMaster() {
-  return xml("<p:sldMaster " + pNs() + "><p:cSld><p:bg><p:bgRef idx=\"1001\"><a:schemeClr val=\"bg1\"/></p:bgRef>"
-             "</p:bg><p:spTree>" + groupProps() +
-             "</p:spTree></p:cSld><p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" "
-             "accent2=\"accent2\" accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" "
-             "hlink=\"hlink\" folHlink=\"folHlink\"/><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" "
-             "r:id=\"rId1\"/></p:sldLayoutIdLst></p:sldMaster>");
+  return xml(
+      "<p:sldMaster " + pNs() +
+      "><p:cSld><p:bg><p:bgRef idx=\"1001\"><a:schemeClr val=\"bg1\"/></p:bgRef>"
+      "</p:bg><p:spTree>" +
+      groupProps() +
+      "</p:spTree></p:cSld><p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" "
+      "accent2=\"accent2\" accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" "
+      "hlink=\"hlink\" folHlink=\"folHlink\"/><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" "
+      "r:id=\"rId1\"/></p:sldLayoutIdLst></p:sldMaster>");
 }
 
 std::string slideLayout() {
@@ -309,7 +332,8 @@ std::string presentation() {
   return xml("<p:presentation " + pNs() +
              "><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst>"
              "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" r:id=\"rId3\"/></p:sldIdLst>"
-             "<p:sldSz cx=\"" + std::to_string(kSlideCx) + "\" cy=\"" + std::to_string(kSlideCy) +
+             "<p:sldSz cx=\"" +
+             std::to_string(kSlideCx) + "\" cy=\"" + std::to_string(kSlideCy) +
              "\"/><p:notesSz cx=\"6858000\" cy=\"9144000\"/></p:presentation>");
 }
 
@@ -317,11 +341,13 @@ std::string presentation() {
 
 std::string makeDocx() {
   ZipWriter zip;
-  zip.addFile("[Content_Types].xml",
-              contentTypes({{"/word/document.xml",
-                             "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"},
-                            {"/word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"},
-                            {"/docProps/core.xml", kCoreType}}));
+  zip.addFile(
+      "[Content_Types].xml",
+      contentTypes(
+          {{"/word/document.xml",
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"},
+           {"/word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"},
+           {"/docProps/core.xml", kCoreType}}));
   zip.addFile("_rels/.rels", relationships({{"rId1", officeRel("officeDocument"), "word/document.xml"},
                                             {"rId2", kCoreRel, "docProps/core.xml"}}));
   zip.addFile("word/document.xml", docxDocument());
@@ -334,12 +360,14 @@ std::string makeDocx() {
 std::string makeXlsx() {
   const std::string sheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
   ZipWriter zip;
-  zip.addFile("[Content_Types].xml",
-              contentTypes({{"/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"},
-                            {"/xl/worksheets/sheet1.xml", sheetType},
-                            {"/xl/worksheets/sheet2.xml", sheetType},
-                            {"/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"},
-                            {"/docProps/core.xml", kCoreType}}));
+  zip.addFile(
+      "[Content_Types].xml",
+      contentTypes(
+          {{"/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"},
+           {"/xl/worksheets/sheet1.xml", sheetType},
+           {"/xl/worksheets/sheet2.xml", sheetType},
+           {"/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"},
+           {"/docProps/core.xml", kCoreType}}));
   zip.addFile("_rels/.rels", relationships({{"rId1", officeRel("officeDocument"), "xl/workbook.xml"},
                                             {"rId2", kCoreRel, "docProps/core.xml"}}));
   zip.addFile("xl/workbook.xml",
@@ -363,17 +391,17 @@ std::string makePptx(const std::string& picturePng) {
   ZipWriter zip;
   zip.addFile(
       "[Content_Types].xml",
-      contentTypes(
-          {{"/ppt/presentation.xml", "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"},
-           {"/ppt/slideMasters/slideMaster1.xml",
-            "application/vnd.openxmlformats-officedocument.presentationml.slideMaster+xml"},
-           {"/ppt/slideLayouts/slideLayout1.xml",
-            "application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml"},
-           {"/ppt/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml"},
-           {"/ppt/slides/slide1.xml", slideType},
-           {"/ppt/slides/slide2.xml", slideType},
-           {"/docProps/core.xml", kCoreType}},
-          true));
+      contentTypes({{"/ppt/presentation.xml",
+                     "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"},
+                    {"/ppt/slideMasters/slideMaster1.xml",
+                     "application/vnd.openxmlformats-officedocument.presentationml.slideMaster+xml"},
+                    {"/ppt/slideLayouts/slideLayout1.xml",
+                     "application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml"},
+                    {"/ppt/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml"},
+                    {"/ppt/slides/slide1.xml", slideType},
+                    {"/ppt/slides/slide2.xml", slideType},
+                    {"/docProps/core.xml", kCoreType}},
+                   true));
   zip.addFile("_rels/.rels", relationships({{"rId1", officeRel("officeDocument"), "ppt/presentation.xml"},
                                             {"rId2", kCoreRel, "docProps/core.xml"}}));
   zip.addFile("ppt/presentation.xml", presentation());

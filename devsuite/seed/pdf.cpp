@@ -42,9 +42,12 @@ std::string makePdf(const std::string& title, const std::vector<PdfPage>& pages)
   objects.push_back("<< /Title " + pdfString(title) + " /Producer (Velmora devsuite) >>");
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const auto content = pageContent(pages[i], i + 1, pages.size());
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> /Contents " +
-                      std::to_string(7 + 2 * i) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> "
+        ">> /Contents " +
+        std::to_string(7 + 2 * i) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "endstream");
   }
 
   std::string out = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";

@@ -16,13 +16,15 @@ struct FileCloser {
 
 }  // namespace
 
-void sendNodeContent(const httplib::Request& req, httplib::Response& res, DriveStore& store, const Node& node) {
+void sendNodeContent(const httplib::Request& req, httplib::Response& res, DriveStore& store,
+                     const Node& node) {
   if (node.isFolder() || !node.storageKey) {
     return sendDriveError(res, driveError(422, "not_a_file", "Folders have no content to open."));
   }
   // shared_ptr calls its deleter even for a null pointer, so the file is only wrapped once it is open.
   std::FILE* opened = std::fopen(store.blobPath(*node.storageKey).c_str(), "rb");
-  if (!opened) return sendDriveError(res, driveError(404, "content_missing", "The content of this file is missing."));
+  if (!opened)
+    return sendDriveError(res, driveError(404, "content_missing", "The content of this file is missing."));
   std::shared_ptr<std::FILE> file(opened, FileCloser{});
 
   const auto size = static_cast<std::uint64_t>(node.size);
@@ -42,7 +44,8 @@ void sendNodeContent(const httplib::Request& req, httplib::Response& res, DriveS
 
   if (range.kind == RangeRequest::Unsatisfiable) {
     res.set_header("Content-Range", "bytes */" + std::to_string(size));
-    return sendDriveError(res, driveError(416, "range_not_satisfiable", "The requested part of the file doesn't exist."));
+    return sendDriveError(
+        res, driveError(416, "range_not_satisfiable", "The requested part of the file doesn't exist."));
   }
   std::uint64_t first = 0, length = size;
   res.status = 200;
@@ -50,22 +53,22 @@ void sendNodeContent(const httplib::Request& req, httplib::Response& res, DriveS
     first = range.range.first;
     length = range.range.last - range.range.first + 1;
     res.status = 206;
-    res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(range.range.last) + "/" +
-                                        std::to_string(size));
+    res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                        std::to_string(range.range.last) + "/" + std::to_string(size));
   }
   if (length == 0) {
     res.set_content("", type);
     return;
   }
-  res.set_content_provider(
-      static_cast<std::size_t>(length), type,
-      [file, first](std::size_t offset, std::size_t want, httplib::DataSink& sink) {
-        char buffer[64 * 1024];
-        if (std::fseek(file.get(), static_cast<long>(first + offset), SEEK_SET) != 0) return false;
-        const auto n = std::fread(buffer, 1, std::min(want, sizeof buffer), file.get());
-        if (n == 0) return false;
-        return sink.write(buffer, n);
-      });
+  res.set_content_provider(static_cast<std::size_t>(length), type,
+                           [file, first](std::size_t offset, std::size_t want, httplib::DataSink& sink) {
+                             char buffer[64 * 1024];
+                             if (std::fseek(file.get(), static_cast<long>(first + offset), SEEK_SET) != 0)
+                               return false;
+                             const auto n = std::fread(buffer, 1, std::min(want, sizeof buffer), file.get());
+                             if (n == 0) return false;
+                             return sink.write(buffer, n);
+                           });
 }
 
 }  // namespace vl::devsuite

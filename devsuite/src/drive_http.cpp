@@ -3,12 +3,15 @@
 namespace vl::devsuite {
 
 void sendDriveError(httplib::Response& res, const DriveError& error) {
-  nlohmann::json body = {{"error", error.code}, {"userMessage", error.userMessage}, {"message", error.userMessage}};
+  nlohmann::json body = {
+      {"error", error.code}, {"userMessage", error.userMessage}, {"message", error.userMessage}};
   res.status = error.status;
   res.set_content(body.dump(), "application/json; charset=utf-8");
 }
 
-void sendDriveJson(httplib::Response& res, const nlohmann::json& body) { sendDriveJsonText(res, body.dump()); }
+void sendDriveJson(httplib::Response& res, const nlohmann::json& body) {
+  sendDriveJsonText(res, body.dump());
+}
 
 void sendDriveJsonText(httplib::Response& res, std::string body) {
   res.status = 200;
@@ -49,7 +52,8 @@ DriveOutcome<nlohmann::json> jsonObjectBody(const httplib::Request& req) {
 DriveOutcome<std::optional<std::string>> optionalIdField(const nlohmann::json& body, const char* key) {
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return std::optional<std::string>{};
-  if (!it->is_string()) return driveError(400, "bad_request", std::string("\"") + key + "\" must be a text or null.");
+  if (!it->is_string())
+    return driveError(400, "bad_request", std::string("\"") + key + "\" must be a text or null.");
   const auto& text = it->get_ref<const std::string&>();
   if (text.empty()) return std::optional<std::string>{};
   return std::optional<std::string>{text};

@@ -34,9 +34,11 @@ DriveOutcome<std::string> validateName(std::string_view raw) {
     if (c == '/') return driveError(400, "invalid_name", "Names can't contain \"/\".");
     if (isControl(c)) return driveError(400, "invalid_name", "Names can't contain control characters.");
   }
-  if (name == "." || name == "..") return driveError(400, "invalid_name", "\"" + std::string(name) + "\" can't be used as a name.");
+  if (name == "." || name == "..")
+    return driveError(400, "invalid_name", "\"" + std::string(name) + "\" can't be used as a name.");
   if (name.size() > kMaxNameBytes) {
-    return driveError(400, "invalid_name", "Names can be at most " + std::to_string(kMaxNameBytes) + " characters long.");
+    return driveError(400, "invalid_name",
+                      "Names can be at most " + std::to_string(kMaxNameBytes) + " characters long.");
   }
   return std::string(name);
 }
@@ -55,8 +57,9 @@ std::string contentDisposition(bool inlineView, const std::string& name) {
     const bool plain = c >= 0x20 && c < 0x7f && c != '"' && c != '\\' && c != '%' && c != ';';
     fallback.push_back(plain ? static_cast<char>(c) : '_');
     // RFC 8187 attr-char: ALPHA / DIGIT / "!#$&+-.^_`|~"; everything else is percent-encoded.
-    const bool attrChar = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+    const bool attrChar =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
     if (attrChar) {
       encoded.push_back(static_cast<char>(c));
     } else {

@@ -37,7 +37,8 @@ std::string itemsBody(const std::vector<Node>& nodes, const std::string& more = 
 }
 
 template <class T>
-void answer(Response& res, const DriveOutcome<T>& outcome, const std::function<nlohmann::json(const T&)>& body) {
+void answer(Response& res, const DriveOutcome<T>& outcome,
+            const std::function<nlohmann::json(const T&)>& body) {
   if (!outcome.ok()) return sendDriveError(res, outcome.error());
   sendDriveJson(res, body(outcome.value()));
 }
@@ -54,7 +55,8 @@ struct Drive {
   explicit Drive(Context& c) : ctx(c), store(c), uploads(c, store, configuredChunkBytes()) {}
 
   // Runs a handler for the signed-in user with the id of the path's first capture checked.
-  void withNode(const Request& req, Response& res, const std::function<void(const User&, const std::string&)>& fn) {
+  void withNode(const Request& req, Response& res,
+                const std::function<void(const User&, const std::string&)>& fn) {
     withUser(req, res, ctx, [&](const User& user) {
       const auto id = req.matches[1].str();
       if (!plausibleId(id)) return sendDriveError(res, notFound());
@@ -66,12 +68,15 @@ struct Drive {
     withUser(req, res, ctx, [&](const User& user) {
       std::optional<std::string> parent;
       if (auto text = req.get_param_value("parent"); !text.empty()) parent = text;
-      if (parent && !plausibleId(*parent)) return sendDriveError(res, driveError(404, "folder_not_found", "This folder doesn't exist or was deleted."));
+      if (parent && !plausibleId(*parent))
+        return sendDriveError(
+            res, driveError(404, "folder_not_found", "This folder doesn't exist or was deleted."));
       auto items = store.list(user.id, parent);
       if (!items.ok()) return sendDriveError(res, items.error());
       auto path = nlohmann::json::array();
       if (parent) {
-        for (const auto& entry : store.pathTo(user.id, *parent)) path.push_back({{"id", entry.id}, {"name", entry.name}});
+        for (const auto& entry : store.pathTo(user.id, *parent))
+          path.push_back({{"id", entry.id}, {"name", entry.name}});
       }
       sendDriveJsonText(res, itemsBody(items.value(), ",\"path\":" + path.dump()));
     });
@@ -123,11 +128,13 @@ struct Drive {
       const auto& fields = body.value();
       const bool renaming = fields.contains("name"), moving = fields.contains("parentId");
       if (!renaming && !moving) {
-        return sendDriveError(res, driveError(400, "bad_request", "Nothing to change: send a name or a parentId."));
+        return sendDriveError(
+            res, driveError(400, "bad_request", "Nothing to change: send a name or a parentId."));
       }
       std::optional<std::string> newName;
       if (renaming) {
-        if (!fields["name"].is_string()) return sendDriveError(res, driveError(400, "invalid_name", "Enter a name."));
+        if (!fields["name"].is_string())
+          return sendDriveError(res, driveError(400, "invalid_name", "Enter a name."));
         auto name = validateName(fields["name"].get<std::string>());
         if (!name.ok()) return sendDriveError(res, name.error());
         newName = name.value();
@@ -188,7 +195,8 @@ struct Drive {
     auto parent = optionalIdField(body, "parentId");
     if (!parent.ok()) return parent.error();
     r.parentId = parent.value();
-    if (!body.contains("name") || !body["name"].is_string()) return driveError(400, "invalid_name", "Enter a name.");
+    if (!body.contains("name") || !body["name"].is_string())
+      return driveError(400, "invalid_name", "Enter a name.");
     auto name = validateName(body["name"].get<std::string>());
     if (!name.ok()) return name.error();
     r.name = name.value();
@@ -197,7 +205,8 @@ struct Drive {
     }
     r.size = body["size"].get<std::int64_t>();
     if (body.contains("mime") && !body["mime"].is_null()) {
-      if (!body["mime"].is_string()) return driveError(400, "invalid_mime", "The file's media type isn't valid.");
+      if (!body["mime"].is_string())
+        return driveError(400, "invalid_mime", "The file's media type isn't valid.");
       const auto mime = body["mime"].get<std::string>();
       if (!mime.empty() && safeContentType(mime) != mime) {
         return driveError(400, "invalid_mime", "The file's media type isn't valid.");
@@ -229,8 +238,9 @@ struct Drive {
         res.set_header("WWW-Authenticate", "Bearer");
         return sendDriveError(res, driveError(401, "unauthorized", "Please sign in again."));
       }
-      return sendDriveError(res, driveError(404, "upload_not_found",
-                                            "This upload doesn't exist or has ended. Please upload the file again."));
+      return sendDriveError(
+          res, driveError(404, "upload_not_found",
+                          "This upload doesn't exist or has ended. Please upload the file again."));
     }
     std::optional<std::uint64_t> declared;
     if (req.has_header("Content-Length")) {
@@ -257,7 +267,9 @@ struct Drive {
           c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
           hex = hex && std::isxdigit(static_cast<unsigned char>(c));
         }
-        if (!hex) return sendDriveError(res, driveError(400, "bad_digest", "\"sha256\" must be 64 hexadecimal digits or null."));
+        if (!hex)
+          return sendDriveError(
+              res, driveError(400, "bad_digest", "\"sha256\" must be 64 hexadecimal digits or null."));
         sha = text;
       }
       answerNode(res, uploads.commit(user.id, id, sha));
@@ -277,17 +289,22 @@ void registerDriveRoutes(Servers& servers, Context& ctx) {
   const std::string id = "([^/]+)";
 
   site.Get(api + "/list", [drive](const Request& q, Response& s) { drive->list(q, s); });
-  site.Get(api + "/(recent|starred|shared|trash)", [drive](const Request& q, Response& s) { drive->section(q, s); });
+  site.Get(api + "/(recent|starred|shared|trash)",
+           [drive](const Request& q, Response& s) { drive->section(q, s); });
   site.Get(api + "/search", [drive](const Request& q, Response& s) { drive->search(q, s); });
   site.Get(api + "/quota", [drive](const Request& q, Response& s) { drive->quota(q, s); });
   site.Post(api + "/folders", [drive](const Request& q, Response& s) { drive->createFolder(q, s); });
   site.Patch(api + "/nodes/" + id, [drive](const Request& q, Response& s) { drive->patchNode(q, s); });
-  site.Post(api + "/nodes/" + id + "/(trash|restore|star)", [drive](const Request& q, Response& s) { drive->nodeAction(q, s); });
-  site.Get(api + "/nodes/" + id + "/content", [drive](const Request& q, Response& s) { drive->content(q, s); });
+  site.Post(api + "/nodes/" + id + "/(trash|restore|star)",
+            [drive](const Request& q, Response& s) { drive->nodeAction(q, s); });
+  site.Get(api + "/nodes/" + id + "/content",
+           [drive](const Request& q, Response& s) { drive->content(q, s); });
   site.Post(api + "/uploads", [drive](const Request& q, Response& s) { drive->createUpload(q, s); });
-  site.Put(api + "/uploads/" + id + "/chunks/" + id,
-           [drive](const Request& q, Response& s, const httplib::ContentReader& r) { drive->putChunk(q, s, r); });
-  site.Post(api + "/uploads/" + id + "/commit", [drive](const Request& q, Response& s) { drive->commit(q, s); });
+  site.Put(
+      api + "/uploads/" + id + "/chunks/" + id,
+      [drive](const Request& q, Response& s, const httplib::ContentReader& r) { drive->putChunk(q, s, r); });
+  site.Post(api + "/uploads/" + id + "/commit",
+            [drive](const Request& q, Response& s) { drive->commit(q, s); });
 
   registerHandoffRoutes(servers, ctx);
 

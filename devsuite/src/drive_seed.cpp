@@ -29,7 +29,9 @@ void writeBlob(const std::filesystem::path& file, const std::string& bytes) {
 
 }  // namespace
 
-void seedDemoDrive(Context& ctx, const std::string& userId) { seedDemoDrive(ctx, userId, seed::defaultMediaDir()); }
+void seedDemoDrive(Context& ctx, const std::string& userId) {
+  seedDemoDrive(ctx, userId, seed::defaultMediaDir());
+}
 
 void seedDemoDrive(Context& ctx, const std::string& userId, const std::filesystem::path& mediaDir) {
   DriveStore store(ctx);
@@ -48,7 +50,8 @@ void seedDemoDrive(Context& ctx, const std::string& userId, const std::filesyste
     const auto parent = slash == std::string::npos ? std::string() : folder.path.substr(0, slash);
     const auto name = slash == std::string::npos ? folder.path : folder.path.substr(slash + 1);
     auto created = store.createFolder(userId, parentOf(parent), name);
-    if (!created.ok()) throw DbError("cannot create the demo folder " + folder.path + ": " + created.error().userMessage);
+    if (!created.ok())
+      throw DbError("cannot create the demo folder " + folder.path + ": " + created.error().userMessage);
     const auto& node = created.value();
     folderIds[folder.path] = node.id;
     if (folder.starred) (void)store.star(userId, node.id, true);
@@ -61,11 +64,13 @@ void seedDemoDrive(Context& ctx, const std::string& userId, const std::filesyste
   for (const auto& file : seed::demoFiles(mediaDir)) {
     const auto key = newStorageKey();
     writeBlob(store.blobPath(key), file.bytes);
-    const auto node = store.insertFile(userId, NewFile{parentOf(file.folder), file.name, file.mime,
-                                                       static_cast<std::int64_t>(file.bytes.size()), key,
-                                                       "Velmora Web", std::nullopt, file.starred, file.shared});
-    ctx.db.run("UPDATE drive_nodes SET updated_at = updated_at - ?1, created_at = created_at - ?1 WHERE id = ?2",
-               age, node.id);
+    const auto node =
+        store.insertFile(userId, NewFile{parentOf(file.folder), file.name, file.mime,
+                                         static_cast<std::int64_t>(file.bytes.size()), key, "Velmora Web",
+                                         std::nullopt, file.starred, file.shared});
+    ctx.db.run(
+        "UPDATE drive_nodes SET updated_at = updated_at - ?1, created_at = created_at - ?1 WHERE id = ?2",
+        age, node.id);
     age += 3600;
     if (file.trashed) toTrash.push_back(node.id);
   }

@@ -8,7 +8,8 @@ namespace vl::devsuite {
 namespace {
 
 constexpr std::string_view kColumns =
-    "SELECT id, owner, parent_id, name, kind, mime, size, storage_key, starred, shared, trashed_by, created_at, "
+    "SELECT id, owner, parent_id, name, kind, mime, size, storage_key, starred, shared, trashed_by, "
+    "created_at, "
     "updated_at FROM drive_nodes ";
 
 Node readNode(const Statement& st) {
@@ -59,13 +60,27 @@ void appendJsonString(std::string& out, std::string_view text) {
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";
@@ -158,7 +173,8 @@ void migrateDriveStore(Db& db) {
            "CREATE INDEX drive_nodes_name ON drive_nodes (owner, parent_id, name COLLATE NOCASE);"});
 }
 
-std::vector<Node> DriveStore::query(std::string_view sqlTail, const std::string& owner, const std::string& arg) {
+std::vector<Node> DriveStore::query(std::string_view sqlTail, const std::string& owner,
+                                    const std::string& arg) {
   std::string sql(kColumns);
   sql += "WHERE owner = ?1 AND ";
   sql += sqlTail;
@@ -176,19 +192,25 @@ std::optional<Node> DriveStore::find(const std::string& owner, const std::string
   return rows.front();
 }
 
-DriveStatus DriveStore::checkTargetFolder(const std::string& owner, const std::optional<std::string>& parentId) {
+DriveStatus DriveStore::checkTargetFolder(const std::string& owner,
+                                          const std::optional<std::string>& parentId) {
   if (!parentId) return done();
   auto folder = find(owner, *parentId);
-  if (!folder || !folder->isFolder()) return driveError(404, "folder_not_found", "This folder doesn't exist or was deleted.");
-  if (folder->trashed()) return driveError(409, "folder_in_trash", "This folder is in the Trash. Put it back first.");
+  if (!folder || !folder->isFolder())
+    return driveError(404, "folder_not_found", "This folder doesn't exist or was deleted.");
+  if (folder->trashed())
+    return driveError(409, "folder_in_trash", "This folder is in the Trash. Put it back first.");
   return done();
 }
 
-DriveOutcome<std::vector<Node>> DriveStore::list(const std::string& owner, const std::optional<std::string>& parentId) {
+DriveOutcome<std::vector<Node>> DriveStore::list(const std::string& owner,
+                                                 const std::optional<std::string>& parentId) {
   if (!parentId) return query("parent_id IS NULL AND trashed_by IS NULL", owner);
   auto folder = find(owner, *parentId);
-  if (!folder || !folder->isFolder()) return driveError(404, "folder_not_found", "This folder doesn't exist or was deleted.");
-  auto st = ctx_.db.prepare(std::string(kColumns) + "WHERE owner = ?1 AND parent_id = ?2 AND trashed_by IS ?3");
+  if (!folder || !folder->isFolder())
+    return driveError(404, "folder_not_found", "This folder doesn't exist or was deleted.");
+  auto st =
+      ctx_.db.prepare(std::string(kColumns) + "WHERE owner = ?1 AND parent_id = ?2 AND trashed_by IS ?3");
   st.bind(1, owner).bind(2, *parentId).bind(3, folder->trashedBy);
   std::vector<Node> out;
   while (st.step()) out.push_back(readNode(st));
@@ -227,12 +249,14 @@ std::vector<Node> DriveStore::trash(const std::string& owner) {
 std::vector<Node> DriveStore::search(const std::string& owner, const std::string& text) {
   if (text.empty()) return {};
   // instr() compares the text as it is, so "%" and "_" match only themselves; lower() folds ASCII.
-  return query("trashed_by IS NULL AND instr(lower(name), lower(?2)) > 0 ORDER BY name COLLATE NOCASE LIMIT 200",
-               owner, text);
+  return query(
+      "trashed_by IS NULL AND instr(lower(name), lower(?2)) > 0 ORDER BY name COLLATE NOCASE LIMIT 200",
+      owner, text);
 }
 
 std::int64_t DriveStore::usedBytes(const std::string& owner) {
-  auto st = ctx_.db.prepare("SELECT COALESCE(SUM(size), 0) FROM drive_nodes WHERE owner = ?1 AND kind = 'file'");
+  auto st =
+      ctx_.db.prepare("SELECT COALESCE(SUM(size), 0) FROM drive_nodes WHERE owner = ?1 AND kind = 'file'");
   st.bind(1, owner);
   st.step();
   return st.int64(0);
@@ -245,9 +269,10 @@ std::int64_t DriveStore::quotaLimit(const std::string& owner) {
 }
 
 void DriveStore::setQuotaLimit(const std::string& owner, std::int64_t bytes) {
-  ctx_.db.run("INSERT INTO drive_quota (owner, limit_bytes) VALUES (?1, ?2) "
-              "ON CONFLICT (owner) DO UPDATE SET limit_bytes = excluded.limit_bytes",
-              owner, bytes);
+  ctx_.db.run(
+      "INSERT INTO drive_quota (owner, limit_bytes) VALUES (?1, ?2) "
+      "ON CONFLICT (owner) DO UPDATE SET limit_bytes = excluded.limit_bytes",
+      owner, bytes);
 }
 
 bool DriveStore::nameTaken(const std::string& owner, const std::optional<std::string>& parentId,
@@ -276,16 +301,18 @@ DriveError nameConflict(const std::string& name) {
 
 }  // namespace
 
-DriveOutcome<Node> DriveStore::createFolder(const std::string& owner, const std::optional<std::string>& parentId,
+DriveOutcome<Node> DriveStore::createFolder(const std::string& owner,
+                                            const std::optional<std::string>& parentId,
                                             const std::string& name) {
   return ctx_.db.transaction([&]() -> DriveOutcome<Node> {
     if (auto target = checkTargetFolder(owner, parentId); !target.ok()) return target.error();
     if (nameTaken(owner, parentId, name)) return nameConflict(name);
     const auto id = randomToken(16);
     const auto now = ctx_.now();
-    ctx_.db.run("INSERT INTO drive_nodes (id, owner, parent_id, name, kind, created_at, updated_at) "
-                "VALUES (?1, ?2, ?3, ?4, 'folder', ?5, ?5)",
-                id, owner, parentId, name, now);
+    ctx_.db.run(
+        "INSERT INTO drive_nodes (id, owner, parent_id, name, kind, created_at, updated_at) "
+        "VALUES (?1, ?2, ?3, ?4, 'folder', ?5, ?5)",
+        id, owner, parentId, name, now);
     return *find(owner, id);
   });
 }
@@ -293,22 +320,25 @@ DriveOutcome<Node> DriveStore::createFolder(const std::string& owner, const std:
 Node DriveStore::insertFile(const std::string& owner, const NewFile& f) {
   const auto id = randomToken(16);
   const auto now = ctx_.now();
-  ctx_.db.run("INSERT INTO drive_nodes (id, owner, parent_id, name, kind, mime, size, storage_key, sha256, device, "
-              "starred, shared, created_at, updated_at) "
-              "VALUES (?1, ?2, ?3, ?4, 'file', ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12)",
-              id, owner, f.parentId, f.name, f.mime, f.size, f.storageKey, f.sha256, f.device, f.starred ? 1 : 0,
-              f.shared ? 1 : 0, now);
+  ctx_.db.run(
+      "INSERT INTO drive_nodes (id, owner, parent_id, name, kind, mime, size, storage_key, sha256, device, "
+      "starred, shared, created_at, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, 'file', ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12)",
+      id, owner, f.parentId, f.name, f.mime, f.size, f.storageKey, f.sha256, f.device, f.starred ? 1 : 0,
+      f.shared ? 1 : 0, now);
   return *find(owner, id);
 }
 
-DriveOutcome<Node> DriveStore::rename(const std::string& owner, const std::string& id, const std::string& name) {
+DriveOutcome<Node> DriveStore::rename(const std::string& owner, const std::string& id,
+                                      const std::string& name) {
   return ctx_.db.transaction([&]() -> DriveOutcome<Node> {
     auto node = find(owner, id);
     if (!node) return notFound();
-    if (node->trashed()) return driveError(409, "in_trash", "Items in the Trash can't be renamed. Put it back first.");
+    if (node->trashed())
+      return driveError(409, "in_trash", "Items in the Trash can't be renamed. Put it back first.");
     if (nameTaken(owner, node->parentId, name, id)) return nameConflict(name);
-    ctx_.db.run("UPDATE drive_nodes SET name = ?1, updated_at = ?2 WHERE id = ?3 AND owner = ?4", name, ctx_.now(),
-                id, owner);
+    ctx_.db.run("UPDATE drive_nodes SET name = ?1, updated_at = ?2 WHERE id = ?3 AND owner = ?4", name,
+                ctx_.now(), id, owner);
     return *find(owner, id);
   });
 }
@@ -330,15 +360,17 @@ DriveOutcome<Node> DriveStore::move(const std::string& owner, const std::string&
   return ctx_.db.transaction([&]() -> DriveOutcome<Node> {
     auto node = find(owner, id);
     if (!node) return notFound();
-    if (node->trashed()) return driveError(409, "in_trash", "Items in the Trash can't be moved. Put it back first.");
+    if (node->trashed())
+      return driveError(409, "in_trash", "Items in the Trash can't be moved. Put it back first.");
     if (auto target = checkTargetFolder(owner, parentId); !target.ok()) return target.error();
     if (parentId && node->isFolder() && isInside(owner, *parentId, id)) {
-      return driveError(422, "move_into_itself", "A folder can't be moved into itself or one of its folders.");
+      return driveError(422, "move_into_itself",
+                        "A folder can't be moved into itself or one of its folders.");
     }
     if (node->parentId == parentId) return *node;
     if (nameTaken(owner, parentId, node->name, id)) return nameConflict(node->name);
-    ctx_.db.run("UPDATE drive_nodes SET parent_id = ?1, updated_at = ?2 WHERE id = ?3 AND owner = ?4", parentId,
-                ctx_.now(), id, owner);
+    ctx_.db.run("UPDATE drive_nodes SET parent_id = ?1, updated_at = ?2 WHERE id = ?3 AND owner = ?4",
+                parentId, ctx_.now(), id, owner);
     return *find(owner, id);
   });
 }
@@ -375,16 +407,18 @@ DriveOutcome<Node> DriveStore::restore(const std::string& owner, const std::stri
       if (!parent || parent->trashed()) parentId.reset();
     }
     const auto name = freeName(owner, parentId, node->name);
-    ctx_.db.run("UPDATE drive_nodes SET parent_id = ?1, name = ?2 WHERE id = ?3 AND owner = ?4", parentId, name, id,
-                owner);
-    ctx_.db.run("UPDATE drive_nodes SET trashed_by = NULL, trashed_at = NULL WHERE owner = ?1 AND trashed_by = ?2",
-                owner, id);
+    ctx_.db.run("UPDATE drive_nodes SET parent_id = ?1, name = ?2 WHERE id = ?3 AND owner = ?4", parentId,
+                name, id, owner);
+    ctx_.db.run(
+        "UPDATE drive_nodes SET trashed_by = NULL, trashed_at = NULL WHERE owner = ?1 AND trashed_by = ?2",
+        owner, id);
     return *find(owner, id);
   });
 }
 
 DriveOutcome<Node> DriveStore::star(const std::string& owner, const std::string& id, bool starred) {
-  if (ctx_.db.run("UPDATE drive_nodes SET starred = ?1 WHERE id = ?2 AND owner = ?3", starred ? 1 : 0, id, owner) == 0) {
+  if (ctx_.db.run("UPDATE drive_nodes SET starred = ?1 WHERE id = ?2 AND owner = ?3", starred ? 1 : 0, id,
+                  owner) == 0) {
     return notFound();
   }
   return *find(owner, id);

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,9 +92,10 @@ class DriveStore {
   void setQuotaLimit(const std::string& owner, std::int64_t bytes);
 
   // A name free among the live items of the folder: the name itself, or its first free conflict copy.
-  std::string freeName(const std::string& owner, const std::optional<std::string>& parentId, const std::string& name);
-  bool nameTaken(const std::string& owner, const std::optional<std::string>& parentId, const std::string& name,
-                 const std::string& exceptId = "");
+  std::string freeName(const std::string& owner, const std::optional<std::string>& parentId,
+                       const std::string& name);
+  bool nameTaken(const std::string& owner, const std::optional<std::string>& parentId,
+                 const std::string& name, const std::string& exceptId = "");
 
   DriveOutcome<Node> createFolder(const std::string& owner, const std::optional<std::string>& parentId,
                                   const std::string& name);
@@ -103,7 +103,8 @@ class DriveStore {
   Node insertFile(const std::string& owner, const NewFile& file);
 
   DriveOutcome<Node> rename(const std::string& owner, const std::string& id, const std::string& name);
-  DriveOutcome<Node> move(const std::string& owner, const std::string& id, const std::optional<std::string>& parentId);
+  DriveOutcome<Node> move(const std::string& owner, const std::string& id,
+                          const std::optional<std::string>& parentId);
   DriveStatus moveToTrash(const std::string& owner, const std::string& id);
   DriveOutcome<Node> restore(const std::string& owner, const std::string& id);
   DriveOutcome<Node> star(const std::string& owner, const std::string& id, bool starred);

@@ -36,17 +36,19 @@ struct UploadRow {
 
 std::optional<UploadRow> findUpload(Db& db, const std::string& owner, const std::string& id) {
   auto st = db.prepare(
-      "SELECT parent_id, name, mime, device, size, on_conflict, chunk_bytes, next_chunk, received, busy, storage_key "
+      "SELECT parent_id, name, mime, device, size, on_conflict, chunk_bytes, next_chunk, received, busy, "
+      "storage_key "
       "FROM drive_uploads WHERE id = ?1 AND owner = ?2");
   st.bind(1, id).bind(2, owner);
   if (!st.step()) return std::nullopt;
-  return UploadRow{st.optText(0),         st.text(1),  st.optText(2), st.optText(3),
-                   st.int64(4),           st.text(5) == "copy",       st.int64(6),
-                   st.int64(7),           st.int64(8), st.int64(9) != 0, st.text(10)};
+  return UploadRow{st.optText(0), st.text(1),           st.optText(2), st.optText(3),
+                   st.int64(4),   st.text(5) == "copy", st.int64(6),   st.int64(7),
+                   st.int64(8),   st.int64(9) != 0,     st.text(10)};
 }
 
 DriveError uploadNotFound() {
-  return driveError(404, "upload_not_found", "This upload doesn't exist or has ended. Please upload the file again.");
+  return driveError(404, "upload_not_found",
+                    "This upload doesn't exist or has ended. Please upload the file again.");
 }
 
 DriveError quotaExceeded() {
@@ -117,16 +119,19 @@ DriveOutcome<UploadTicket> DriveUploads::create(const std::string& owner, const 
   const auto id = randomToken(16);
   const auto storageKey = hexOf(randomBytes(16));
   FilePtr part(std::fopen(partPath(storageKey).c_str(), "wb"));
-  if (!part) return driveError(500, "storage_failed", "Velmora Drive couldn't store the file. Please try again.");
-  ctx_.db.run("INSERT INTO drive_uploads (id, owner, parent_id, name, mime, device, size, on_conflict, chunk_bytes, "
-              "storage_key, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
-              id, owner, r.parentId, r.name, r.mime, r.device, r.size, r.copyOnConflict ? "copy" : "fail",
-              chunkBytes_, storageKey, ctx_.now());
+  if (!part)
+    return driveError(500, "storage_failed", "Velmora Drive couldn't store the file. Please try again.");
+  ctx_.db.run(
+      "INSERT INTO drive_uploads (id, owner, parent_id, name, mime, device, size, on_conflict, chunk_bytes, "
+      "storage_key, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+      id, owner, r.parentId, r.name, r.mime, r.device, r.size, r.copyOnConflict ? "copy" : "fail",
+      chunkBytes_, storageKey, ctx_.now());
   return UploadTicket{id, chunkBytes_};
 }
 
 DriveStatus DriveUploads::receiveChunk(const std::string& owner, const std::string& uploadId,
-                                       const std::string& indexText, std::optional<std::uint64_t> declaredLength,
+                                       const std::string& indexText,
+                                       std::optional<std::uint64_t> declaredLength,
                                        const BodyReader& readBody) {
   auto refuse = [&](DriveError error) -> DriveStatus {
     discardBody(readBody);
@@ -139,19 +144,24 @@ DriveStatus DriveUploads::receiveChunk(const std::string& owner, const std::stri
 
   // Claiming the upload with one conditional update keeps two requests from appending at once.
   const int claimed = ctx_.db.run(
-      "UPDATE drive_uploads SET busy = 1 WHERE id = ?1 AND owner = ?2 AND busy = 0 AND next_chunk = ?3", uploadId,
-      owner, *index);
+      "UPDATE drive_uploads SET busy = 1 WHERE id = ?1 AND owner = ?2 AND busy = 0 AND next_chunk = ?3",
+      uploadId, owner, *index);
   if (claimed == 0) {
     upload = findUpload(ctx_.db, owner, uploadId);
     if (!upload) return refuse(uploadNotFound());
-    if (upload->busy) return refuse(driveError(409, "chunk_in_progress", "Another chunk of this upload is still arriving."));
+    if (upload->busy)
+      return refuse(driveError(409, "chunk_in_progress", "Another chunk of this upload is still arriving."));
     if (*index < upload->nextChunk) {
-      return refuse(driveError(409, "duplicate_chunk", "Chunk " + std::to_string(*index) + " was already received."));
+      return refuse(
+          driveError(409, "duplicate_chunk", "Chunk " + std::to_string(*index) + " was already received."));
     }
-    return refuse(driveError(409, "chunk_out_of_order", "Chunk " + std::to_string(*index) + " arrived before chunk " +
-                                                            std::to_string(upload->nextChunk) + "."));
+    return refuse(driveError(409, "chunk_out_of_order",
+                             "Chunk " + std::to_string(*index) + " arrived before chunk " +
+                                 std::to_string(upload->nextChunk) + "."));
   }
-  auto release = [&] { ctx_.db.run("UPDATE drive_uploads SET busy = 0 WHERE id = ?1 AND owner = ?2", uploadId, owner); };
+  auto release = [&] {
+    ctx_.db.run("UPDATE drive_uploads SET busy = 0 WHERE id = ?1 AND owner = ?2", uploadId, owner);
+  };
 
   const auto room = static_cast<std::uint64_t>(std::min(upload->chunkBytes, upload->size - upload->received));
   auto tooLarge = [&](std::uint64_t length) -> std::optional<DriveError> {
@@ -159,7 +169,8 @@ DriveStatus DriveUploads::receiveChunk(const std::string& owner, const std::stri
       return driveError(413, "chunk_too_large",
                         "A chunk can be at most " + std::to_string(upload->chunkBytes) + " bytes.");
     }
-    if (length > room) return driveError(413, "beyond_declared_size", "The upload is larger than its declared size.");
+    if (length > room)
+      return driveError(413, "beyond_declared_size", "The upload is larger than its declared size.");
     return std::nullopt;
   };
   if (declaredLength) {
@@ -186,18 +197,22 @@ DriveStatus DriveUploads::receiveChunk(const std::string& owner, const std::stri
   part.reset();
 
   std::optional<DriveError> error = tooLarge(count);
-  if (!error && writeFailed) error = driveError(500, "storage_failed", "Velmora Drive couldn't store the file. Please try again.");
-  if (!error && count == 0 && upload->size > 0) error = driveError(400, "empty_chunk", "The chunk has no content.");
+  if (!error && writeFailed)
+    error = driveError(500, "storage_failed", "Velmora Drive couldn't store the file. Please try again.");
+  if (!error && count == 0 && upload->size > 0)
+    error = driveError(400, "empty_chunk", "The chunk has no content.");
   if (error) {
     // Cut the partial file back to what earlier chunks left, so the refused chunk leaves nothing.
     std::error_code ec;
-    std::filesystem::resize_file(partPath(upload->storageKey), static_cast<std::uintmax_t>(upload->received), ec);
+    std::filesystem::resize_file(partPath(upload->storageKey), static_cast<std::uintmax_t>(upload->received),
+                                 ec);
     release();
     return *error;
   }
-  ctx_.db.run("UPDATE drive_uploads SET busy = 0, next_chunk = next_chunk + 1, received = received + ?3 "
-              "WHERE id = ?1 AND owner = ?2",
-              uploadId, owner, static_cast<std::int64_t>(count));
+  ctx_.db.run(
+      "UPDATE drive_uploads SET busy = 0, next_chunk = next_chunk + 1, received = received + ?3 "
+      "WHERE id = ?1 AND owner = ?2",
+      uploadId, owner, static_cast<std::int64_t>(count));
   return done();
 }
 
@@ -209,7 +224,8 @@ DriveOutcome<Node> DriveUploads::commit(const std::string& owner, const std::str
     auto guard = ctx_.db.lock();
     upload = findUpload(ctx_.db, owner, uploadId);
     if (!upload) return uploadNotFound();
-    if (upload->busy) return driveError(409, "chunk_in_progress", "A chunk of this upload is still arriving.");
+    if (upload->busy)
+      return driveError(409, "chunk_in_progress", "A chunk of this upload is still arriving.");
     ctx_.db.run("DELETE FROM drive_uploads WHERE id = ?1 AND owner = ?2", uploadId, owner);
   }
   const auto part = partPath(upload->storageKey);
@@ -224,12 +240,14 @@ DriveOutcome<Node> DriveUploads::commit(const std::string& owner, const std::str
   if (ec || upload->received != upload->size || actual != static_cast<std::uintmax_t>(upload->size)) {
     return fail(driveError(422, "incomplete_upload",
                            "The upload is incomplete: " + std::to_string(upload->received) + " of " +
-                               std::to_string(upload->size) + " bytes arrived. Please upload the file again."));
+                               std::to_string(upload->size) +
+                               " bytes arrived. Please upload the file again."));
   }
   if (sha256) {
     auto digest = fileSha256Hex(part);
     if (!digest || *digest != *sha256) {
-      return fail(driveError(422, "digest_mismatch", "The file was damaged on the way. Please upload it again."));
+      return fail(
+          driveError(422, "digest_mismatch", "The file was damaged on the way. Please upload it again."));
     }
   }
 
@@ -237,17 +255,19 @@ DriveOutcome<Node> DriveUploads::commit(const std::string& owner, const std::str
   const auto blob = store_.blobPath(upload->storageKey);
   try {
     return ctx_.db.transaction([&]() -> DriveOutcome<Node> {
-      if (auto target = store_.checkTargetFolder(owner, upload->parentId); !target.ok()) return fail(target.error());
+      if (auto target = store_.checkTargetFolder(owner, upload->parentId); !target.ok())
+        return fail(target.error());
       if (upload->size > store_.quotaLimit(owner) - store_.usedBytes(owner)) return fail(quotaExceeded());
       std::string name = upload->name;
       if (upload->copyOnConflict) {
         name = store_.freeName(owner, upload->parentId, name);
       } else if (store_.nameTaken(owner, upload->parentId, name)) {
-        return fail(driveError(409, "name_taken", "An item named \"" + name + "\" already exists in this folder."));
+        return fail(
+            driveError(409, "name_taken", "An item named \"" + name + "\" already exists in this folder."));
       }
       std::filesystem::rename(part, blob);
-      return store_.insertFile(owner, NewFile{upload->parentId, name, upload->mime, upload->size, upload->storageKey,
-                                              upload->device, sha256, false, false});
+      return store_.insertFile(owner, NewFile{upload->parentId, name, upload->mime, upload->size,
+                                              upload->storageKey, upload->device, sha256, false, false});
     });
   } catch (...) {
     std::filesystem::remove(part, ec);

@@ -46,8 +46,9 @@ class DriveUploads {
   // Appends chunk `indexText` from `readBody`. `declaredLength` is the request's Content-Length when it
   // has one, so an oversized chunk is refused before it is read. The body is always read to its end,
   // also when the chunk is refused, so the connection stays usable.
-  DriveStatus receiveChunk(const std::string& owner, const std::string& uploadId, const std::string& indexText,
-                           std::optional<std::uint64_t> declaredLength, const BodyReader& readBody);
+  DriveStatus receiveChunk(const std::string& owner, const std::string& uploadId,
+                           const std::string& indexText, std::optional<std::uint64_t> declaredLength,
+                           const BodyReader& readBody);
 
   // `sha256` is 64 hexadecimal digits, or nullopt when the client sent none.
   DriveOutcome<Node> commit(const std::string& owner, const std::string& uploadId,

@@ -65,16 +65,21 @@ TEST_F(DriveTest, one_user_can_neither_see_nor_touch_another_users_nodes) {
       {"read Alice's file", bob.content(file)},
       {"read it inline", bob.get("/api/drive/v1/nodes/" + file + "/content?inline=1")},
       {"rename Alice's file", bob.patch("/api/drive/v1/nodes/" + file, {{"name", "mine now.txt"}})},
-      {"move Alice's file to his top level", bob.patch("/api/drive/v1/nodes/" + file, {{"parentId", nullptr}})},
-      {"move Alice's file into his folder", bob.patch("/api/drive/v1/nodes/" + file, {{"parentId", bobFolder}})},
-      {"move his file into Alice's folder", bob.patch("/api/drive/v1/nodes/" + bobFile, {{"parentId", folder}})},
+      {"move Alice's file to his top level",
+       bob.patch("/api/drive/v1/nodes/" + file, {{"parentId", nullptr}})},
+      {"move Alice's file into his folder",
+       bob.patch("/api/drive/v1/nodes/" + file, {{"parentId", bobFolder}})},
+      {"move his file into Alice's folder",
+       bob.patch("/api/drive/v1/nodes/" + bobFile, {{"parentId", folder}})},
       {"create a folder in Alice's folder", bob.mkdir("intruder", folder)},
       {"trash Alice's folder", bob.post("/api/drive/v1/nodes/" + folder + "/trash")},
       {"restore Alice's trashed file", bob.post("/api/drive/v1/nodes/" + trashed + "/restore")},
       {"star Alice's file", bob.post("/api/drive/v1/nodes/" + file + "/star", {{"starred", true}})},
-      {"upload into Alice's folder", bob.post("/api/drive/v1/uploads", {{"parentId", folder}, {"name", "x"}, {"size", 1}})},
+      {"upload into Alice's folder",
+       bob.post("/api/drive/v1/uploads", {{"parentId", folder}, {"name", "x"}, {"size", 1}})},
       {"send a chunk of Alice's upload", bob.put(DriveClient::chunkPath(uploadId, 0), "evil")},
-      {"commit Alice's upload", bob.post("/api/drive/v1/uploads/" + uploadId + "/commit", {{"sha256", nullptr}})},
+      {"commit Alice's upload",
+       bob.post("/api/drive/v1/uploads/" + uploadId + "/commit", {{"sha256", nullptr}})},
   };
   for (const auto& a : attempts) {
     EXPECT_EQ(a.answer.status, 404) << a.what << ": " << a.answer.raw;
@@ -96,20 +101,29 @@ TEST_F(DriveTest, one_user_can_neither_see_nor_touch_another_users_nodes) {
   EXPECT_EQ(alice.content(file).raw, "top secret");
   EXPECT_EQ(names(alice.get("/api/drive/v1/trash")), std::vector<std::string>{"old.txt"});
   EXPECT_EQ(alice.put(DriveClient::chunkPath(uploadId, 0), "half").status, 200);
-  EXPECT_EQ(alice.post("/api/drive/v1/uploads/" + uploadId + "/commit", {{"sha256", sha256Hex("half")}}).status, 200);
+  EXPECT_EQ(
+      alice.post("/api/drive/v1/uploads/" + uploadId + "/commit", {{"sha256", sha256Hex("half")}}).status,
+      200);
 }
 
 TEST_F(DriveTest, hostile_ids_in_paths_answer_not_found) {
   auto alice = user("alice@velmora.test");
   alice.file("a.txt", "a");
   const std::string auth = "Authorization: Bearer " + alice.token() + "\r\n";
-  const char* ids[] = {"..", "..%2f..%2fdevsuite.sqlite3", "%2e%2e", "%2e%2e%2f%2e%2e%2fetc%2fpasswd", "a%00b",
-                       "a%2Fb", "..%5c..%5cblobs", "%252e%252e"};
+  const char* ids[] = {"..",
+                       "..%2f..%2fdevsuite.sqlite3",
+                       "%2e%2e",
+                       "%2e%2e%2f%2e%2e%2fetc%2fpasswd",
+                       "a%00b",
+                       "a%2Fb",
+                       "..%5c..%5cblobs",
+                       "%252e%252e"};
   for (const char* id : ids) {
     for (const std::string& path : {std::string("/api/drive/v1/nodes/") + id + "/content",
                                     std::string("/api/drive/v1/list?parent=") + id}) {
-      auto answer = rawRequest(kSiteAddress, port(),
-                               "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth + "Connection: close\r\n\r\n");
+      auto answer =
+          rawRequest(kSiteAddress, port(),
+                     "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth + "Connection: close\r\n\r\n");
       EXPECT_EQ(statusOf(answer), 404) << path << "\n" << answer;
       EXPECT_NE(answer.find("userMessage"), std::string::npos) << path;
       EXPECT_EQ(answer.find("SQLite format"), std::string::npos) << path;
@@ -129,7 +143,8 @@ TEST_F(DriveTest, hostile_names_stay_names_and_contents_stay_inside_the_data_dir
     ASSERT_EQ(a.status, 200) << name << ": " << a.raw;
     EXPECT_EQ(alice.content(a.body["node"]["id"]).raw, "payload");
   }
-  for (const std::string& name : {std::string("../escape.txt"), std::string("a/../../b"), std::string(".. "), std::string("x\0y", 3)}) {
+  for (const std::string& name :
+       {std::string("../escape.txt"), std::string("a/../../b"), std::string(".. "), std::string("x\0y", 3)}) {
     EXPECT_EQ(alice.upload(name, "payload").status, 400);
   }
 
@@ -176,7 +191,8 @@ TEST_F(DriveTest, the_api_answers_preflights_and_unknown_operations_in_json) {
   ASSERT_TRUE(preflight);
   EXPECT_EQ(preflight->status, 204);
   EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), ctx().settings.pageOrigin);
-  EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+  EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"),
+            std::string::npos);
 
   auto foreign = raw.Options("/api/drive/v1/list", {{"Origin", "http://evil.test"}});
   ASSERT_TRUE(foreign);

@@ -62,11 +62,12 @@ TEST_F(ContentTest, content_is_inline_or_an_attachment_with_a_safely_encoded_nam
             "attachment; filename=\"clip.webm\"; filename*=UTF-8''clip.webm");
 
   // The HTTP client library decodes percent signs in header values, so the header is read off the wire.
-  const auto odd = alice_->upload("naïve \"quote\"; x=1.txt", "text", nullptr, "text/plain").body["node"]["id"];
+  const auto odd =
+      alice_->upload("naïve \"quote\"; x=1.txt", "text", nullptr, "text/plain").body["node"]["id"];
   const auto raw = rawRequest(kSiteAddress, port(),
                               "GET /api/drive/v1/nodes/" + odd.get<std::string>() +
-                                  "/content HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + alice_->token() +
-                                  "\r\nConnection: close\r\n\r\n");
+                                  "/content HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                                  alice_->token() + "\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(statusOf(raw), 200);
   EXPECT_NE(raw.find("\r\nContent-Disposition: attachment; filename=\"na__ve _quote__ x=1.txt\"; "
                      "filename*=UTF-8''na%C3%AFve%20%22quote%22%3B%20x%3D1.txt\r\n"),

@@ -1,7 +1,8 @@
 // The drive's pure rules: names, conflict copies, Content-Disposition, media types and byte ranges.
+#include "drive_names.h"
+
 #include <gtest/gtest.h>
 
-#include "drive_names.h"
 #include "drive_store.h"
 
 namespace vl::devsuite {
@@ -99,20 +100,13 @@ TEST(DriveNames, ranges_resolve_against_the_size) {
     K kind;
     std::uint64_t first, last;
   } cases[] = {
-      {"bytes=0-9", 100, K::Partial, 0, 9},
-      {"bytes=10-", 100, K::Partial, 10, 99},
-      {"bytes=-10", 100, K::Partial, 90, 99},
-      {"bytes=-1000", 100, K::Partial, 0, 99},
-      {"bytes=50-5000", 100, K::Partial, 50, 99},
-      {"bytes=100-", 100, K::Unsatisfiable, 0, 0},
-      {"bytes=-0", 100, K::Unsatisfiable, 0, 0},
-      {"bytes=0-", 0, K::Unsatisfiable, 0, 0},
-      {"bytes=9-0", 100, K::Whole, 0, 0},
-      {"bytes=a-b", 100, K::Whole, 0, 0},
-      {"bytes=0-1,3-4", 100, K::Whole, 0, 0},
-      {"bytes=99999999999999999999-", 100, K::Whole, 0, 0},
-      {"lines=0-1", 100, K::Whole, 0, 0},
-      {"", 100, K::Whole, 0, 0},
+      {"bytes=0-9", 100, K::Partial, 0, 9},       {"bytes=10-", 100, K::Partial, 10, 99},
+      {"bytes=-10", 100, K::Partial, 90, 99},     {"bytes=-1000", 100, K::Partial, 0, 99},
+      {"bytes=50-5000", 100, K::Partial, 50, 99}, {"bytes=100-", 100, K::Unsatisfiable, 0, 0},
+      {"bytes=-0", 100, K::Unsatisfiable, 0, 0},  {"bytes=0-", 0, K::Unsatisfiable, 0, 0},
+      {"bytes=9-0", 100, K::Whole, 0, 0},         {"bytes=a-b", 100, K::Whole, 0, 0},
+      {"bytes=0-1,3-4", 100, K::Whole, 0, 0},     {"bytes=99999999999999999999-", 100, K::Whole, 0, 0},
+      {"lines=0-1", 100, K::Whole, 0, 0},         {"", 100, K::Whole, 0, 0},
   };
   for (const auto& c : cases) {
     auto r = parseRange(c.header, c.size);

@@ -67,11 +67,13 @@ void expectPackageResolves(const std::map<std::string, std::string>& parts) {
       // Resolve "../" segments.
       for (auto up = path.find("/../"); up != std::string::npos; up = path.find("/../")) {
         const auto start = path.rfind('/', up - 1);
-        path.erase(start == std::string::npos ? 0 : start + 1, up + 4 - (start == std::string::npos ? 0 : start + 1));
+        path.erase(start == std::string::npos ? 0 : start + 1,
+                   up + 4 - (start == std::string::npos ? 0 : start + 1));
       }
       EXPECT_TRUE(parts.count(path)) << name << " -> " << path;
       if (path.size() > 4 && path.substr(path.size() - 4) == ".xml") {
-        EXPECT_NE(parts.at("[Content_Types].xml").find("PartName=\"/" + path + "\""), std::string::npos) << path;
+        EXPECT_NE(parts.at("[Content_Types].xml").find("PartName=\"/" + path + "\""), std::string::npos)
+            << path;
       }
     }
   }
@@ -105,7 +107,8 @@ TEST(SeedFormats, office_packages_are_complete) {
   auto pptx = readZip(makePptx(picture));
   expectPackageResolves(pptx);
   EXPECT_EQ(pptx["ppt/media/image1.png"], picture);
-  EXPECT_NE(pptx["ppt/presentation.xml"].find("<p:sldSz cx=\"12192000\" cy=\"6858000\"/>"), std::string::npos);
+  EXPECT_NE(pptx["ppt/presentation.xml"].find("<p:sldSz cx=\"12192000\" cy=\"6858000\"/>"),
+            std::string::npos);
   EXPECT_NE(pptx["ppt/slides/slide2.xml"].find("<a:blip r:embed=\"rId2\"/>"), std::string::npos);
   EXPECT_NE(pptx["ppt/slides/slide2.xml"].find("<a:t>Where we are</a:t>"), std::string::npos);
 }
@@ -118,9 +121,11 @@ TEST(SeedFormats, pdf_cross_references_point_at_their_objects) {
   ASSERT_EQ(pdf.substr(xref, 5), "xref\n");
   const std::regex entry("(\\d{10}) 00000 n \n");
   int object = 1;
-  for (std::sregex_iterator it(pdf.begin() + static_cast<long>(xref), pdf.end(), entry), stop; it != stop; ++it) {
+  for (std::sregex_iterator it(pdf.begin() + static_cast<long>(xref), pdf.end(), entry), stop; it != stop;
+       ++it) {
     const auto offset = std::stoul((*it)[1].str());
-    EXPECT_EQ(pdf.substr(offset, std::to_string(object).size() + 6), std::to_string(object) + " 0 obj") << object;
+    EXPECT_EQ(pdf.substr(offset, std::to_string(object).size() + 6), std::to_string(object) + " 0 obj")
+        << object;
     ++object;
   }
   EXPECT_EQ(object - 1, 5 + 2 * 3);

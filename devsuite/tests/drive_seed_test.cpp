@@ -1,7 +1,8 @@
 // The demo drive as the demo account sees it through the API.
+#include "drive_seed.h"
+
 #include <set>
 
-#include "drive_seed.h"
 #include "drive_test_support.h"
 
 namespace vl::devsuite::testing {
@@ -34,9 +35,9 @@ TEST_F(SeedTest, the_demo_drive_holds_every_kind_of_file_the_viewers_open) {
   auto demo = user("demo@velmora.test");
   seedDemoDrive(ctx(), userId("demo@velmora.test"));
 
-  EXPECT_EQ(names(demo.list()), (std::vector<std::string>{"Documents", "Getting Started.pdf", "Music", "Notes.txt",
-                                                          "Old Photos.zip", "Photos", "Projects", "Welcome.webm",
-                                                          "backup.vlmr"}));
+  EXPECT_EQ(names(demo.list()), (std::vector<std::string>{"Documents", "Getting Started.pdf", "Music",
+                                                          "Notes.txt", "Old Photos.zip", "Photos", "Projects",
+                                                          "Welcome.webm", "backup.vlmr"}));
   auto files = allFiles(demo);
   std::set<std::string> extensions;
   std::int64_t total = 0;
@@ -52,8 +53,8 @@ TEST_F(SeedTest, the_demo_drive_holds_every_kind_of_file_the_viewers_open) {
       EXPECT_EQ(content.raw.substr(0, 2), "PK") << name;  // docx, xlsx, pptx
     }
   }
-  for (const char* ext : {"pdf", "docx", "xlsx", "csv", "pptx", "png", "jpg", "svg", "wav", "mp3", "webm", "txt", "md",
-                          "json", "zip", "vlmr"}) {
+  for (const char* ext : {"pdf", "docx", "xlsx", "csv", "pptx", "png", "jpg", "svg", "wav", "mp3", "webm",
+                          "txt", "md", "json", "zip", "vlmr"}) {
     EXPECT_TRUE(extensions.count(ext)) << ext;
   }
 

@@ -29,7 +29,9 @@ TEST_F(DriveTest, folders_list_their_direct_children_and_the_path_down_to_them) 
   auto inC = alice.list(c);
   ASSERT_EQ(inC.status, 200);
   EXPECT_EQ(inC.body["items"], json::array());
-  EXPECT_EQ(inC.body["path"], (json::array({{{"id", a}, {"name", "A"}}, {{"id", b}, {"name", "B"}}, {{"id", c}, {"name", "C"}}})));
+  EXPECT_EQ(
+      inC.body["path"],
+      (json::array({{{"id", a}, {"name", "A"}}, {{"id", b}, {"name", "B"}}, {{"id", c}, {"name", "C"}}})));
 
   const auto& node = inA.body["items"][0]["kind"] == "folder" ? inA.body["items"][0] : inA.body["items"][1];
   EXPECT_EQ(node["kind"], "folder");
@@ -142,7 +144,8 @@ TEST_F(DriveTest, trashing_a_folder_takes_its_contents_and_restoring_brings_them
   // A folder in the Trash still shows what went there with it.
   EXPECT_EQ(names(alice.list(a)), std::vector<std::string>{"Sub"});
   EXPECT_EQ(alice.mkdir("New", a).status, 409);
-  EXPECT_EQ(alice.post("/api/drive/v1/nodes/" + sub + "/restore").status, 409);  // put back the folder instead
+  EXPECT_EQ(alice.post("/api/drive/v1/nodes/" + sub + "/restore").status,
+            409);  // put back the folder instead
 
   auto restored = alice.post("/api/drive/v1/nodes/" + a + "/restore");
   ASSERT_EQ(restored.status, 200);
@@ -219,12 +222,8 @@ TEST_F(DriveTest, search_matches_names_case_insensitively_and_takes_wildcards_li
     const char* query;
     std::vector<std::string> expected;
   } cases[] = {
-      {"%25", {"100% Done.txt"}},
-      {"_", {"a_b.txt"}},
-      {"DONE", {"100% Done.txt"}},
-      {"b.t", {"a_b.txt", "axb.txt"}},
-      {"nothing", {}},
-      {"", {}},
+      {"%25", {"100% Done.txt"}},      {"_", {"a_b.txt"}}, {"DONE", {"100% Done.txt"}},
+      {"b.t", {"a_b.txt", "axb.txt"}}, {"nothing", {}},    {"", {}},
   };
   for (const auto& c : cases) {
     auto a = alice.get(std::string("/api/drive/v1/search?q=") + c.query);

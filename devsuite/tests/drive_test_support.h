@@ -4,11 +4,11 @@
 // through the auth service's password grant, and a small JSON client for the drive's API.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "auth_internal.h"
@@ -36,7 +36,9 @@ class DriveClient {
  public:
   DriveClient(int port, std::string token) : client_(kSiteAddress, port), token_(std::move(token)) {}
 
-  Answer get(const std::string& path, httplib::Headers extra = {}) { return wrap(client_.Get(path.c_str(), with(extra))); }
+  Answer get(const std::string& path, httplib::Headers extra = {}) {
+    return wrap(client_.Get(path.c_str(), with(extra)));
+  }
   Answer post(const std::string& path, const nlohmann::json& body = nlohmann::json::object()) {
     return wrap(client_.Post(path.c_str(), with({}), body.dump(), "application/json"));
   }
@@ -48,7 +50,9 @@ class DriveClient {
   }
 
   // Operations of the drive client, by their paths.
-  Answer list(const std::string& parent = "") { return get("/api/drive/v1/list" + (parent.empty() ? "" : "?parent=" + parent)); }
+  Answer list(const std::string& parent = "") {
+    return get("/api/drive/v1/list" + (parent.empty() ? "" : "?parent=" + parent));
+  }
   Answer mkdir(const std::string& name, const nlohmann::json& parentId = nullptr) {
     return post("/api/drive/v1/folders", {{"name", name}, {"parentId", parentId}});
   }
@@ -66,8 +70,11 @@ class DriveClient {
   // Uploads bytes in chunks of `chunk` bytes and commits them with their digest; gives the commit's answer.
   Answer upload(const std::string& name, const std::string& bytes, const nlohmann::json& parentId = nullptr,
                 const std::string& mime = "text/plain", const char* onConflict = "copy") {
-    nlohmann::json create = {{"parentId", parentId}, {"name", name},   {"size", bytes.size()},
-                             {"mime", mime},         {"device", "Velmora Desktop"}};
+    nlohmann::json create = {{"parentId", parentId},
+                             {"name", name},
+                             {"size", bytes.size()},
+                             {"mime", mime},
+                             {"device", "Velmora Desktop"}};
     if (onConflict) create["onConflict"] = onConflict;
     auto created = post("/api/drive/v1/uploads", create);
     if (created.status != 200) return created;
@@ -83,7 +90,8 @@ class DriveClient {
   }
 
   // Uploads a file and gives its node id.
-  std::string file(const std::string& name, const std::string& bytes, const nlohmann::json& parentId = nullptr) {
+  std::string file(const std::string& name, const std::string& bytes,
+                   const nlohmann::json& parentId = nullptr) {
     auto a = upload(name, bytes, parentId);
     EXPECT_EQ(a.status, 200) << a.raw;
     return a.body["node"].value("id", "");

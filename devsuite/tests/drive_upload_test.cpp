@@ -19,8 +19,11 @@ class UploadTest : public DriveTest {
  protected:
   // Creates an upload of `size` bytes and gives its id.
   std::string start(DriveClient& c, std::int64_t size, const std::string& name = "file.bin") {
-    auto a = c.post("/api/drive/v1/uploads", {{"parentId", nullptr}, {"name", name}, {"size", size},
-                                              {"mime", "application/octet-stream"}, {"device", "Velmora Desktop"},
+    auto a = c.post("/api/drive/v1/uploads", {{"parentId", nullptr},
+                                              {"name", name},
+                                              {"size", size},
+                                              {"mime", "application/octet-stream"},
+                                              {"device", "Velmora Desktop"},
                                               {"onConflict", "copy"}});
     EXPECT_EQ(a.status, 200) << a.raw;
     EXPECT_EQ(a.body["chunkBytes"], 16);
@@ -114,8 +117,9 @@ TEST_F(UploadTest, chunks_out_of_order_duplicated_or_too_large_are_refused_and_l
     }
     EXPECT_EQ(partSize(), s.partAfter) << s.what;
   }
-  auto committed = alice.post("/api/drive/v1/uploads/" + id + "/commit",
-                              {{"sha256", sha256Hex(std::string(16, 'a') + std::string(16, 'b') + std::string(8, 'c'))}});
+  auto committed =
+      alice.post("/api/drive/v1/uploads/" + id + "/commit",
+                 {{"sha256", sha256Hex(std::string(16, 'a') + std::string(16, 'b') + std::string(8, 'c'))}});
   EXPECT_EQ(committed.status, 200) << committed.raw;
 }
 
@@ -131,7 +135,8 @@ TEST_F(UploadTest, a_wrong_digest_stores_nothing) {
   EXPECT_EQ(alice.get("/api/drive/v1/quota").body["used"], 0);
   // The upload is over: neither more chunks nor a second commit reach it.
   EXPECT_EQ(alice.put(DriveClient::chunkPath(id, 1), "x").status, 404);
-  EXPECT_EQ(alice.post("/api/drive/v1/uploads/" + id + "/commit", {{"sha256", sha256Hex("hello")}}).status, 404);
+  EXPECT_EQ(alice.post("/api/drive/v1/uploads/" + id + "/commit", {{"sha256", sha256Hex("hello")}}).status,
+            404);
 }
 
 TEST_F(UploadTest, short_content_and_unknown_uploads_are_refused_without_a_trace) {
@@ -154,10 +159,12 @@ TEST_F(UploadTest, short_content_and_unknown_uploads_are_refused_without_a_trace
   const auto malformed = start(alice, 1);
   alice.put(DriveClient::chunkPath(malformed, 0), "z");
   for (const json& digest : {json("abc"), json(12), json(std::string(64, 'g'))}) {
-    EXPECT_EQ(alice.post("/api/drive/v1/uploads/" + malformed + "/commit", {{"sha256", digest}}).status, 400) << digest;
+    EXPECT_EQ(alice.post("/api/drive/v1/uploads/" + malformed + "/commit", {{"sha256", digest}}).status, 400)
+        << digest;
   }
   // A malformed digest is a client error that does not end the upload.
-  EXPECT_EQ(alice.post("/api/drive/v1/uploads/" + malformed + "/commit", {{"sha256", sha256Hex("z")}}).status, 200);
+  EXPECT_EQ(alice.post("/api/drive/v1/uploads/" + malformed + "/commit", {{"sha256", sha256Hex("z")}}).status,
+            200);
 }
 
 TEST_F(UploadTest, uploads_are_checked_when_they_are_created) {
@@ -187,7 +194,9 @@ TEST_F(UploadTest, uploads_are_checked_when_they_are_created) {
     auto a = alice.post("/api/drive/v1/uploads", body);
     EXPECT_EQ(a.status, c.status) << c.key << "=" << c.value.dump() << ": " << a.raw;
   }
-  EXPECT_EQ(alice.post("/api/drive/v1/uploads", {{"name", "big"}, {"size", 16LL * 1024 * 1024 * 1024}}).status, 413);
+  EXPECT_EQ(
+      alice.post("/api/drive/v1/uploads", {{"name", "big"}, {"size", 16LL * 1024 * 1024 * 1024}}).status,
+      413);
 }
 
 TEST_F(UploadTest, name_conflicts_become_numbered_copies) {
@@ -199,8 +208,8 @@ TEST_F(UploadTest, name_conflicts_become_numbered_copies) {
   got.push_back(alice.upload("README", "r", folder).body["node"]["name"]);
   got.push_back(alice.upload(".profile", "p", folder).body["node"]["name"]);
   got.push_back(alice.upload(".profile", "p", folder).body["node"]["name"]);
-  EXPECT_EQ(got, (std::vector<std::string>{"report.pdf", "report (1).pdf", "report (2).pdf", "README", "README (1)",
-                                           ".profile", ".profile (1)"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"report.pdf", "report (1).pdf", "report (2).pdf", "README",
+                                           "README (1)", ".profile", ".profile (1)"}));
 
   auto refused = alice.upload("report.pdf", "again", folder, "application/pdf", "fail");
   EXPECT_EQ(refused.status, 409);
@@ -212,7 +221,8 @@ TEST_F(UploadTest, name_conflicts_become_numbered_copies) {
 TEST_F(UploadTest, a_commit_into_a_folder_trashed_meanwhile_is_refused_and_cleaned_up) {
   auto alice = user("alice@velmora.test");
   const auto folder = alice.folder("Soon gone");
-  auto created = alice.post("/api/drive/v1/uploads", {{"parentId", folder}, {"name", "late.txt"}, {"size", 4}});
+  auto created =
+      alice.post("/api/drive/v1/uploads", {{"parentId", folder}, {"name", "late.txt"}, {"size", 4}});
   const auto id = created.body["id"].get<std::string>();
   alice.put(DriveClient::chunkPath(id, 0), "late");
   alice.post("/api/drive/v1/nodes/" + folder + "/trash");
