@@ -137,3 +137,18 @@ describe('closing the window', () => {
     }
   });
 });
+
+describe('without a display', () => {
+  test('the start stops with the fatal start message and no window', async () => {
+    const own = makeHostEnv('');
+    delete own.env.DISPLAY;
+    try {
+      const copy = launch(hostBinary, [], own.env);
+      const { code } = await copy.exited;
+      expect(code).not.toBe(0);
+      expect(copy.output()).toMatch(/^error while running Velmora Desktop: .*no display/m);
+    } finally {
+      await own.cleanup();
+    }
+  });
+});

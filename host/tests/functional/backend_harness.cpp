@@ -5,14 +5,18 @@
 //
 // Environment: VL_HARNESS_URL, the main window's first URL (default: the host's own origin);
 // VL_HARNESS_DIALOG, "custom" or "default": once the window is up, a worker thread asks for a message
-// dialog with the buttons "Install" and "Later", or with the platform's single button.
+// dialog with the buttons "Install" and "Later", or with the platform's single button;
+// VL_HARNESS_ORDER: once the window is up, a worker mixes closures for the main thread with window
+// operations that it waits for, and the main thread reports the order in which the closures ran.
 // Standard output, one line each, for the tests to read: "ready", "second-launch <args JSON>",
-// "new-window <url>", "dialog accepted=<true|false>".
+// "new-window <url>", "dialog accepted=<true|false>",
+// "order <n,n,...> main=<true|false>".
 
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "platform.h"
 
@@ -81,6 +85,36 @@ void askFromWorker(AppHandle app, std::string style) {
   });
 }
 
+// Every fifth step is a navigation the worker waits for; the others are closures it only queues. The
+// closures record their step and whether they ran on the thread that runs the setup step.
+void mixFromWorker(AppHandle app, Url start) {
+  auto mainThread = std::this_thread::get_id();
+  auto steps = std::make_shared<std::vector<int>>();  // touched on the main thread only
+  auto onMain = std::make_shared<bool>(true);
+  app->spawnTask([app, start, mainThread, steps, onMain] {
+    for (int step = 1; step <= 30; ++step) {
+      auto record = [step, mainThread, steps, onMain] {
+        steps->push_back(step);
+        *onMain = *onMain && std::this_thread::get_id() == mainThread;
+      };
+      if (step % 5 == 0) {
+        auto navigated = app->navigateTo("main", withQuery(start, "step=" + std::to_string(step)));
+        if (!navigated) say("navigation failed: " + navigated.error().message);
+        // The navigation ran after every closure queued before it; the main thread has written
+        // nothing since, because the worker queued nothing while it waited.
+        if (steps->size() != static_cast<std::size_t>(step - 1)) say("navigation overtook queued closures");
+        if (app->findWindow("main")) static_cast<void>(app->focusWindow("main"));
+      }
+      app->runOnMainThread(record);
+    }
+    app->runOnMainThread([steps, onMain] {
+      std::string order;
+      for (int step : *steps) order += (order.empty() ? "" : ",") + std::to_string(step);
+      say("order " + order + " main=" + (*onMain ? "true" : "false"));
+    });
+  });
+}
+
 Result<void> setup(AppHandle app) {
   const char* url = std::getenv("VL_HARNESS_URL");
   auto start = parseUrl(url && *url ? url : "vlhost://app/index.html");
@@ -100,6 +134,7 @@ Result<void> setup(AppHandle app) {
   auto window = app->createWebViewWindow(std::move(options));
   if (!window) return window.error();
   if (const char* dialog = std::getenv("VL_HARNESS_DIALOG")) askFromWorker(app, dialog);
+  if (std::getenv("VL_HARNESS_ORDER")) mixFromWorker(app, *start);
   say("ready");
   return success();
 }
