@@ -173,6 +173,11 @@ DriveStatus DriveUploads::receiveChunk(const std::string& owner, const std::stri
       return driveError(413, "beyond_declared_size", "The upload is larger than its declared size.");
     return std::nullopt;
   };
+  // Once every declared byte is in, no further chunk belongs to the upload, not even an empty one.
+  if (upload->received >= upload->size && !(upload->size == 0 && *index == 0)) {
+    release();
+    return refuse(driveError(413, "beyond_declared_size", "The upload is larger than its declared size."));
+  }
   if (declaredLength) {
     if (auto error = tooLarge(*declaredLength)) {
       release();

@@ -70,6 +70,7 @@ TEST_F(UploadTest, an_empty_file_is_one_empty_chunk_and_a_commit_without_digest_
   auto alice = user("alice@velmora.test");
   const auto id = start(alice, 0, "empty.txt");
   EXPECT_EQ(alice.put(DriveClient::chunkPath(id, 0), "").status, 200);
+  EXPECT_EQ(alice.put(DriveClient::chunkPath(id, 1), "").status, 413);  // nothing follows the end
   auto committed = alice.post("/api/drive/v1/uploads/" + id + "/commit", {{"sha256", sha256Hex("")}});
   ASSERT_EQ(committed.status, 200) << committed.raw;
   EXPECT_EQ(committed.body["node"]["size"], 0);
