@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
   }
   if (options->port) settings.port = *options->port;
   if (!fs::is_directory(options->siteDir)) {
-    std::cerr << "devsuite: the site folder " << options->siteDir << " does not exist (build the page first)\n";
+    std::cerr << "devsuite: the site folder " << options->siteDir
+              << " does not exist (build the page first)\n";
     return 1;
   }
 
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     suite.start();
-    std::cout << "devsuite listening on http://" << vl::devsuite::kSiteAddress << ":" << suite.port() << std::endl;
+    std::cout << "devsuite listening on http://" << vl::devsuite::kSiteAddress << ":" << suite.port()
+              << std::endl;
 
     int received = 0;
     sigwait(&stopSignals, &received);

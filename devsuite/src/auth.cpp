@@ -6,8 +6,7 @@
 namespace vl::devsuite {
 
 void migrateAuth(Db& db) {
-  migrate(db, "auth",
-          {R"sql(
+  migrate(db, "auth", {R"sql(
 CREATE TABLE auth_secret (id INTEGER PRIMARY KEY CHECK (id = 1), secret BLOB NOT NULL);
 CREATE TABLE auth_users (
   id TEXT PRIMARY KEY,
@@ -53,7 +52,9 @@ CREATE TABLE auth_counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
   auto st = db.prepare("SELECT 1 FROM auth_secret WHERE id = 1");
   if (!st.step()) {
     auto secret = randomBytes(32);
-    db.prepare("INSERT INTO auth_secret (id, secret) VALUES (1, ?1)").bindBlob(1, secret.data(), secret.size()).run();
+    db.prepare("INSERT INTO auth_secret (id, secret) VALUES (1, ?1)")
+        .bindBlob(1, secret.data(), secret.size())
+        .run();
   }
 }
 

@@ -11,7 +11,7 @@ namespace vl::devsuite {
 
 // The signed-in user behind a request.
 struct User {
-  std::string id;         // a UUID, stable for the account
+  std::string id;  // a UUID, stable for the account
   std::string email;
   std::string sessionId;  // the sign-in session the access token belongs to
 };

@@ -65,7 +65,8 @@ AuthorizeStart beginAuthorize(Context& ctx, std::string_view provider, std::stri
     return start;
   }
   if (lower(challengeMethod) != "s256") {
-    start.failure = errorReply(400, "validation_failed", "Unsupported code_challenge_method, only s256 is supported");
+    start.failure =
+        errorReply(400, "validation_failed", "Unsupported code_challenge_method, only s256 is supported");
     return start;
   }
   if (codeChallenge.size() != 43 || !isBase64url(codeChallenge)) {
@@ -74,14 +75,16 @@ AuthorizeStart beginAuthorize(Context& ctx, std::string_view provider, std::stri
   }
   auto account = findAccountByEmail(ctx.db, ctx.settings.demoEmail);
   if (!account) {
-    start.failure = errorReply(400, "user_not_found", "No account is available for Google sign-in on this server");
+    start.failure =
+        errorReply(400, "user_not_found", "No account is available for Google sign-in on this server");
     return start;
   }
   start.email = account->email;
   start.state = randomToken(32);
   start.browserNonce = randomToken(32);
   ctx.db.run(
-      "INSERT INTO auth_flow_states (state_hash, browser_hash, redirect_to, code_challenge, user_id, expires_at) "
+      "INSERT INTO auth_flow_states (state_hash, browser_hash, redirect_to, code_challenge, user_id, "
+      "expires_at) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
       sha256Hex(start.state), sha256Hex(start.browserNonce), redirectTo, codeChallenge, account->id,
       ctx.now() + ctx.settings.codeTtlSeconds);
@@ -114,13 +117,15 @@ ConsentResult finishConsent(Context& ctx, std::string_view state, std::string_vi
   if (!redirectAllowed(ctx.settings, redirectTo)) return result;
 
   if (!allow) {
-    result.redirect = withQuery(redirectTo, "error=access_denied&error_code=access_denied&error_description=" +
-                                                encodeQueryValue("Google sign-in was cancelled."));
+    result.redirect =
+        withQuery(redirectTo, "error=access_denied&error_code=access_denied&error_description=" +
+                                  encodeQueryValue("Google sign-in was cancelled."));
     return result;
   }
   auto code = randomToken(32);
-  ctx.db.run("INSERT INTO auth_codes (code_hash, user_id, code_challenge, expires_at) VALUES (?1, ?2, ?3, ?4)",
-             sha256Hex(code), userId, challenge, ctx.now() + ctx.settings.codeTtlSeconds);
+  ctx.db.run(
+      "INSERT INTO auth_codes (code_hash, user_id, code_challenge, expires_at) VALUES (?1, ?2, ?3, ?4)",
+      sha256Hex(code), userId, challenge, ctx.now() + ctx.settings.codeTtlSeconds);
   result.redirect = withQuery(redirectTo, "code=" + code);
   return result;
 }

@@ -32,7 +32,8 @@ Reply passwordGrant(Context& ctx, const json& body) {
   auto email = stringField(body, "email");
   auto password = stringField(body, "password");
   if (!email || !password || normalizeEmail(*email).empty() || password->empty()) {
-    return errorReply(400, "validation_failed", "An email address and a password are required", "invalid_request");
+    return errorReply(400, "validation_failed", "An email address and a password are required",
+                      "invalid_request");
   }
   auto account = findAccountByEmail(ctx.db, *email);
   if (!account || !verifyPassword(account->passwordHash, *password)) return invalidCredentials();
@@ -50,30 +51,34 @@ Reply pkceGrant(Context& ctx, const json& body) {
   auto code = stringField(body, "auth_code");
   auto verifier = stringField(body, "code_verifier");
   if (!code || code->empty() || !verifier || verifier->empty()) {
-    return errorReply(400, "validation_failed", "invalid request: both auth code and code verifier should be non-empty",
+    return errorReply(400, "validation_failed",
+                      "invalid request: both auth code and code verifier should be non-empty",
                       "invalid_request");
   }
   if (!wellFormedVerifier(*verifier)) {
-    return errorReply(400, "validation_failed", "code verifier should be 43 to 128 characters of [A-Za-z0-9-._~]",
-                      "invalid_request");
+    return errorReply(400, "validation_failed",
+                      "code verifier should be 43 to 128 characters of [A-Za-z0-9-._~]", "invalid_request");
   }
 
   auto guard = ctx.db.lock();
-  auto st = ctx.db.prepare("SELECT user_id, code_challenge, expires_at, used FROM auth_codes WHERE code_hash = ?1");
+  auto st =
+      ctx.db.prepare("SELECT user_id, code_challenge, expires_at, used FROM auth_codes WHERE code_hash = ?1");
   st.bind(1, sha256Hex(*code));
   if (!st.step() || st.int64(3) != 0) {
-    return errorReply(404, "flow_state_not_found", "invalid flow state, no valid flow state found", "invalid_grant");
+    return errorReply(404, "flow_state_not_found", "invalid flow state, no valid flow state found",
+                      "invalid_grant");
   }
   std::string userId = st.text(0), challenge = st.text(1);
   std::int64_t expiresAt = st.int64(2);
   // A code is spent by its first exchange, whatever the outcome, so a wrong verifier cannot be retried.
   ctx.db.run("UPDATE auth_codes SET used = 1 WHERE code_hash = ?1", sha256Hex(*code));
   if (expiresAt <= ctx.now()) {
-    return errorReply(400, "flow_state_expired", "invalid flow state, flow state has expired", "invalid_grant");
+    return errorReply(400, "flow_state_expired", "invalid flow state, flow state has expired",
+                      "invalid_grant");
   }
   if (!pkceMatches(*verifier, challenge)) {
-    return errorReply(400, "bad_code_verifier", "code challenge does not match previously saved code verifier",
-                      "invalid_grant");
+    return errorReply(400, "bad_code_verifier",
+                      "code challenge does not match previously saved code verifier", "invalid_grant");
   }
   auto account = findAccountById(ctx.db, userId);
   if (!account) return errorReply(404, "user_not_found", "User not found", "invalid_grant");
@@ -104,13 +109,16 @@ Reply refreshGrant(Context& ctx, const json& body) {
   if (spent) {
     // A spent token coming back means two parties hold the session's tokens; end it for both.
     revokeSession(ctx, sessionId);
-    return errorReply(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used", "invalid_grant");
+    return errorReply(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used",
+                      "invalid_grant");
   }
   if (revoked) {
-    return errorReply(400, "session_not_found", "Invalid Refresh Token: Session Expired (Revoked)", "invalid_grant");
+    return errorReply(400, "session_not_found", "Invalid Refresh Token: Session Expired (Revoked)",
+                      "invalid_grant");
   }
   auto account = findAccountById(ctx.db, userId);
-  if (!account) return errorReply(400, "user_not_found", "Invalid Refresh Token: User Not Found", "invalid_grant");
+  if (!account)
+    return errorReply(400, "user_not_found", "Invalid Refresh Token: User Not Found", "invalid_grant");
 
   std::string next;
   ctx.db.transaction([&] {

@@ -2,9 +2,8 @@
 
 // Pieces of the auth service shared by its files (auth_*.cpp); other modules use auth.h.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,8 +42,8 @@ struct Account {
 std::optional<Account> findAccountByEmail(Db& db, std::string_view email);
 std::optional<Account> findAccountById(Db& db, std::string_view id);
 // Creates the account unless one with that email exists; gives the id of the account either way.
-std::string ensureAccount(Context& ctx, std::string_view email, std::string_view password, std::string_view fullName,
-                          bool confirmed);
+std::string ensureAccount(Context& ctx, std::string_view email, std::string_view password,
+                          std::string_view fullName, bool confirmed);
 void recordSignIn(Context& ctx, const std::string& userId, std::string_view provider);
 nlohmann::json userJson(const Account& account);
 std::string normalizeEmail(std::string_view email);

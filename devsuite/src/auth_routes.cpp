@@ -32,7 +32,8 @@ bool isNavigation(const httplib::Request& req) {
   return req.path == "/auth/v1/authorize" || req.path == "/auth/v1/authorize/consent";
 }
 
-httplib::Server::HandlerResponse gate(const httplib::Request& req, httplib::Response& res, const Context& ctx) {
+httplib::Server::HandlerResponse gate(const httplib::Request& req, httplib::Response& res,
+                                      const Context& ctx) {
   applyCors(req, res, ctx);
   if (req.method == "OPTIONS") {
     if (req.get_header_value("Origin") != ctx.settings.pageOrigin) {
@@ -67,24 +68,37 @@ void handleToken(const httplib::Request& req, httplib::Response& res, Context& c
   auto grant = req.get_param_value("grant_type");
   auto body = json::parse(req.body, nullptr, false);
   if (body.is_discarded() || !body.is_object()) {
-    return send(res, authsvc::errorReply(400, "bad_json", "Could not parse request body as JSON", "invalid_request"));
+    return send(
+        res, authsvc::errorReply(400, "bad_json", "Could not parse request body as JSON", "invalid_request"));
   }
   if (grant == "password") return send(res, authsvc::passwordGrant(ctx, body));
   if (grant == "pkce") return send(res, authsvc::pkceGrant(ctx, body));
   if (grant == "refresh_token") return send(res, authsvc::refreshGrant(ctx, body));
-  send(res, authsvc::errorReply(400, "unsupported_grant_type", "unsupported_grant_type", "unsupported_grant_type"));
+  send(res, authsvc::errorReply(400, "unsupported_grant_type", "unsupported_grant_type",
+                                "unsupported_grant_type"));
 }
 
 std::string escapeHtml(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -95,8 +109,10 @@ constexpr const char* kPageStyle =
     "font:15px/1.5 system-ui,sans-serif;color:#202124}"
     "main{background:#fff;border-radius:12px;padding:32px 36px;max-width:380px;box-shadow:0 1px 4px #0003}"
     "h1{font-size:22px;margin:0 0 4px}p{margin:0 0 20px;color:#5f6368}"
-    "button{display:block;width:100%;margin-top:10px;padding:10px;border-radius:6px;font:inherit;cursor:pointer}"
-    ".allow{background:#1a73e8;color:#fff;border:0}.decline{background:#fff;color:#1a73e8;border:1px solid #dadce0}"
+    "button{display:block;width:100%;margin-top:10px;padding:10px;border-radius:6px;font:inherit;cursor:"
+    "pointer}"
+    ".allow{background:#1a73e8;color:#fff;border:0}.decline{background:#fff;color:#1a73e8;border:1px solid "
+    "#dadce0}"
     "button:focus-visible{outline:3px solid #174ea6;outline-offset:2px}";
 
 void sendPage(httplib::Response& res, int status, const std::string& title, const std::string& content) {
@@ -108,17 +124,18 @@ void sendPage(httplib::Response& res, int status, const std::string& title, cons
   res.set_header("X-Frame-Options", "DENY");
   res.set_header("Cache-Control", "no-store");
   res.set_header("Referrer-Policy", "no-referrer");
-  res.set_content("<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
-                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
-                      escapeHtml(title) + "</title><style>" + kPageStyle + "</style></head><body>" + content +
-                      "</body></html>",
-                  "text/html; charset=utf-8");
+  res.set_content(
+      "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
+          escapeHtml(title) + "</title><style>" + kPageStyle + "</style></head><body>" + content +
+          "</body></html>",
+      "text/html; charset=utf-8");
 }
 
 void handleAuthorize(const httplib::Request& req, httplib::Response& res, Context& ctx) {
-  auto start = authsvc::beginAuthorize(ctx, req.get_param_value("provider"), req.get_param_value("redirect_to"),
-                                       req.get_param_value("code_challenge"),
-                                       req.get_param_value("code_challenge_method"));
+  auto start = authsvc::beginAuthorize(
+      ctx, req.get_param_value("provider"), req.get_param_value("redirect_to"),
+      req.get_param_value("code_challenge"), req.get_param_value("code_challenge_method"));
   if (start.failure) return send(res, *start.failure);
   res.set_header("Set-Cookie", std::string(kConsentCookie) + "=" + start.browserNonce +
                                    "; Path=/auth/v1/authorize; HttpOnly; SameSite=Lax; Max-Age=" +
@@ -156,17 +173,19 @@ void handleConsent(const httplib::Request& req, httplib::Response& res, Context&
   auto result = authsvc::finishConsent(ctx, req.get_param_value("state"), cookieValue(req, kConsentCookie),
                                        decision == "allow");
   // The browser binding is spent with the state.
-  res.set_header("Set-Cookie", std::string(kConsentCookie) + "=; Path=/auth/v1/authorize; HttpOnly; SameSite=Lax; "
-                                                             "Max-Age=0");
+  res.set_header("Set-Cookie", std::string(kConsentCookie) +
+                                   "=; Path=/auth/v1/authorize; HttpOnly; SameSite=Lax; "
+                                   "Max-Age=0");
   if (result.redirect) {
     res.status = 303;
     res.set_header("Location", *result.redirect);
     res.set_header("Cache-Control", "no-store");
     return;
   }
-  sendPage(res, result.status, "Sign-in failed",
-           "<main aria-labelledby=\"error-title\"><h1 id=\"error-title\">Sign-in failed</h1><p role=\"alert\">" +
-               escapeHtml(result.message) + "</p></main>");
+  sendPage(
+      res, result.status, "Sign-in failed",
+      "<main aria-labelledby=\"error-title\"><h1 id=\"error-title\">Sign-in failed</h1><p role=\"alert\">" +
+          escapeHtml(result.message) + "</p></main>");
 }
 
 }  // namespace
@@ -192,14 +211,15 @@ void registerAuthRoutes(Servers& servers, Context& ctx) {
   auth.Get("/auth/v1/__stats", [&ctx](const httplib::Request&, httplib::Response& res) {
     sendJson(res, 200, authsvc::counters(ctx.db).dump());
   });
-  auth.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    if (res.status == 404) {
-      send(res, authsvc::errorReply(404, "not_found", "The requested path does not exist"));
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  }));
+  auth.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        if (res.status == 404) {
+          send(res, authsvc::errorReply(404, "not_found", "The requested path does not exist"));
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+      }));
 }
 
 }  // namespace vl::devsuite

@@ -56,8 +56,8 @@ json startSession(Context& ctx, const Account& account, std::string_view method)
   auto sessionId = randomUuid();
   std::string refresh;
   ctx.db.transaction([&] {
-    ctx.db.run("INSERT INTO auth_sessions (id, user_id, method, created_at) VALUES (?1, ?2, ?3, ?4)", sessionId,
-               account.id, method, ctx.now());
+    ctx.db.run("INSERT INTO auth_sessions (id, user_id, method, created_at) VALUES (?1, ?2, ?3, ?4)",
+               sessionId, account.id, method, ctx.now());
     refresh = issueRefreshToken(ctx, sessionId);
   });
   return tokenResponse(ctx, account, sessionId, refresh, method);
@@ -72,7 +72,8 @@ bool sessionActive(Db& db, std::string_view sessionId) {
 void revokeSession(Context& ctx, std::string_view sessionId) {
   // Access tokens are checked against the session, and refresh tokens are only honoured for an active
   // session, so marking the session ends everything issued under it.
-  ctx.db.run("UPDATE auth_sessions SET revoked_at = ?2 WHERE id = ?1 AND revoked_at IS NULL", sessionId, ctx.now());
+  ctx.db.run("UPDATE auth_sessions SET revoked_at = ?2 WHERE id = ?1 AND revoked_at IS NULL", sessionId,
+             ctx.now());
 }
 
 BearerCheck checkBearer(Context& ctx, std::string_view header) {
@@ -84,11 +85,12 @@ BearerCheck checkBearer(Context& ctx, std::string_view header) {
   }
   auto jwt = verifyJwt(header.substr(kPrefix.size()), signingSecret(ctx.db), ctx.now());
   if (!jwt.claims) {
-    check.failure = errorReply(401, "bad_jwt",
-                               jwt.problem == JwtProblem::Expired
-                                   ? "invalid JWT: unable to parse or verify signature, token has invalid claims: "
-                                     "token is expired"
-                                   : "invalid JWT: unable to parse or verify signature, signature is invalid");
+    check.failure =
+        errorReply(401, "bad_jwt",
+                   jwt.problem == JwtProblem::Expired
+                       ? "invalid JWT: unable to parse or verify signature, token has invalid claims: "
+                         "token is expired"
+                       : "invalid JWT: unable to parse or verify signature, signature is invalid");
     return check;
   }
   const json& claims = *jwt.claims;
@@ -99,17 +101,21 @@ BearerCheck checkBearer(Context& ctx, std::string_view header) {
   }
   check.sessionId = claims["session_id"].get<std::string>();
   if (!sessionActive(ctx.db, check.sessionId)) {
-    check.failure = errorReply(403, "session_not_found", "Session from session_id claim in JWT does not exist");
+    check.failure =
+        errorReply(403, "session_not_found", "Session from session_id claim in JWT does not exist");
     return check;
   }
   check.account = findAccountById(ctx.db, claims["sub"].get<std::string>());
-  if (!check.account) check.failure = errorReply(403, "user_not_found", "User from sub claim in JWT does not exist");
+  if (!check.account)
+    check.failure = errorReply(403, "user_not_found", "User from sub claim in JWT does not exist");
   return check;
 }
 
 void countCall(Db& db, std::string_view name) {
-  db.run("INSERT INTO auth_counters (name, value) VALUES (?1, 1) ON CONFLICT(name) DO UPDATE SET value = value + 1",
-         name);
+  db.run(
+      "INSERT INTO auth_counters (name, value) VALUES (?1, 1) ON CONFLICT(name) DO UPDATE SET value = value "
+      "+ 1",
+      name);
 }
 
 json counters(Db& db) {

@@ -10,7 +10,8 @@ namespace vl::devsuite::authsvc {
 
 using nlohmann::json;
 
-Reply errorReply(int status, std::string_view errorCode, std::string_view message, std::string_view oauthError) {
+Reply errorReply(int status, std::string_view errorCode, std::string_view message,
+                 std::string_view oauthError) {
   Reply reply;
   reply.status = status;
   reply.body = {{"code", status}, {"error_code", errorCode}, {"msg", message}};
@@ -60,7 +61,8 @@ Account readAccount(Statement& st) {
 }
 
 std::optional<Account> findAccount(Db& db, std::string_view where, std::string_view value) {
-  auto st = db.prepare(std::string("SELECT ") + kAccountColumns + " FROM auth_users WHERE " + std::string(where));
+  auto st =
+      db.prepare(std::string("SELECT ") + kAccountColumns + " FROM auth_users WHERE " + std::string(where));
   st.bind(1, value);
   if (!st.step()) return std::nullopt;
   return readAccount(st);
@@ -85,8 +87,8 @@ std::optional<Account> findAccountByEmail(Db& db, std::string_view email) {
 
 std::optional<Account> findAccountById(Db& db, std::string_view id) { return findAccount(db, "id = ?1", id); }
 
-std::string ensureAccount(Context& ctx, std::string_view email, std::string_view password, std::string_view fullName,
-                          bool confirmed) {
+std::string ensureAccount(Context& ctx, std::string_view email, std::string_view password,
+                          std::string_view fullName, bool confirmed) {
   auto guard = ctx.db.lock();
   if (auto existing = findAccountByEmail(ctx.db, email)) return existing->id;
   auto hash = hashPassword(password);
@@ -96,7 +98,8 @@ std::string ensureAccount(Context& ctx, std::string_view email, std::string_view
   ctx.db.run(
       "INSERT INTO auth_users (id, email, password_hash, email_confirmed_at, provider, providers, full_name, "
       "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, 'email', 'email', ?5, ?6, ?6)",
-      id, normalizeEmail(email), *hash, confirmed ? std::optional<std::int64_t>(now) : std::nullopt, fullName, now);
+      id, normalizeEmail(email), *hash, confirmed ? std::optional<std::int64_t>(now) : std::nullopt, fullName,
+      now);
   return id;
 }
 

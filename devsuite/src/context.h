@@ -16,13 +16,13 @@ namespace vl::devsuite {
 // through CMake); the command line and a few environment variables for tests override them.
 struct Settings {
   int port = 8787;
-  std::string anonKey;         // the public key the page sends as `apikey`
-  std::string startUrl;        // the page's address, e.g. http://127.0.0.1:8787/desktop/
-  std::string pageOrigin;      // origin of startUrl, the one origin CORS allows
-  std::string authUrl;         // origin of the auth service
-  std::string apiBase;         // e.g. http://127.0.0.1:8787/api
-  std::string partnerHost;     // e.g. 127.0.0.3
-  std::string storeHost;       // e.g. 127.0.0.4
+  std::string anonKey;      // the public key the page sends as `apikey`
+  std::string startUrl;     // the page's address, e.g. http://127.0.0.1:8787/desktop/
+  std::string pageOrigin;   // origin of startUrl, the one origin CORS allows
+  std::string authUrl;      // origin of the auth service
+  std::string apiBase;      // e.g. http://127.0.0.1:8787/api
+  std::string partnerHost;  // e.g. 127.0.0.3
+  std::string storeHost;    // e.g. 127.0.0.4
   std::string partnerHandoffUrl;
   std::string updateEndpoint;  // e.g. http://127.0.0.1:8787/desktop/updates/latest.json
   std::string demoEmail, demoPassword;

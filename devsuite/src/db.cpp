@@ -88,7 +88,8 @@ double Statement::real(int column) const { return sqlite3_column_double(st_.get(
 std::string Statement::text(int column) const {
   const auto* data = sqlite3_column_text(st_.get(), column);
   int size = sqlite3_column_bytes(st_.get(), column);
-  return data ? std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
+  return data ? std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size))
+              : std::string();
 }
 
 std::optional<std::string> Statement::optText(int column) const {
@@ -103,8 +104,8 @@ std::optional<std::int64_t> Statement::optInt64(int column) const {
 
 std::unique_ptr<Db> Db::open(const std::filesystem::path& file) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                           nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &raw,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   std::unique_ptr<Db> db(new Db(raw));
   check(raw, rc, "open " + file.string());
   sqlite3_busy_timeout(raw, 5000);
@@ -126,7 +127,8 @@ void Db::execScript(std::string_view sql) {
 
 int schemaVersion(Db& db, std::string_view module) {
   auto guard = db.lock();
-  db.execScript("CREATE TABLE IF NOT EXISTS schema_versions (module TEXT PRIMARY KEY, version INTEGER NOT NULL)");
+  db.execScript(
+      "CREATE TABLE IF NOT EXISTS schema_versions (module TEXT PRIMARY KEY, version INTEGER NOT NULL)");
   auto st = db.prepare("SELECT version FROM schema_versions WHERE module = ?1");
   st.bind(1, module);
   return st.step() ? static_cast<int>(st.int64(0)) : 0;
@@ -137,8 +139,9 @@ void migrate(Db& db, std::string_view module, std::initializer_list<std::string_
   int current = schemaVersion(db, module);
   int target = static_cast<int>(steps.size());
   if (current > target) {
-    throw DbError("the data directory's " + std::string(module) + " schema (version " + std::to_string(current) +
-                  ") is newer than this devsuite knows (version " + std::to_string(target) + ")");
+    throw DbError("the data directory's " + std::string(module) + " schema (version " +
+                  std::to_string(current) + ") is newer than this devsuite knows (version " +
+                  std::to_string(target) + ")");
   }
   if (current == target) return;
   db.transaction([&] {
@@ -147,9 +150,10 @@ void migrate(Db& db, std::string_view module, std::initializer_list<std::string_
       if (++version <= current) continue;
       db.execScript(step);
     }
-    db.run("INSERT INTO schema_versions (module, version) VALUES (?1, ?2) "
-           "ON CONFLICT(module) DO UPDATE SET version = excluded.version",
-           module, static_cast<std::int64_t>(target));
+    db.run(
+        "INSERT INTO schema_versions (module, version) VALUES (?1, ?2) "
+        "ON CONFLICT(module) DO UPDATE SET version = excluded.version",
+        module, static_cast<std::int64_t>(target));
   });
 }
 

@@ -14,7 +14,8 @@ JwtCheck verifyJwt(std::string_view token, std::string_view secret, std::int64_t
   JwtCheck check;
   auto firstDot = token.find('.');
   auto secondDot = firstDot == std::string_view::npos ? firstDot : token.find('.', firstDot + 1);
-  if (secondDot == std::string_view::npos || token.find('.', secondDot + 1) != std::string_view::npos) return check;
+  if (secondDot == std::string_view::npos || token.find('.', secondDot + 1) != std::string_view::npos)
+    return check;
 
   auto header = base64urlDecode(token.substr(0, firstDot));
   auto payload = base64urlDecode(token.substr(firstDot + 1, secondDot - firstDot - 1));

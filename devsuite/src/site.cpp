@@ -41,12 +41,14 @@ void serveFile(const httplib::Request& req, httplib::Response& res, Context& ctx
 }  // namespace
 
 void registerSiteRoutes(Servers& servers, Context& ctx) {
-  servers.site.Get(R"(/.*)", [&ctx](const httplib::Request& req, httplib::Response& res) { serveFile(req, res, ctx); });
+  servers.site.Get(R"(/.*)",
+                   [&ctx](const httplib::Request& req, httplib::Response& res) { serveFile(req, res, ctx); });
   // The store app is a plain page of its own host.
   servers.store.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(
         "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Velmora Store</title></head>"
-        "<body><main><h1>Velmora Store</h1><p>Apps and add-ons for your Velmora account.</p></main></body></html>",
+        "<body><main><h1>Velmora Store</h1><p>Apps and add-ons for your Velmora "
+        "account.</p></main></body></html>",
         "text/html; charset=utf-8");
   });
 }

@@ -12,7 +12,8 @@ namespace vl::devsuite {
 // rawTarget is the request target as sent (before percent-decoding), decodedPath httplib's decoded path.
 // Refused: encoded slashes, backslashes or NUL, "." and ".." segments, anything that resolves (through
 // symlinks too) outside root, and anything that is not a regular file. A folder gives its index.html.
-std::optional<std::filesystem::path> resolveSiteFile(const std::filesystem::path& root, std::string_view rawTarget,
+std::optional<std::filesystem::path> resolveSiteFile(const std::filesystem::path& root,
+                                                     std::string_view rawTarget,
                                                      std::string_view decodedPath);
 
 // The content type for a file name, by extension ("application/octet-stream" when unknown).

@@ -20,6 +20,9 @@ void installCommonHandlers(httplib::Server& server) {
     sendJson(res, 500, R"({"code":500,"error_code":"unexpected_failure","msg":"Unexpected failure"})");
   });
   server.set_payload_max_length(64 * 1024 * 1024);
+  // httplib writes headers and body separately; with Nagle's algorithm the second write of a reused
+  // connection waits for the peer's delayed ACK, about 40 ms per request.
+  server.set_tcp_nodelay(true);
   // httplib's default sets SO_REUSEPORT, which lets a second devsuite bind the same port and silently
   // share the connections with the first. SO_REUSEADDR alone still allows a quick restart.
   server.set_socket_options([](socket_t sock) {
@@ -33,7 +36,8 @@ void installCommonHandlers(httplib::Server& server) {
 Suite::Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::path siteDir, Clock now) {
   std::filesystem::create_directories(dataDir);
   db_ = Db::open(dataDir / "devsuite.sqlite3");
-  context_.reset(new Context{std::move(settings), std::move(dataDir), std::move(siteDir), *db_, std::move(now)});
+  context_.reset(
+      new Context{std::move(settings), std::move(dataDir), std::move(siteDir), *db_, std::move(now)});
 
   migrateAuth(*db_);
   migrateDrive(*db_);
@@ -49,9 +53,7 @@ Suite::Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::
 
 Suite::~Suite() { stop(); }
 
-void Suite::seed() {
-  seedDemoDrive(*context_, seedAccounts(*context_));
-}
+void Suite::seed() { seedDemoDrive(*context_, seedAccounts(*context_)); }
 
 std::optional<std::string> Suite::bind() {
   std::array<std::pair<httplib::Server*, const char*>, 4> targets{{{&site_, kSiteAddress},

@@ -19,7 +19,8 @@ class Suite {
  public:
   // Opens (or creates) the store in dataDir and brings every module's schema up to date. Throws DbError
   // when the store cannot be opened or migrated.
-  Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::path siteDir, Clock now = systemNow);
+  Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::path siteDir,
+        Clock now = systemNow);
   ~Suite();
   Suite(const Suite&) = delete;
   Suite& operator=(const Suite&) = delete;

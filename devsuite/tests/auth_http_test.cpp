@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
 #include <regex>
 
 #include "crypto.h"
@@ -48,21 +47,24 @@ class AuthHttpTest : public testing::SuiteFixture {
 
   // The consent page as a browser sees it: gives the form's state and the cookie set with it.
   std::pair<std::string, std::string> openConsentPage(const std::string& redirectTo) {
-    auto res = client(kAuthAddress)
-                   .Get(("/auth/v1/authorize?provider=google&redirect_to=" + testing::encodeComponent(redirectTo) +
-                         "&code_challenge=" + kChallenge + "&code_challenge_method=s256")
-                            .c_str());
+    auto res =
+        client(kAuthAddress)
+            .Get(("/auth/v1/authorize?provider=google&redirect_to=" + testing::encodeComponent(redirectTo) +
+                  "&code_challenge=" + kChallenge + "&code_challenge_method=s256")
+                     .c_str());
     EXPECT_TRUE(res);
     if (!res) return {};
     EXPECT_EQ(res->status, 200) << res->body;
     std::smatch state, cookie;
     std::string cookieHeader = res->get_header_value("Set-Cookie");
-    EXPECT_TRUE(std::regex_search(res->body, state, std::regex(R"re(name="state" value="([A-Za-z0-9_-]+)")re")));
+    EXPECT_TRUE(
+        std::regex_search(res->body, state, std::regex(R"re(name="state" value="([A-Za-z0-9_-]+)")re")));
     EXPECT_TRUE(std::regex_search(cookieHeader, cookie, std::regex(R"re(vl_consent=([A-Za-z0-9_-]+))re")));
     EXPECT_NE(cookieHeader.find("HttpOnly"), std::string::npos);
     return {state[1], cookie[1]};
   }
-  httplib::Result submitConsent(const std::string& state, const std::string& cookie, const std::string& decision) {
+  httplib::Result submitConsent(const std::string& state, const std::string& cookie,
+                                const std::string& decision) {
     httplib::Headers headers;
     if (!cookie.empty()) headers.emplace("Cookie", "vl_consent=" + cookie);
     return client(kAuthAddress)
@@ -219,7 +221,8 @@ TEST_F(AuthHttpTest, CorsIsAnsweredForThePageOriginOnly) {
   }
   EXPECT_FALSE(res->has_header("Access-Control-Allow-Credentials"));
 
-  res = c.Options("/auth/v1/token", {{"Origin", "http://evil.test"}, {"Access-Control-Request-Method", "POST"}});
+  res = c.Options("/auth/v1/token",
+                  {{"Origin", "http://evil.test"}, {"Access-Control-Request-Method", "POST"}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 403);
   EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
@@ -230,7 +233,8 @@ TEST_F(AuthHttpTest, CorsIsAnsweredForThePageOriginOnly) {
   res = c.Post("/auth/v1/token?grant_type=password", headers, "{}", "application/json");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), settings.pageOrigin);
-  res = c.Post("/auth/v1/token?grant_type=password", {{"Origin", settings.pageOrigin}}, "{}", "application/json");
+  res = c.Post("/auth/v1/token?grant_type=password", {{"Origin", settings.pageOrigin}}, "{}",
+               "application/json");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 401);
   EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), settings.pageOrigin);
@@ -288,26 +292,30 @@ TEST_F(AuthHttpTest, DeclineReturnsAnErrorDescription) {
   auto [state, cookie] = openConsentPage(settings.startUrl);
   // Sent raw, because httplib's client percent-decodes the Location header it receives.
   const std::string form = "state=" + state + "&decision=decline";
-  auto answer = testing::rawRequest(kAuthAddress, port(),
-                                    "POST /auth/v1/authorize/consent HTTP/1.1\r\nHost: 127.0.0.2\r\n"
-                                    "Cookie: vl_consent=" + cookie +
-                                        "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                                        std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form);
+  auto answer = testing::rawRequest(
+      kAuthAddress, port(),
+      "POST /auth/v1/authorize/consent HTTP/1.1\r\nHost: 127.0.0.2\r\n"
+      "Cookie: vl_consent=" +
+          cookie + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+          std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form);
   ASSERT_EQ(testing::statusOf(answer), 303) << answer;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(answer, m, std::regex("\r\nLocation: ([^\r]*)\r\n")));
   const std::string location = m[1];
-  EXPECT_EQ(location, settings.startUrl +
-                          "?error=access_denied&error_code=access_denied&error_description=Google%20sign-in%20was%20"
-                          "cancelled.");
+  EXPECT_EQ(location,
+            settings.startUrl +
+                "?error=access_denied&error_code=access_denied&error_description=Google%20sign-in%20was%20"
+                "cancelled.");
 }
 
 TEST_F(AuthHttpTest, AuthorizeRefusesRedirectsOffTheListWithAGoTrueError) {
-  for (const char* target : {"http://evil.test/", "http://127.0.0.1:8787/desktop/?next=x", "javascript:alert(1)"}) {
-    auto res = client(kAuthAddress)
-                   .Get(("/auth/v1/authorize?provider=google&redirect_to=" + testing::encodeComponent(target) +
-                         "&code_challenge=" + kChallenge + "&code_challenge_method=s256")
-                            .c_str());
+  for (const char* target :
+       {"http://evil.test/", "http://127.0.0.1:8787/desktop/?next=x", "javascript:alert(1)"}) {
+    auto res =
+        client(kAuthAddress)
+            .Get(("/auth/v1/authorize?provider=google&redirect_to=" + testing::encodeComponent(target) +
+                  "&code_challenge=" + kChallenge + "&code_challenge_method=s256")
+                     .c_str());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 400) << target;
     EXPECT_EQ(json::parse(res->body)["error_code"], "validation_failed");
@@ -324,7 +332,8 @@ TEST_F(AuthHttpTest, ConsentPageIsSafeMarkup) {
   ASSERT_TRUE(res);
   EXPECT_NE(res->body.find("Continue as " + settings.demoEmail), std::string::npos);
   EXPECT_NE(res->body.find("<html lang=\"en\">"), std::string::npos);
-  EXPECT_NE(res->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos);
+  EXPECT_NE(res->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"),
+            std::string::npos);
   EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
 }
 

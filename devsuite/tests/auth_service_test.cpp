@@ -58,7 +58,8 @@ class AuthServiceTest : public ::testing::Test {
   std::string demoId;
 };
 
-void expectGoTrueError(const Reply& reply, int status, const std::string& errorCode, const std::string& message) {
+void expectGoTrueError(const Reply& reply, int status, const std::string& errorCode,
+                       const std::string& message) {
   EXPECT_EQ(reply.status, status) << reply.body.dump();
   EXPECT_EQ(reply.body.value("error_code", ""), errorCode) << reply.body.dump();
   EXPECT_EQ(reply.body.value("msg", ""), message) << reply.body.dump();
@@ -97,18 +98,36 @@ TEST_F(AuthServiceTest, PasswordGrantRefusals) {
     const char* errorCode;
     const char* message;
   } cases[] = {
-      {"wrong password", {{"email", ctx.settings.demoEmail}, {"password", "nope"}}, 400, "invalid_credentials",
+      {"wrong password",
+       {{"email", ctx.settings.demoEmail}, {"password", "nope"}},
+       400,
+       "invalid_credentials",
        "Invalid login credentials"},
-      {"unknown email", {{"email", "nobody@velmora.test"}, {"password", "x"}}, 400, "invalid_credentials",
+      {"unknown email",
+       {{"email", "nobody@velmora.test"}, {"password", "x"}},
+       400,
+       "invalid_credentials",
        "Invalid login credentials"},
-      {"unconfirmed email", {{"email", ctx.settings.unverifiedEmail}, {"password", ctx.settings.unverifiedPassword}},
-       400, "email_not_confirmed", "Email not confirmed"},
+      {"unconfirmed email",
+       {{"email", ctx.settings.unverifiedEmail}, {"password", ctx.settings.unverifiedPassword}},
+       400,
+       "email_not_confirmed",
+       "Email not confirmed"},
       // Only the right password learns that an address is unconfirmed.
-      {"unconfirmed, wrong password", {{"email", ctx.settings.unverifiedEmail}, {"password", "x"}}, 400,
-       "invalid_credentials", "Invalid login credentials"},
-      {"no password", {{"email", ctx.settings.demoEmail}}, 400, "validation_failed",
+      {"unconfirmed, wrong password",
+       {{"email", ctx.settings.unverifiedEmail}, {"password", "x"}},
+       400,
+       "invalid_credentials",
+       "Invalid login credentials"},
+      {"no password",
+       {{"email", ctx.settings.demoEmail}},
+       400,
+       "validation_failed",
        "An email address and a password are required"},
-      {"password not a string", {{"email", ctx.settings.demoEmail}, {"password", 5}}, 400, "validation_failed",
+      {"password not a string",
+       {{"email", ctx.settings.demoEmail}, {"password", 5}},
+       400,
+       "validation_failed",
        "An email address and a password are required"},
   };
   for (const auto& c : cases) {
@@ -126,8 +145,9 @@ TEST_F(AuthServiceTest, AccessTokensExpireWithTheClock) {
   clock.advance(ctx.settings.accessTtlSeconds - 1);
   EXPECT_EQ(user(body["access_token"]).status, 200);
   clock.advance(1);
-  expectGoTrueError(user(body["access_token"]), 401, "bad_jwt",
-                    "invalid JWT: unable to parse or verify signature, token has invalid claims: token is expired");
+  expectGoTrueError(
+      user(body["access_token"]), 401, "bad_jwt",
+      "invalid JWT: unable to parse or verify signature, token has invalid claims: token is expired");
 }
 
 TEST_F(AuthServiceTest, ForgedOrMissingBearerTokensAreRefused) {
@@ -176,7 +196,8 @@ TEST_F(AuthServiceTest, AReusedRefreshTokenEndsTheWholeSession) {
 TEST_F(AuthServiceTest, UnknownOrMissingRefreshTokensAreRefused) {
   expectGoTrueError(refresh("not-a-token"), 400, "refresh_token_not_found",
                     "Invalid Refresh Token: Refresh Token Not Found");
-  expectGoTrueError(authsvc::refreshGrant(ctx, json::object()), 400, "validation_failed", "Refresh Token is required");
+  expectGoTrueError(authsvc::refreshGrant(ctx, json::object()), 400, "validation_failed",
+                    "Refresh Token is required");
 }
 
 TEST_F(AuthServiceTest, LocalLogoutEndsOnlyThatSession) {
@@ -232,11 +253,13 @@ TEST_F(AuthServiceTest, CodesAreSingleUseShortLivedAndNeedTheRightVerifier) {
   // A code spent by a wrong verifier cannot be retried with the right one.
   auto code = consentCode();
   EXPECT_EQ(exchange(code, otherVerifier).status, 400);
-  expectGoTrueError(exchange(code), 404, "flow_state_not_found", "invalid flow state, no valid flow state found");
+  expectGoTrueError(exchange(code), 404, "flow_state_not_found",
+                    "invalid flow state, no valid flow state found");
 
   code = consentCode();
   ASSERT_EQ(exchange(code).status, 200);
-  expectGoTrueError(exchange(code), 404, "flow_state_not_found", "invalid flow state, no valid flow state found");
+  expectGoTrueError(exchange(code), 404, "flow_state_not_found",
+                    "invalid flow state, no valid flow state found");
 
   code = consentCode();
   clock.advance(ctx.settings.codeTtlSeconds);
@@ -269,7 +292,8 @@ TEST_F(AuthServiceTest, AuthorizeRefusesBadRequests) {
     EXPECT_TRUE(start.state.empty()) << c.what;
   }
   // Both of the page's own return addresses are accepted, the method in either case.
-  EXPECT_FALSE(authsvc::beginAuthorize(ctx, "google", "velmoradesktop://auth-callback", kChallenge, "S256").failure);
+  EXPECT_FALSE(
+      authsvc::beginAuthorize(ctx, "google", "velmoradesktop://auth-callback", kChallenge, "S256").failure);
   EXPECT_FALSE(authsvc::beginAuthorize(ctx, "google", ctx.settings.startUrl, kChallenge, "s256").failure);
 }
 
@@ -297,9 +321,10 @@ TEST_F(AuthServiceTest, DecliningSendsTheBrowserBackWithAnErrorAndNoCode) {
   auto start = authsvc::beginAuthorize(ctx, "google", ctx.settings.startUrl, kChallenge, "s256");
   auto result = authsvc::finishConsent(ctx, start.state, start.browserNonce, false);
   ASSERT_TRUE(result.redirect.has_value());
-  EXPECT_EQ(*result.redirect, ctx.settings.startUrl +
-                                  "?error=access_denied&error_code=access_denied&error_description=Google%20sign-in%"
-                                  "20was%20cancelled.");
+  EXPECT_EQ(*result.redirect,
+            ctx.settings.startUrl +
+                "?error=access_denied&error_code=access_denied&error_description=Google%20sign-in%"
+                "20was%20cancelled.");
   EXPECT_EQ(result.redirect->find("&code="), std::string::npos);
 }
 

@@ -100,7 +100,8 @@ TEST_F(JwtTest, RefusesForgedAndMalformedTokens) {
     JwtProblem problem;
   } cases[] = {
       {"signed with another secret", signJwt(claims, "another secret"), JwtProblem::BadSignature},
-      {"payload swapped", token.substr(0, dot1 + 1) + otherPayload + token.substr(dot2), JwtProblem::BadSignature},
+      {"payload swapped", token.substr(0, dot1 + 1) + otherPayload + token.substr(dot2),
+       JwtProblem::BadSignature},
       {"signature dropped", token.substr(0, dot2 + 1), JwtProblem::BadSignature},
       {"alg none", noneHeader + token.substr(dot1, dot2 - dot1) + ".", JwtProblem::Malformed},
       {"two parts", token.substr(0, dot2), JwtProblem::Malformed},

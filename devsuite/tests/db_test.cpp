@@ -23,8 +23,9 @@ TEST_F(DbTest, MigrationStepsRunOnceAndLaterStepsMigrateForward) {
   // Running the same list again changes nothing (the CREATE would fail if it ran twice).
   migrate(*db, "notes", {"CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)"});
   // A step appended later runs on the existing data.
-  migrate(*db, "notes", {"CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)",
-                         "ALTER TABLE notes ADD COLUMN starred INTEGER NOT NULL DEFAULT 0"});
+  migrate(*db, "notes",
+          {"CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)",
+           "ALTER TABLE notes ADD COLUMN starred INTEGER NOT NULL DEFAULT 0"});
   EXPECT_EQ(schemaVersion(*db, "notes"), 2);
   auto st = db->prepare("SELECT text, starred FROM notes");
   ASSERT_TRUE(st.step());
@@ -85,7 +86,8 @@ TEST_F(DbTest, ATransactionThatThrowsIsRolledBack) {
 
 TEST_F(DbTest, NullsAndOptionalsRoundTrip) {
   migrate(*db, "m", {"CREATE TABLE t (a TEXT, b INTEGER)"});
-  db->run("INSERT INTO t (a, b) VALUES (?1, ?2)", std::optional<std::string>(), std::optional<std::int64_t>(7));
+  db->run("INSERT INTO t (a, b) VALUES (?1, ?2)", std::optional<std::string>(),
+          std::optional<std::int64_t>(7));
   auto st = db->prepare("SELECT a, b FROM t");
   ASSERT_TRUE(st.step());
   EXPECT_FALSE(st.optText(0).has_value());

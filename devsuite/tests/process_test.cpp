@@ -1,14 +1,13 @@
 // The devsuite program as make run and the browser tests start it: flags, the ready line, the assembled
 // site, signals, a taken port, and seeding twice.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "db.h"
@@ -54,7 +53,8 @@ class Process {
   bool waitFor(const std::string& text) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (output_.find(text) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       pollfd p{out_, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -106,7 +106,9 @@ class ProcessTest : public ::testing::Test {
     if (seed) a.push_back("--seed");
     return a;
   }
-  std::string readyLine() const { return "devsuite listening on http://127.0.0.1:" + std::to_string(port) + "\n"; }
+  std::string readyLine() const {
+    return "devsuite listening on http://127.0.0.1:" + std::to_string(port) + "\n";
+  }
   httplib::Result signIn(const std::string& password) {
     httplib::Client c(kAuthAddress, port);
     return c.Post("/auth/v1/token?grant_type=password", {{"apikey", settings.anonKey}},
@@ -136,6 +138,8 @@ TEST_F(ProcessTest, PrintsOneReadyLineServesTheAssembledSiteAndStopsOnSigterm) {
       {"/fonts/InterTight-latin.woff2", "font/woff2", 0, "wOF2"},
       {"/media/beach-poster.webp", "image/webp", 8, "WEBP"},
       {"/signup/", "text/html; charset=utf-8", 0, "<!"},
+      {"/app/", "text/html; charset=utf-8", 0, "<!"},
+      {"/assets/vl-apps.js?v=desktop1", "text/javascript; charset=utf-8", 0, "//"},
   };
   for (const auto& c : cases) {
     auto res = site.Get(c.path);
@@ -219,7 +223,9 @@ TEST_F(ProcessTest, BadArgumentsAreRefusedWithAMessage) {
       {{"--data-dir", data.path().string(), "--port", "70000"}, {}, "--port must be a number"},
       {{"--data-dir", data.path().string(), "--verbose"}, {}, "unknown argument '--verbose'"},
       {{"--data-dir"}, {}, "--data-dir needs a value"},
-      {{"--data-dir", data.path().string()}, {"VL_DEVSUITE_ACCESS_TTL=soon"}, "VL_DEVSUITE_ACCESS_TTL must be"},
+      {{"--data-dir", data.path().string()},
+       {"VL_DEVSUITE_ACCESS_TTL=soon"},
+       "VL_DEVSUITE_ACCESS_TTL must be"},
       {{"--data-dir", data.path().string(), "--site-dir", "/nonexistent-site"}, {}, "does not exist"},
   };
   for (const auto& c : cases) {

@@ -33,7 +33,8 @@ class SitePathsTest : public ::testing::Test {
   fs::path root() const { return dir.path() / "site"; }
   std::optional<fs::path> resolve(const std::string& target) {
     // httplib hands handlers the percent-decoded path; the tests give both forms as a server sees them.
-    return resolveSiteFile(root(), target, httplib::detail::decode_url(target.substr(0, target.find('?')), false));
+    return resolveSiteFile(root(), target,
+                           httplib::detail::decode_url(target.substr(0, target.find('?')), false));
   }
 
   TempDir dir;
@@ -96,11 +97,16 @@ TEST(ContentTypes, FollowTheExtension) {
     const char* name;
     const char* type;
   } cases[] = {
-      {"index.html", "text/html; charset=utf-8"},  {"index-abc.js", "text/javascript; charset=utf-8"},
-      {"pdf.worker.mjs", "text/javascript; charset=utf-8"}, {"index.CSS", "text/css; charset=utf-8"},
-      {"favicon.svg", "image/svg+xml"},            {"Inter-latin.woff2", "font/woff2"},
-      {"beach-poster.webp", "image/webp"},         {"latest.json", "application/json; charset=utf-8"},
-      {"archive.tar.gz", "application/gzip"},      {"no-extension", "application/octet-stream"},
+      {"index.html", "text/html; charset=utf-8"},
+      {"index-abc.js", "text/javascript; charset=utf-8"},
+      {"pdf.worker.mjs", "text/javascript; charset=utf-8"},
+      {"index.CSS", "text/css; charset=utf-8"},
+      {"favicon.svg", "image/svg+xml"},
+      {"Inter-latin.woff2", "font/woff2"},
+      {"beach-poster.webp", "image/webp"},
+      {"latest.json", "application/json; charset=utf-8"},
+      {"archive.tar.gz", "application/gzip"},
+      {"no-extension", "application/octet-stream"},
   };
   for (const auto& c : cases) EXPECT_EQ(contentTypeFor(c.name), c.type) << c.name;
 }

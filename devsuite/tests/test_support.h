@@ -41,7 +41,8 @@ class TempDir {
 // A clock that only moves when the test says so.
 class FakeClock {
  public:
-  explicit FakeClock(std::int64_t start = 1'800'000'000) : now_(std::make_shared<std::atomic<std::int64_t>>(start)) {}
+  explicit FakeClock(std::int64_t start = 1'800'000'000)
+      : now_(std::make_shared<std::atomic<std::int64_t>>(start)) {}
   Clock clock() const {
     auto now = now_;
     return [now] { return now->load(); };
@@ -81,7 +82,8 @@ inline std::string encodeComponent(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
-    if (std::isalnum(c) || std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
+    if (std::isalnum(c) ||
+        std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
       out += static_cast<char>(c);
     } else {
       out += '%';
