@@ -127,27 +127,21 @@ struct Drive {
       if (!body.ok()) return sendDriveError(res, body.error());
       const auto& fields = body.value();
       const bool renaming = fields.contains("name"), moving = fields.contains("parentId");
-      if (!renaming && !moving) {
-        return sendDriveError(
-            res, driveError(400, "bad_request", "Nothing to change: send a name or a parentId."));
+      // One change a request, so that a refused half never leaves the other half done.
+      if (renaming == moving) {
+        return sendDriveError(res, driveError(400, "bad_request", "Send either a name or a parentId."));
       }
-      std::optional<std::string> newName;
-      if (renaming) {
-        if (!fields["name"].is_string())
-          return sendDriveError(res, driveError(400, "invalid_name", "Enter a name."));
-        auto name = validateName(fields["name"].get<std::string>());
-        if (!name.ok()) return sendDriveError(res, name.error());
-        newName = name.value();
-      }
-      std::optional<DriveOutcome<Node>> result;
       if (moving) {
         auto parent = optionalIdField(fields, "parentId");
         if (!parent.ok()) return sendDriveError(res, parent.error());
-        result = store.move(user.id, id, parent.value());
-        if (!result->ok()) return sendDriveError(res, result->error());
+        return answerNode(res, store.move(user.id, id, parent.value()));
       }
-      if (newName) result = store.rename(user.id, id, *newName);
-      answerNode(res, *result);
+      if (!fields["name"].is_string()) {
+        return sendDriveError(res, driveError(400, "invalid_name", "Enter a name."));
+      }
+      auto name = validateName(fields["name"].get<std::string>());
+      if (!name.ok()) return sendDriveError(res, name.error());
+      answerNode(res, store.rename(user.id, id, name.value()));
     });
   }
 

@@ -83,6 +83,8 @@ TEST_F(DriveTest, names_are_validated_and_trimmed) {
   ASSERT_EQ(renamed.status, 200);
   EXPECT_EQ(renamed.body["node"]["name"], "Renamed");
   EXPECT_EQ(alice.patch("/api/drive/v1/nodes/" + id, json::object()).status, 400);
+  EXPECT_EQ(alice.patch("/api/drive/v1/nodes/" + id, {{"name", "Both"}, {"parentId", nullptr}}).status, 400);
+  EXPECT_EQ(names(alice.get("/api/drive/v1/search?q=Both")), std::vector<std::string>{});
   EXPECT_EQ(alice.post("/api/drive/v1/folders", json::array()).status, 400);
 }
 
