@@ -222,7 +222,7 @@ struct Drive {
   }
 
   void putChunk(const Request& req, Response& res, const httplib::ContentReader& reader) {
-    BodyReader readBody = [&](const BodyReceiver& receiver) { reader(receiver); };
+    BodyReader readBody = [&](const BodyReceiver& receiver) { return reader(receiver); };
     auto user = authenticate(req, ctx);
     allowPageOrigin(req, res, ctx);
     const auto id = req.matches[1].str();

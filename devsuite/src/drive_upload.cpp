@@ -192,7 +192,7 @@ DriveStatus DriveUploads::receiveChunk(const std::string& owner, const std::stri
   }
   std::uint64_t count = 0;
   bool writeFailed = false;
-  readBody([&](const char* data, std::size_t length) {
+  const bool complete = readBody([&](const char* data, std::size_t length) {
     count += length;
     // Past the allowed size the rest is read but no longer written.
     if (count <= room && !writeFailed) writeFailed = std::fwrite(data, 1, length, part.get()) != length;
@@ -204,6 +204,9 @@ DriveStatus DriveUploads::receiveChunk(const std::string& owner, const std::stri
   std::optional<DriveError> error = tooLarge(count);
   if (!error && writeFailed)
     error = driveError(500, "storage_failed", "Velmora Drive couldn't store the file. Please try again.");
+  // A body cut short (or shorter than it said) must not pass for a whole chunk.
+  if (!error && (!complete || (declaredLength && count != *declaredLength)))
+    error = driveError(400, "incomplete_chunk", "The chunk arrived incomplete. Please send it again.");
   if (!error && count == 0 && upload->size > 0)
     error = driveError(400, "empty_chunk", "The chunk has no content.");
   if (error) {

@@ -15,9 +15,10 @@ namespace vl::devsuite {
 inline constexpr std::int64_t kDefaultChunkBytes = 8388608;
 
 // Reads a request body in pieces: calls the receiver for each piece until the body ends or the
-// receiver answers false.
+// receiver answers false. Answers false when the body could not be read to its end (the client went
+// away mid-body).
 using BodyReceiver = std::function<bool(const char* data, std::size_t length)>;
-using BodyReader = std::function<void(const BodyReceiver&)>;
+using BodyReader = std::function<bool(const BodyReceiver&)>;
 
 struct UploadRequest {
   std::optional<std::string> parentId;

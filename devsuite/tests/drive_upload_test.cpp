@@ -124,6 +124,43 @@ TEST_F(UploadTest, chunks_out_of_order_duplicated_or_too_large_are_refused_and_l
   EXPECT_EQ(committed.status, 200) << committed.raw;
 }
 
+// Sends a chunk whose body stops after `sent` of its declared bytes, closes the sending side and
+// gives the status of the answer.
+int sendCutChunk(int port, const std::string& path, const std::string& token, std::size_t declared,
+                 const std::string& sent) {
+  std::unique_ptr<int, FdCloser> fd(new int(socket(AF_INET, SOCK_STREAM, 0)));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  inet_pton(AF_INET, kSiteAddress, &addr.sin_addr);
+  if (connect(*fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 0;
+  const std::string request =
+      "PUT " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+      "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(declared) +
+      "\r\n\r\n" + sent;
+  if (send(*fd, request.data(), request.size(), 0) != static_cast<ssize_t>(request.size())) return 0;
+  shutdown(*fd, SHUT_WR);
+  std::string answer;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = recv(*fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
+  return statusOf(answer);
+}
+
+TEST_F(UploadTest, a_chunk_cut_short_on_the_way_is_not_taken_for_a_whole_one) {
+  auto alice = user("alice@velmora.test");
+  const auto id = start(alice, 16);
+  const int status = sendCutChunk(port(), DriveClient::chunkPath(id, 0), alice.token(), 16, "only5");
+  // The client has gone, so it may never see an answer; what counts is that nothing was kept.
+  EXPECT_TRUE(status == 0 || status == 400) << status;
+  EXPECT_EQ(partSize(), 0u);
+  EXPECT_EQ(alice.put(DriveClient::chunkPath(id, 0), std::string(16, 'w')).status, 200);
+  EXPECT_EQ(
+      alice.post("/api/drive/v1/uploads/" + id + "/commit", {{"sha256", sha256Hex(std::string(16, 'w'))}})
+          .status,
+      200);
+}
+
 TEST_F(UploadTest, a_wrong_digest_stores_nothing) {
   auto alice = user("alice@velmora.test");
   const auto id = start(alice, 5);
