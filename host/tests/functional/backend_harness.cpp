@@ -6,6 +6,7 @@
 // Environment: VL_HARNESS_URL, the main window's first URL (default: the host's own origin);
 // VL_HARNESS_DIALOG, "custom" or "default": once the window is up, a worker thread asks for a message
 // dialog with the buttons "Install" and "Later", or with the platform's single button;
+// VL_HARNESS_DEEP_LINK_SETTINGS and VL_HARNESS_UPDATER_SETTINGS replace those services' settings;
 // VL_HARNESS_ORDER: once the window is up, a worker mixes closures for the main thread with window
 // operations that it waits for, and the main thread reports the order in which the closures ran.
 // Standard output, one line each, for the tests to read: "ready", "second-launch <args JSON>",
@@ -64,6 +65,12 @@ HostConfig harnessConfig() {
   updater["endpoints"] = nlohmann::json::array({VL_HARNESS_UPDATE_ENDPOINT});
   updater["pubkey"] = VL_HARNESS_UPDATE_PUBKEY;
   config.serviceSettings["updater"] = updater.dump();
+  // Settings given by a test replace the good ones, to show that bad ones stop the start.
+  if (const char* deepLink = std::getenv("VL_HARNESS_DEEP_LINK_SETTINGS"))
+    config.serviceSettings["deep-link"] = deepLink;
+  if (const char* updaterSettings = std::getenv("VL_HARNESS_UPDATER_SETTINGS")) {
+    config.serviceSettings["updater"] = updaterSettings;
+  }
   config.grants.push_back(CommandGrant{"main",
                                        true,
                                        {"core:default", "core:app:default", "core:window:default",
