@@ -97,12 +97,12 @@ std::string safeContentType(const std::string& mime) {
 RangeRequest parseRange(std::string_view header, std::uint64_t size) {
   constexpr std::string_view prefix = "bytes=";
   if (header.substr(0, prefix.size()) != prefix) return {};
-  std::string_view spec = trimSpaces(header.substr(prefix.size()));
-  if (spec.find(',') != std::string_view::npos) return {};
-  const auto dash = spec.find('-');
+  std::string_view rangeText = trimSpaces(header.substr(prefix.size()));
+  if (rangeText.find(',') != std::string_view::npos) return {};
+  const auto dash = rangeText.find('-');
   if (dash == std::string_view::npos) return {};
-  const auto firstText = trimSpaces(spec.substr(0, dash));
-  const auto lastText = trimSpaces(spec.substr(dash + 1));
+  const auto firstText = trimSpaces(rangeText.substr(0, dash));
+  const auto lastText = trimSpaces(rangeText.substr(dash + 1));
   RangeRequest out;
   if (firstText.empty()) {
     // A suffix range: the last n bytes.

@@ -129,7 +129,7 @@ class App {
 };
 
 // The services a host registers, by the names under which the configuration carries their settings.
-struct ServiceSpec {
+struct ServiceEntry {
   std::string name;  // "updater", "dialog", "process", "single-instance", "deep-link", "opener"
   // Only for "single-instance": called off the main thread with a second launch's arguments (the
   // program path first) and working directory.
@@ -140,14 +140,14 @@ using SetupStep = std::function<Result<void>(AppHandle)>;
 
 // What the builder collects before the application is built.
 struct AppDefinition {
-  std::vector<ServiceSpec> services;
+  std::vector<ServiceEntry> services;
   SetupStep setup;
 };
 
 class AppBuilder {
  public:
-  AppBuilder& service(ServiceSpec spec) {
-    definition_.services.push_back(std::move(spec));
+  AppBuilder& service(ServiceEntry entry) {
+    definition_.services.push_back(std::move(entry));
     return *this;
   }
   AppBuilder& setup(SetupStep step) {

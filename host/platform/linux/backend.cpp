@@ -105,7 +105,7 @@ class LinuxBackend final : public Backend {
   }
 
   Result<std::unique_ptr<InstanceListener>> claimSingleInstance(const HostConfig& config,
-                                                                const ServiceSpec& service,
+                                                                const ServiceEntry& service,
                                                                 const std::shared_ptr<LinuxApp>& app) {
     auto paths =
         single_instance::rendezvousPaths(config.identifier, std::getenv("XDG_RUNTIME_DIR"), getuid());

@@ -36,7 +36,7 @@ Result<json> settingsOf(const HostConfig& config, const std::string& name) {
 
 }  // namespace
 
-Result<CheckedServices> checkServices(const std::vector<ServiceSpec>& services, const HostConfig& config) {
+Result<CheckedServices> checkServices(const std::vector<ServiceEntry>& services, const HostConfig& config) {
   static const std::set<std::string> known{"updater",         "dialog",    "process",
                                            "single-instance", "deep-link", "opener"};
   CheckedServices checked;

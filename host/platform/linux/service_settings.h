@@ -18,6 +18,6 @@ struct CheckedServices {
   bool updater = false;  // registered; its settings are the updater's own to read
 };
 
-Result<CheckedServices> checkServices(const std::vector<ServiceSpec>& services, const HostConfig& config);
+Result<CheckedServices> checkServices(const std::vector<ServiceEntry>& services, const HostConfig& config);
 
 }  // namespace vl::platform::linux_gtk
