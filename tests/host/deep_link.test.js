@@ -120,8 +120,9 @@ describe('a second launch', () => {
   test('with a link of another host and path, a fragment and an upper-case scheme: only the query travels', async () => {
     await startHost();
     await showsUrl(startUrl);
-    await secondLaunch(['VELMORADESKTOP://elsewhere/some/path?code=a%2Bb&state=s#dropped']);
-    await showsUrl(`${startUrl}?code=a%2Bb&state=s`);
+    // No `code` here: the page would take a code out of its address as it signs in.
+    await secondLaunch(['VELMORADESKTOP://elsewhere/some/path?probe=a%2Bb&state=s#dropped']);
+    await showsUrl(`${startUrl}?probe=a%2Bb&state=s`);
   });
 
   test('brings a minimised window back, loaded and focused', async () => {
@@ -179,8 +180,8 @@ describe('a second launch', () => {
 
 describe('a start through a link', () => {
   test('loads the start URL, then the start URL with the query', async () => {
-    await startHost(['velmoradesktop://auth-callback?code=first-start']);
-    await showsUrl(`${startUrl}?code=first-start`);
+    await startHost(['velmoradesktop://auth-callback?probe=first-start']);
+    await showsUrl(`${startUrl}?probe=first-start`);
     expect(await session.execute('return window.__VL_DESKTOP_APP;')).toBe(true);
   });
 });

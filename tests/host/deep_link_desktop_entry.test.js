@@ -57,8 +57,9 @@ test('a link opened on the desktop reaches the running host', async () => {
   driver = await startDriver({ env: host.env });
   session = await driver.newSession({ binary: hostBinary, args: ['--automation'] });
   await eventually(async () => (await session.currentUrl()) === startUrl, { what: 'the start URL' });
-  await run('gio', ['open', 'velmoradesktop://auth-callback?code=from-the-desktop'], { env: host.env });
-  await eventually(async () => (await session.currentUrl()) === `${startUrl}?code=from-the-desktop`, {
+  // A query without `code`, which the page would take out of its address as it signs in.
+  await run('gio', ['open', 'velmoradesktop://auth-callback?probe=from-the-desktop'], { env: host.env });
+  await eventually(async () => (await session.currentUrl()) === `${startUrl}?probe=from-the-desktop`, {
     what: 'the link loaded in the running host',
   });
 });
