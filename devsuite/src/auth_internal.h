@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "context.h"
+#include "time_text.h"
 
 namespace vl::devsuite::authsvc {
 
@@ -23,7 +24,6 @@ struct Reply {
 Reply errorReply(int status, std::string_view errorCode, std::string_view message,
                  std::string_view oauthError = "");
 
-std::string isoTime(std::int64_t seconds);
 
 // ---- accounts (auth_users.cpp)
 struct Account {

@@ -22,14 +22,6 @@ Reply errorReply(int status, std::string_view errorCode, std::string_view messag
   return reply;
 }
 
-std::string isoTime(std::int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char out[32];
-  std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return out;
-}
 
 std::string normalizeEmail(std::string_view email) {
   auto begin = email.find_first_not_of(" \t\r\n");

@@ -127,13 +127,5 @@ RangeRequest parseRange(std::string_view header, std::uint64_t size) {
   return out;
 }
 
-std::string isoTime(std::int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
 
 }  // namespace vl::devsuite

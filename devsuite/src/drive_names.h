@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "drive_error.h"
+#include "time_text.h"
 
 namespace vl::devsuite {
 
@@ -44,7 +45,5 @@ struct RangeRequest {
 // units, several ranges, malformed text) give Whole, which RFC 9110 allows: the full content with 200.
 RangeRequest parseRange(std::string_view header, std::uint64_t size);
 
-// ISO 8601 UTC text for seconds since the epoch: "2026-12-14T05:20:52Z".
-std::string isoTime(std::int64_t seconds);
 
 }  // namespace vl::devsuite
