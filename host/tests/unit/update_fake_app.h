@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform.h"
+#include "update/updater.h"
+#include "update_task.h"
 
 namespace vl::updatetest {
 
@@ -98,5 +100,19 @@ class UpdateFakeApp : public platform::App {
   }
   const SemVer& packageVersion() const override { return version; }
 };
+
+// Runs the update task over an App whose update operations are `updater`'s, the user accepting; a
+// requested restart ends the task as it would end the program.
+inline std::shared_ptr<UpdateFakeApp> runAcceptedUpdateOver(update::Updater& updater) {
+  auto app = std::make_shared<UpdateFakeApp>();
+  app->offerAnswer = UpdateFakeApp::OfferAnswer::Accept;
+  app->onCheck = [&updater] { return updater.check(); };
+  app->onInstall = [&updater](const platform::UpdateRelease& release) { return updater.install(release); };
+  try {
+    runUpdateTask(app);
+  } catch (const RestartRequested&) {
+  }
+  return app;
+}
 
 }  // namespace vl::updatetest

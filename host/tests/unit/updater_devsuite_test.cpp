@@ -144,15 +144,7 @@ class UpdaterOverDevsuite : public ::testing::Test {
   }
 
   std::shared_ptr<UpdateFakeApp> runAcceptedUpdate() {
-    auto app = std::make_shared<UpdateFakeApp>();
-    app->offerAnswer = UpdateFakeApp::OfferAnswer::Accept;
-    app->onCheck = [this] { return updater->check(); };
-    app->onInstall = [this](const platform::UpdateRelease& release) { return updater->install(release); };
-    try {
-      runUpdateTask(app);
-    } catch (const RestartRequested&) {
-    }
-    return app;
+    return runAcceptedUpdateOver(*updater);
   }
 
   TempDir dir;

@@ -60,15 +60,7 @@ class UpdaterInstall : public ::testing::Test {
 
   // Runs the update task over an App whose update operations are this updater's, the user accepting.
   std::shared_ptr<UpdateFakeApp> runAcceptedUpdate() {
-    auto app = std::make_shared<UpdateFakeApp>();
-    app->offerAnswer = UpdateFakeApp::OfferAnswer::Accept;
-    app->onCheck = [this] { return updater->check(); };
-    app->onInstall = [this](const platform::UpdateRelease& release) { return updater->install(release); };
-    try {
-      runUpdateTask(app);
-    } catch (const RestartRequested&) {
-    }
-    return app;
+    return runAcceptedUpdateOver(*updater);
   }
 
   void expectFailureDialogAndNothingChanged(const std::shared_ptr<UpdateFakeApp>& app,
