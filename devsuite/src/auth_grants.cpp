@@ -105,9 +105,16 @@ Reply refreshGrant(Context& ctx, const json& body) {
                       "invalid_grant");
   }
   std::string sessionId = st.text(0), userId = st.text(3), method = st.text(4);
-  bool spent = !st.isNull(1), revoked = !st.isNull(2);
-  if (spent) {
-    // A spent token coming back means two parties hold the session's tokens; end it for both.
+  const std::optional<std::int64_t> spentAt = st.isNull(1) ? std::nullopt : std::optional(st.int64(1));
+  const bool revoked = !st.isNull(2);
+  if (spentAt) {
+    // Two tabs that refresh at the same moment both present the same token: within the reuse interval
+    // the later one gets the session's current tokens. A spent token coming back later means two
+    // parties hold the session's tokens; end it for both.
+    const bool reusable = !revoked && ctx.now() - *spentAt < ctx.settings.refreshReuseSeconds;
+    auto account = reusable ? findAccountById(ctx.db, userId) : std::nullopt;
+    auto current = account ? currentRefreshToken(ctx, sessionId, *token) : std::nullopt;
+    if (current) return ok(tokenResponse(ctx, *account, sessionId, *current, method));
     revokeSession(ctx, sessionId);
     return errorReply(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used",
                       "invalid_grant");
@@ -121,10 +128,7 @@ Reply refreshGrant(Context& ctx, const json& body) {
     return errorReply(400, "user_not_found", "Invalid Refresh Token: User Not Found", "invalid_grant");
 
   std::string next;
-  ctx.db.transaction([&] {
-    ctx.db.run("UPDATE auth_refresh_tokens SET used_at = ?2 WHERE token_hash = ?1", hash, ctx.now());
-    next = issueRefreshToken(ctx, sessionId);
-  });
+  ctx.db.transaction([&] { next = rotateRefreshToken(ctx, sessionId, *token); });
   return ok(tokenResponse(ctx, *account, sessionId, next, method));
 }
 

@@ -24,7 +24,6 @@ struct Reply {
 Reply errorReply(int status, std::string_view errorCode, std::string_view message,
                  std::string_view oauthError = "");
 
-
 // ---- accounts (auth_users.cpp)
 struct Account {
   std::string id;
@@ -56,6 +55,11 @@ nlohmann::json startSession(Context& ctx, const Account& account, std::string_vi
 nlohmann::json tokenResponse(Context& ctx, const Account& account, const std::string& sessionId,
                              const std::string& refreshToken, std::string_view method);
 std::string issueRefreshToken(Context& ctx, const std::string& sessionId);
+// Marks `spent` used and issues the token that replaces it.
+std::string rotateRefreshToken(Context& ctx, const std::string& sessionId, std::string_view spent);
+// The session's unspent refresh token that descends from the spent one, if there is one.
+std::optional<std::string> currentRefreshToken(Context& ctx, const std::string& sessionId,
+                                               std::string_view spent);
 bool sessionActive(Db& db, std::string_view sessionId);
 void revokeSession(Context& ctx, std::string_view sessionId);
 

@@ -2,6 +2,7 @@
 // CORS for the page's origin, and the consent page that stands in for Google.
 #include "auth.h"
 #include "auth_internal.h"
+#include "cors.h"
 #include "crypto.h"
 
 namespace vl::devsuite {
@@ -19,13 +20,11 @@ void send(httplib::Response& res, const Reply& reply) {
   res.set_content(reply.body.dump(), "application/json; charset=utf-8");
 }
 
-// Answers CORS for the page's origin only; other origins get no CORS headers, so browsers keep their
-// pages from reading the answers. The credentials flag is never set: the page sends its token itself.
-void applyCors(const httplib::Request& req, httplib::Response& res, const Context& ctx) {
-  if (req.get_header_value("Origin") != ctx.settings.pageOrigin) return;
-  res.set_header("Access-Control-Allow-Origin", ctx.settings.pageOrigin);
-  res.set_header("Vary", "Origin");
-}
+constexpr CorsPolicy kAuthCors{
+    .methods = "GET, POST, PUT, PATCH, DELETE, OPTIONS",
+    .requestHeaders = "apikey, authorization, content-type, x-client-info",
+    .exposeHeaders = "",
+};
 
 // Browser navigations (the authorize page and its form) cannot carry the apikey header.
 bool isNavigation(const httplib::Request& req) {
@@ -34,18 +33,11 @@ bool isNavigation(const httplib::Request& req) {
 
 httplib::Server::HandlerResponse gate(const httplib::Request& req, httplib::Response& res,
                                       const Context& ctx) {
-  applyCors(req, res, ctx);
   if (req.method == "OPTIONS") {
-    if (req.get_header_value("Origin") != ctx.settings.pageOrigin) {
-      res.status = 403;
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    res.status = 204;
-    res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-    res.set_header("Access-Control-Allow-Headers", "apikey, authorization, content-type, x-client-info");
-    res.set_header("Access-Control-Max-Age", "600");
+    answerPreflight(req, res, ctx.settings, kAuthCors);
     return httplib::Server::HandlerResponse::Handled;
   }
+  allowPageOrigin(req, res, ctx.settings, kAuthCors);
   if (isNavigation(req)) return httplib::Server::HandlerResponse::Unhandled;
   if (!req.has_header("apikey")) {
     sendJson(res, 401,

@@ -12,12 +12,48 @@ std::string signingSecret(Db& db) {
   return st.text(0);
 }
 
-std::string issueRefreshToken(Context& ctx, const std::string& sessionId) {
-  auto token = randomToken(32);
+namespace {
+
+std::string storeRefreshToken(Context& ctx, const std::string& sessionId, std::string token) {
   // Only a digest is kept, so a copy of the store does not hand out live sessions.
   ctx.db.run("INSERT INTO auth_refresh_tokens (token_hash, session_id, created_at) VALUES (?1, ?2, ?3)",
              sha256Hex(token), sessionId, ctx.now());
   return token;
+}
+
+// The token that replaces `spent` is derived from it with the service's secret rather than drawn at
+// random: the store keeps digests only, and this way it can still give a second tab that presents the
+// token just spent the one that replaced it.
+std::string successorOf(Db& db, std::string_view spent) {
+  return base64urlEncode(hmacSha256(signingSecret(db), "refresh-successor:" + std::string(spent)));
+}
+
+}  // namespace
+
+std::string issueRefreshToken(Context& ctx, const std::string& sessionId) {
+  return storeRefreshToken(ctx, sessionId, randomToken(32));
+}
+
+std::string rotateRefreshToken(Context& ctx, const std::string& sessionId, std::string_view spent) {
+  ctx.db.run("UPDATE auth_refresh_tokens SET used_at = ?2 WHERE token_hash = ?1", sha256Hex(spent),
+             ctx.now());
+  return storeRefreshToken(ctx, sessionId, successorOf(ctx.db, spent));
+}
+
+std::optional<std::string> currentRefreshToken(Context& ctx, const std::string& sessionId,
+                                               std::string_view spent) {
+  // Each refresh adds one link, and tabs that refresh together add only a few; a longer chain is not
+  // the case this allowance is for.
+  constexpr int kMaxLinks = 8;
+  std::string token = successorOf(ctx.db, spent);
+  for (int link = 0; link < kMaxLinks; ++link) {
+    auto st = ctx.db.prepare("SELECT session_id, used_at FROM auth_refresh_tokens WHERE token_hash = ?1");
+    st.bind(1, sha256Hex(token));
+    if (!st.step() || st.text(0) != sessionId) return std::nullopt;
+    if (st.isNull(1)) return token;
+    token = successorOf(ctx.db, token);
+  }
+  return std::nullopt;
 }
 
 json tokenResponse(Context& ctx, const Account& account, const std::string& sessionId,

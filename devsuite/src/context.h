@@ -30,6 +30,13 @@ struct Settings {
   std::vector<std::string> redirectAllowList;  // where the authorize page may send the browser back
   std::int64_t accessTtlSeconds = 3600;        // lifetime of access tokens (VL_DEVSUITE_ACCESS_TTL)
   std::int64_t codeTtlSeconds = 300;           // lifetime of authorize codes and consent states
+  // For how many seconds a just-spent refresh token still yields the session's current tokens, so that
+  // two tabs refreshing at the same moment keep the session (VL_DEVSUITE_REFRESH_REUSE, 0: never);
+  // reuse after that revokes the session.
+  std::int64_t refreshReuseSeconds = 10;
+  // Uploads never committed are removed, partial file and all, this long after they began
+  // (VL_DEVSUITE_UPLOAD_MAX_AGE).
+  std::int64_t uploadMaxAgeSeconds = std::int64_t{24} * 3600;
 };
 
 // Seconds since the Unix epoch. Tests replace it to move time forward without sleeping.

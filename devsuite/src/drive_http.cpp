@@ -19,18 +19,9 @@ void sendDriveJsonText(httplib::Response& res, std::string body) {
   res.set_content(std::move(body), "application/json; charset=utf-8");
 }
 
-void allowPageOrigin(const httplib::Request& req, httplib::Response& res, const Context& ctx) {
-  const auto origin = req.get_header_value("Origin");
-  if (!origin.empty() && origin == ctx.settings.pageOrigin) {
-    res.set_header("Access-Control-Allow-Origin", origin);
-    res.set_header("Access-Control-Expose-Headers", "Content-Disposition, Content-Range, Content-Length");
-  }
-  res.set_header("Vary", "Origin");
-}
-
 void withUser(const httplib::Request& req, httplib::Response& res, Context& ctx,
               const std::function<void(const User&)>& handler) {
-  allowPageOrigin(req, res, ctx);
+  allowPageOrigin(req, res, ctx.settings, kApiCors);
   auto user = authenticate(req, ctx);
   if (!user) {
     res.set_header("WWW-Authenticate", "Bearer");

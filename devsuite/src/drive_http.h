@@ -9,6 +9,7 @@
 
 #include "auth.h"
 #include "context.h"
+#include "cors.h"
 #include "drive_error.h"
 
 namespace vl::devsuite {
@@ -21,9 +22,13 @@ void sendDriveJson(httplib::Response& res, const nlohmann::json& body);
 // The same for a body already written as JSON text.
 void sendDriveJsonText(httplib::Response& res, std::string body);
 
-// Lets the page's origin read the answer (the page is same-origin in the dev profile, but the API
-// base may lie on another origin in production).
-void allowPageOrigin(const httplib::Request& req, httplib::Response& res, const Context& ctx);
+// What the page may do with the API across origins (the page is same-origin in the dev profile, but the
+// API base may lie on another origin in production).
+inline constexpr CorsPolicy kApiCors{
+    .methods = "GET, POST, PUT, PATCH, OPTIONS",
+    .requestHeaders = "Authorization, Content-Type, Range",
+    .exposeHeaders = "Content-Disposition, Content-Range, Content-Length",
+};
 
 // Runs `handler` for the user the bearer token names; answers 401 when there is none.
 void withUser(const httplib::Request& req, httplib::Response& res, Context& ctx,

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <vector>
 
+#include "percent_encoding.h"
+
 namespace vl::devsuite {
 
 namespace {
@@ -51,26 +53,14 @@ std::string conflictCopyName(const std::string& name, int n) {
 }
 
 std::string contentDisposition(bool inlineView, const std::string& name) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string fallback, encoded;
+  std::string fallback;
   for (unsigned char c : name) {
     const bool plain = c >= 0x20 && c < 0x7f && c != '"' && c != '\\' && c != '%' && c != ';';
     fallback.push_back(plain ? static_cast<char>(c) : '_');
-    // RFC 8187 attr-char: ALPHA / DIGIT / "!#$&+-.^_`|~"; everything else is percent-encoded.
-    const bool attrChar =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-        std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-    if (attrChar) {
-      encoded.push_back(static_cast<char>(c));
-    } else {
-      encoded.push_back('%');
-      encoded.push_back(hex[c >> 4]);
-      encoded.push_back(hex[c & 15]);
-    }
   }
   if (fallback.empty()) fallback = "download";
   return std::string(inlineView ? "inline" : "attachment") + "; filename=\"" + fallback +
-         "\"; filename*=UTF-8''" + encoded;
+         "\"; filename*=UTF-8''" + percentEncode(name, kAttrCharMarks);
 }
 
 std::string safeContentType(const std::string& mime) {
@@ -126,6 +116,5 @@ RangeRequest parseRange(std::string_view header, std::uint64_t size) {
   out.kind = RangeRequest::Partial;
   return out;
 }
-
 
 }  // namespace vl::devsuite

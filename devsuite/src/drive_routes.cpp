@@ -224,7 +224,7 @@ struct Drive {
   void putChunk(const Request& req, Response& res, const httplib::ContentReader& reader) {
     BodyReader readBody = [&](const BodyReceiver& receiver) { return reader(receiver); };
     auto user = authenticate(req, ctx);
-    allowPageOrigin(req, res, ctx);
+    allowPageOrigin(req, res, ctx.settings, kApiCors);
     const auto id = req.matches[1].str();
     if (!user || !plausibleId(id)) {
       readBody([](const char*, std::size_t) { return true; });
@@ -304,16 +304,12 @@ void registerDriveRoutes(Servers& servers, Context& ctx) {
 
   // Preflight for a page on another origin; in the dev profile the page is same-origin and never asks.
   site.Options(R"(/api/(drive/v1/.*|account/handoff))", [&ctx](const Request& req, Response& res) {
-    allowPageOrigin(req, res, ctx);
-    res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, OPTIONS");
-    res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Range");
-    res.set_header("Access-Control-Max-Age", "600");
-    res.status = 204;
+    answerPreflight(req, res, ctx.settings, kApiCors);
   });
 
   // Everything else under the drive's path is an unknown operation, answered in the drive's own form.
   auto unknown = [&ctx](const Request& req, Response& res) {
-    allowPageOrigin(req, res, ctx);
+    allowPageOrigin(req, res, ctx.settings, kApiCors);
     sendDriveError(res, driveError(404, "unknown_operation", "Velmora Drive doesn't know this request."));
   };
   const std::string rest = api + "(/.*)?";

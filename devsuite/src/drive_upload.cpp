@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string_view>
+#include <vector>
 
 #include "crypto.h"
 
@@ -80,6 +82,37 @@ std::filesystem::path DriveUploads::partPath(const std::string& storageKey) cons
   return store_.uploadDir() / (storageKey + ".part");
 }
 
+std::size_t removeStaleUploads(Context& ctx, bool atStart) {
+  const auto dir = DriveStore(ctx).uploadDir();
+  std::vector<std::string> stale;
+  std::set<std::string> live;
+  {
+    auto guard = ctx.db.lock();
+    if (atStart) ctx.db.run("UPDATE drive_uploads SET busy = 0");
+    const std::int64_t cutoff = ctx.now() - ctx.settings.uploadMaxAgeSeconds;
+    auto st = ctx.db.prepare("SELECT storage_key, created_at <= ?1 AND busy = 0 FROM drive_uploads");
+    st.bind(1, cutoff);
+    while (st.step()) {
+      if (st.int64(1) != 0) {
+        stale.push_back(st.text(0));
+      } else {
+        live.insert(st.text(0));
+      }
+    }
+    ctx.db.run("DELETE FROM drive_uploads WHERE created_at <= ?1 AND busy = 0", cutoff);
+  }
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (const auto& key : stale) removed += std::filesystem::remove(dir / (key + ".part"), ec) ? 1 : 0;
+  if (!atStart || !std::filesystem::is_directory(dir, ec)) return removed;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const auto name = entry.path().filename().string();
+    if (name.ends_with(".part") && !live.contains(name.substr(0, name.size() - 5)))
+      removed += std::filesystem::remove(entry.path(), ec) ? 1 : 0;
+  }
+  return removed;
+}
+
 std::int64_t configuredChunkBytes() {
   const char* text = std::getenv("VL_DEVSUITE_CHUNK_BYTES");
   if (!text) return kDefaultChunkBytes;
@@ -95,7 +128,7 @@ std::optional<std::string> fileSha256Hex(const std::filesystem::path& file) {
   if (!in) return std::nullopt;
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
-  std::string block(64 * 1024, '\0');
+  std::string block(std::size_t{64} * 1024, '\0');
   while (true) {
     const auto n = std::fread(block.data(), 1, block.size(), in.get());
     if (n > 0) crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(block.data()), n);

@@ -69,6 +69,13 @@ class DriveUploads {
 // cannot be read.
 std::optional<std::string> fileSha256Hex(const std::filesystem::path& file);
 
+// Removes the uploads that began more than settings.uploadMaxAgeSeconds ago and were never committed,
+// their partial files with them; an upload whose chunk is arriving right now is left for the next
+// sweep. With `atStart` (only before any server listens), it also frees uploads that a run ending
+// mid-chunk left marked busy, and removes partial files that no upload names. Gives the number of
+// partial files removed.
+std::size_t removeStaleUploads(Context& ctx, bool atStart);
+
 // The chunk size from VL_DEVSUITE_CHUNK_BYTES (tests use small chunks), else kDefaultChunkBytes.
 std::int64_t configuredChunkBytes();
 

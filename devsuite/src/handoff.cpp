@@ -1,10 +1,9 @@
 #include "handoff.h"
 
-#include <cctype>
-
 #include "auth.h"
 #include "crypto.h"
 #include "drive_http.h"
+#include "percent_encoding.h"
 
 namespace vl::devsuite {
 
@@ -20,21 +19,6 @@ std::string issueHandoff(Context& ctx, const std::string& userId) {
   ctx.db.run("INSERT INTO handoff_codes (code_hash, user_id, expires_at) VALUES (?1, ?2, ?3)",
              sha256Hex(code), userId, ctx.now() + kHandoffTtlSeconds);
   return code;
-}
-
-std::string encodeComponent(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -54,7 +38,8 @@ void registerHandoffRoutes(Servers& servers, Context& ctx) {
     withUser(req, res, ctx, [&](const User& user) {
       const auto code = issueHandoff(ctx, user.id);
       sendDriveJson(res, {{"tokenHash", code},
-                          {"url", ctx.settings.partnerHandoffUrl + "#vl_handoff=" + encodeComponent(code)}});
+                          {"url", ctx.settings.partnerHandoffUrl +
+                                      "#vl_handoff=" + percentEncode(code, kUnreservedMarks)}});
     });
   });
   // The partner app's hand-off page redeems the code here.

@@ -46,14 +46,26 @@ Settings profileSettings() {
 }
 
 std::optional<std::string> applyEnvironment(Settings& settings) {
-  const char* ttl = std::getenv("VL_DEVSUITE_ACCESS_TTL");
-  if (!ttl || !*ttl) return std::nullopt;
-  char* end = nullptr;
-  long long value = std::strtoll(ttl, &end, 10);
-  if (*end != '\0' || value <= 0) {
-    return std::string("VL_DEVSUITE_ACCESS_TTL must be a positive number of seconds, got '") + ttl + "'";
+  const struct {
+    const char* name;
+    std::int64_t* target;
+    long long least;
+  } numbers[] = {
+      {"VL_DEVSUITE_ACCESS_TTL", &settings.accessTtlSeconds, 1},
+      {"VL_DEVSUITE_REFRESH_REUSE", &settings.refreshReuseSeconds, 0},
+      {"VL_DEVSUITE_UPLOAD_MAX_AGE", &settings.uploadMaxAgeSeconds, 1},
+  };
+  for (const auto& number : numbers) {
+    const char* text = std::getenv(number.name);
+    if (!text || !*text) continue;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (*end != '\0' || value < number.least) {
+      return std::string(number.name) + " must be a number of seconds of at least " +
+             std::to_string(number.least) + ", got '" + text + "'";
+    }
+    *number.target = value;
   }
-  settings.accessTtlSeconds = value;
   return std::nullopt;
 }
 

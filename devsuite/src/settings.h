@@ -12,7 +12,10 @@ namespace vl::devsuite {
 // the environment shortens access tokens for tests.
 Settings profileSettings();
 
-// Reads VL_DEVSUITE_ACCESS_TTL; gives an error message when it is set but not a positive number.
+// Reads the lifetimes tests and developers may change, in seconds: VL_DEVSUITE_ACCESS_TTL (access tokens,
+// at least 1), VL_DEVSUITE_REFRESH_REUSE (the reuse interval of a spent refresh token, 0 turns it off)
+// and VL_DEVSUITE_UPLOAD_MAX_AGE (uploads never committed, at least 1). Gives an error message naming
+// the first variable that is set but not such a number.
 std::optional<std::string> applyEnvironment(Settings& settings);
 
 // "http://127.0.0.1:8787" for "http://127.0.0.1:8787/desktop/".

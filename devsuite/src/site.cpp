@@ -4,6 +4,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "content_types.h"
 #include "site_paths.h"
 
 namespace vl::devsuite {

@@ -16,7 +16,4 @@ std::optional<std::filesystem::path> resolveSiteFile(const std::filesystem::path
                                                      std::string_view rawTarget,
                                                      std::string_view decodedPath);
 
-// The content type for a file name, by extension ("application/octet-stream" when unknown).
-std::string contentTypeFor(const std::filesystem::path& file);
-
 }  // namespace vl::devsuite

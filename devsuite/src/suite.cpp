@@ -1,5 +1,6 @@
 #include "suite.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "auth.h"
 #include "drive.h"
 #include "drive_seed.h"
+#include "drive_upload.h"
 #include "site.h"
 #include "updates.h"
 
@@ -16,10 +18,11 @@ namespace {
 
 void installCommonHandlers(httplib::Server& server) {
   // A failure inside a handler answers a bare 500; the details stay out of the response.
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    sendJson(res, 500, R"({"code":500,"error_code":"unexpected_failure","msg":"Unexpected failure"})");
-  });
-  server.set_payload_max_length(64 * 1024 * 1024);
+  server.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
+        sendJson(res, 500, R"({"code":500,"error_code":"unexpected_failure","msg":"Unexpected failure"})");
+      });
+  server.set_payload_max_length(std::size_t{64} * 1024 * 1024);
   // httplib writes headers and body separately; with Nagle's algorithm the second write of a reused
   // connection waits for the peer's delayed ACK, about 40 ms per request.
   server.set_tcp_nodelay(true);
@@ -36,11 +39,13 @@ void installCommonHandlers(httplib::Server& server) {
 Suite::Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::path siteDir, Clock now) {
   std::filesystem::create_directories(dataDir);
   db_ = Db::open(dataDir / "devsuite.sqlite3");
-  context_.reset(
-      new Context{std::move(settings), std::move(dataDir), std::move(siteDir), *db_, std::move(now)});
+  context_ = std::make_unique<Context>(
+      Context{std::move(settings), std::move(dataDir), std::move(siteDir), *db_, std::move(now)});
 
   migrateAuth(*db_);
   migrateDrive(*db_);
+  // Nothing is being uploaded yet, so partial files of an earlier run that no upload can finish go now.
+  removeStaleUploads(*context_, true);
 
   for (auto* server : {&site_, &auth_, &partner_, &store_}) installCommonHandlers(*server);
   Servers servers{site_, auth_, partner_, store_};
@@ -85,9 +90,36 @@ void Suite::start() {
   for (auto* server : {&site_, &auth_, &partner_, &store_}) {
     while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  {
+    std::lock_guard lock(sweepMutex_);
+    stopping_ = false;
+  }
+  threads_.emplace_back([this] { sweepUploads(); });
+}
+
+void Suite::sweepUploads() {
+  // A quarter of the allowed age between sweeps (at least a second, at most a minute) keeps a
+  // forgotten upload's file from outliving its age by much.
+  const auto period =
+      std::chrono::seconds(std::clamp<std::int64_t>(context_->settings.uploadMaxAgeSeconds / 4, 1, 60));
+  std::unique_lock lock(sweepMutex_);
+  while (!sweepWake_.wait_for(lock, period, [this] { return stopping_; })) {
+    lock.unlock();
+    try {
+      removeStaleUploads(*context_, false);
+    } catch (...) {
+      // A failed sweep (the store busy or a file in use) is retried at the next one.
+    }
+    lock.lock();
+  }
 }
 
 void Suite::stop() {
+  {
+    std::lock_guard lock(sweepMutex_);
+    stopping_ = true;
+  }
+  sweepWake_.notify_all();
   for (auto* server : {&site_, &auth_, &partner_, &store_}) server->stop();
   for (auto& thread : threads_) thread.join();
   threads_.clear();

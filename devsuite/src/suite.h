@@ -2,8 +2,10 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,15 +37,21 @@ class Suite {
   std::optional<std::string> bind();
   int port() const { return context_->settings.port; }
 
-  // Serves on background threads until stop().
+  // Serves on background threads until stop(); a further thread removes uploads that were never
+  // committed once they are older than settings.uploadMaxAgeSeconds.
   void start();
   void stop();
 
  private:
+  void sweepUploads();
+
   std::unique_ptr<Db> db_;
   std::unique_ptr<Context> context_;
   httplib::Server site_, auth_, partner_, store_;
   std::vector<std::thread> threads_;
+  std::mutex sweepMutex_;
+  std::condition_variable sweepWake_;
+  bool stopping_ = false;
 };
 
 }  // namespace vl::devsuite

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "content_types.h"
+
 namespace vl::devsuite {
 namespace {
 
@@ -23,14 +25,6 @@ void sendNotFound(httplib::Response& res) {
   res.set_content("Not Found\n", "text/plain; charset=utf-8");
 }
 
-std::string contentTypeOf(const fs::path& file) {
-  const auto ext = file.extension().string();
-  if (ext == ".json") return "application/json";
-  if (ext == ".gz" || ext == ".tgz") return "application/gzip";
-  if (ext == ".minisig" || ext == ".txt") return "text/plain; charset=utf-8";
-  return "application/octet-stream";
-}
-
 // Streams the file rather than reading it whole: archives can be large.
 void sendFile(httplib::Response& res, const fs::path& file) {
   std::error_code ec;
@@ -43,10 +37,10 @@ void sendFile(httplib::Response& res, const fs::path& file) {
   res.set_header("Cache-Control", "no-cache");
   res.set_header("X-Content-Type-Options", "nosniff");
   if (size == 0) {
-    res.set_content("", contentTypeOf(file));
+    res.set_content("", contentTypeFor(file));
     return;
   }
-  res.set_content_provider(static_cast<std::size_t>(size), contentTypeOf(file),
+  res.set_content_provider(static_cast<std::size_t>(size), contentTypeFor(file),
                            [in](std::size_t offset, std::size_t want, httplib::DataSink& sink) {
                              char buffer[64 * 1024];
                              if (std::fseek(in.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;

@@ -177,6 +177,8 @@ TEST_F(AuthHttpTest, ReusedRefreshTokenRevokesTheSessionAndEveryCallIsCounted) {
   ASSERT_EQ(res->status, 200);
   auto rotated = json::parse(res->body);
 
+  // Past the reuse interval a spent token is a stolen copy, not a second tab.
+  clock.advance(settings.refreshReuseSeconds + 1);
   res = post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", session["refresh_token"]}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 400);

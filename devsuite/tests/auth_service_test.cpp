@@ -179,9 +179,10 @@ TEST_F(AuthServiceTest, RefreshTokensRotateAndAreSingleUse) {
   EXPECT_EQ(count("refresh_grants"), 2);
 }
 
-TEST_F(AuthServiceTest, AReusedRefreshTokenEndsTheWholeSession) {
+TEST_F(AuthServiceTest, ARefreshTokenReusedAfterTheReuseIntervalEndsTheWholeSession) {
   auto first = demoSession();
   auto second = refresh(first["refresh_token"]).body;
+  clock.advance(ctx.settings.refreshReuseSeconds);
   expectGoTrueError(refresh(first["refresh_token"]), 400, "refresh_token_already_used",
                     "Invalid Refresh Token: Already Used");
   // Everything issued in that session is now dead: the rotated refresh token and both access tokens.
@@ -191,6 +192,50 @@ TEST_F(AuthServiceTest, AReusedRefreshTokenEndsTheWholeSession) {
   // Other sessions of the same user are untouched.
   auto other = demoSession();
   EXPECT_EQ(user(other["access_token"]).status, 200);
+}
+
+// Two tabs refreshing at the same moment present the same token; the later one must keep the session.
+TEST_F(AuthServiceTest, WithinTheReuseIntervalASpentTokenGivesTheSessionsCurrentTokens) {
+  const std::int64_t interval = ctx.settings.refreshReuseSeconds;
+  ASSERT_EQ(interval, 10) << "the default interval";
+  for (std::int64_t after : {std::int64_t{0}, interval / 2, interval - 1}) {
+    SCOPED_TRACE(after);
+    auto first = demoSession();
+    auto second = refresh(first["refresh_token"]).body;
+    clock.advance(after);
+    auto again = refresh(first["refresh_token"]);
+    ASSERT_EQ(again.status, 200) << again.body.dump();
+    EXPECT_EQ(again.body["refresh_token"], second["refresh_token"]) << "the session's current refresh token";
+    EXPECT_EQ(again.body["user"]["id"], demoId);
+    EXPECT_EQ(user(again.body["access_token"]).status, 200);
+    EXPECT_EQ(user(second["access_token"]).status, 200);
+    // Nothing was spent by the reuse: the current token still rotates once, and only once.
+    auto third = refresh(second["refresh_token"]);
+    ASSERT_EQ(third.status, 200) << third.body.dump();
+    EXPECT_EQ(user(third.body["access_token"]).status, 200);
+  }
+}
+
+TEST_F(AuthServiceTest, AReusedTokenFollowsTheRotationsMadeSinceToTheCurrentOne) {
+  auto first = demoSession();
+  auto second = refresh(first["refresh_token"]).body;
+  auto third = refresh(second["refresh_token"]).body;
+  auto again = refresh(first["refresh_token"]);
+  ASSERT_EQ(again.status, 200) << again.body.dump();
+  EXPECT_EQ(again.body["refresh_token"], third["refresh_token"]);
+  // Once the session is revoked no reuse brings it back.
+  EXPECT_EQ(authsvc::logout(ctx, "Bearer " + third["access_token"].get<std::string>(), "local").status, 204);
+  expectGoTrueError(refresh(first["refresh_token"]), 400, "refresh_token_already_used",
+                    "Invalid Refresh Token: Already Used");
+}
+
+TEST_F(AuthServiceTest, AReuseIntervalOfZeroRevokesAtOnce) {
+  ctx.settings.refreshReuseSeconds = 0;
+  auto first = demoSession();
+  auto second = refresh(first["refresh_token"]).body;
+  expectGoTrueError(refresh(first["refresh_token"]), 400, "refresh_token_already_used",
+                    "Invalid Refresh Token: Already Used");
+  EXPECT_EQ(user(second["access_token"]).status, 403);
 }
 
 TEST_F(AuthServiceTest, UnknownOrMissingRefreshTokensAreRefused) {

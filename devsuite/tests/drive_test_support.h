@@ -139,10 +139,22 @@ class DriveTest : public ::testing::Test {
     Settings settings = profileSettings();
     settings.port = 0;
     settings.accessTtlSeconds = 3600;
+    adjust(settings);
+    startSuite(settings);
+  }
+  // Fixtures change the settings of their suite here.
+  virtual void adjust(Settings&) {}
+
+  // Starts a suite over the data directory, as the program does (also again after stopSuite()).
+  void startSuite(const Settings& settings) {
     suite_ = std::make_unique<Suite>(settings, dataDir(), site_.path(), clock_.clock());
     auto bound = suite_->bind();
     ASSERT_FALSE(bound) << *bound;
     suite_->start();
+  }
+  void stopSuite() {
+    suite_->stop();
+    suite_.reset();
   }
   void TearDown() override {
     if (suite_) suite_->stop();

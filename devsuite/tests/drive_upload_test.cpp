@@ -1,6 +1,10 @@
 // Chunked uploads against a real devsuite: chunks in order and within size, digests checked at commit,
 // conflict copies, and nothing left behind by a refused upload.
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
 
 #include "drive_test_support.h"
 
@@ -268,6 +272,82 @@ TEST_F(UploadTest, a_commit_into_a_folder_trashed_meanwhile_is_refused_and_clean
   EXPECT_EQ(commit.status, 409);
   EXPECT_EQ(filesIn(dataDir() / "uploads"), 0u);
   EXPECT_EQ(filesIn(dataDir() / "blobs"), 0u);
+}
+
+// Uploads that are never committed: a short allowed age, so that the sweeps come every second.
+class StaleUploadTest : public UploadTest {
+ protected:
+  static constexpr std::int64_t kMaxAge = 4;
+  void adjust(Settings& settings) override { settings.uploadMaxAgeSeconds = kMaxAge; }
+
+  fs::path part(const std::string& name) { return dataDir() / "uploads" / name; }
+  std::set<std::string> partFiles() {
+    std::set<std::string> out;
+    if (!fs::exists(dataDir() / "uploads")) return out;
+    for (const auto& e : fs::directory_iterator(dataDir() / "uploads")) out.insert(e.path().filename());
+    return out;
+  }
+  // Waits for the sweeps (on the suite's own thread) to leave exactly `count` partial files.
+  bool waitForPartFiles(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (partFiles().size() != count) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+};
+
+TEST_F(StaleUploadTest, an_upload_never_committed_goes_with_its_partial_file_once_older_than_the_age) {
+  auto alice = user("alice@velmora.test");
+  const auto old = start(alice, 40);
+  ASSERT_EQ(alice.put(DriveClient::chunkPath(old, 0), std::string(16, 'a')).status, 200);
+  const auto before = partFiles();
+  ASSERT_EQ(before.size(), 1u);
+
+  clock_.advance(kMaxAge + 1);
+  // Begun after the clock moved, so still young: the sweep must leave it alone.
+  const auto young = start(alice, 16);
+  ASSERT_TRUE(waitForPartFiles(1)) << "the old upload's partial file is still there";
+  EXPECT_FALSE(partFiles().contains(*before.begin()));
+
+  EXPECT_EQ(alice.put(DriveClient::chunkPath(old, 1), std::string(16, 'b')).body["error"],
+            "upload_not_found");
+  EXPECT_EQ(alice.post("/api/drive/v1/uploads/" + old + "/commit").body["error"], "upload_not_found");
+  ASSERT_EQ(alice.put(DriveClient::chunkPath(young, 0), std::string(16, 'c')).status, 200);
+  EXPECT_EQ(alice.post("/api/drive/v1/uploads/" + young + "/commit").status, 200);
+  EXPECT_TRUE(waitForPartFiles(0));
+}
+
+TEST_F(StaleUploadTest, a_start_removes_stale_uploads_and_partial_files_no_upload_names) {
+  auto alice = user("alice@velmora.test");
+  const auto old = start(alice, 40);
+  ASSERT_EQ(alice.put(DriveClient::chunkPath(old, 0), std::string(16, 'a')).status, 200);
+  const auto settings = ctx().settings;
+  stopSuite();
+  // A run that ended part-way can leave a file whose upload the store never recorded.
+  std::ofstream(part("0123456789abcdef0123456789abcdef.part")) << "left behind";
+  clock_.advance(kMaxAge + 1);
+  startSuite(settings);
+  // The start sweeps before the first request; nothing of the old upload or the stray file remains.
+  EXPECT_EQ(filesIn(dataDir() / "uploads"), 0u);
+  auto again = user("alice@velmora.test");
+  EXPECT_EQ(again.put(DriveClient::chunkPath(old, 1), std::string(16, 'b')).body["error"],
+            "upload_not_found");
+}
+
+TEST_F(StaleUploadTest, a_start_keeps_young_uploads_which_can_still_be_committed) {
+  auto alice = user("alice@velmora.test");
+  const auto id = start(alice, 16);
+  const auto settings = ctx().settings;
+  stopSuite();
+  startSuite(settings);
+  EXPECT_EQ(filesIn(dataDir() / "uploads"), 1u);
+  auto again = user("alice@velmora.test");
+  ASSERT_EQ(again.put(DriveClient::chunkPath(id, 0), std::string(16, 'x')).status, 200);
+  auto committed = again.post("/api/drive/v1/uploads/" + id + "/commit");
+  EXPECT_EQ(committed.status, 200) << committed.raw;
+  EXPECT_EQ(filesIn(dataDir() / "uploads"), 0u);
 }
 
 }  // namespace

@@ -226,6 +226,12 @@ TEST_F(ProcessTest, BadArgumentsAreRefusedWithAMessage) {
       {{"--data-dir", data.path().string()},
        {"VL_DEVSUITE_ACCESS_TTL=soon"},
        "VL_DEVSUITE_ACCESS_TTL must be"},
+      {{"--data-dir", data.path().string()},
+       {"VL_DEVSUITE_REFRESH_REUSE=-1"},
+       "VL_DEVSUITE_REFRESH_REUSE must be a number of seconds of at least 0"},
+      {{"--data-dir", data.path().string()},
+       {"VL_DEVSUITE_UPLOAD_MAX_AGE=0"},
+       "VL_DEVSUITE_UPLOAD_MAX_AGE must be a number of seconds of at least 1"},
       {{"--data-dir", data.path().string(), "--site-dir", "/nonexistent-site"}, {}, "does not exist"},
   };
   for (const auto& c : cases) {

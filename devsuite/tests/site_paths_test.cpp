@@ -92,24 +92,5 @@ TEST_F(SitePathsTest, RefusesEverythingThatLeavesTheSiteOrIsNoFile) {
   EXPECT_FALSE(resolveSiteFile(root(), "/x", std::string("/desktop/index.html\0.png", 24)).has_value());
 }
 
-TEST(ContentTypes, FollowTheExtension) {
-  struct Case {
-    const char* name;
-    const char* type;
-  } cases[] = {
-      {"index.html", "text/html; charset=utf-8"},
-      {"index-abc.js", "text/javascript; charset=utf-8"},
-      {"pdf.worker.mjs", "text/javascript; charset=utf-8"},
-      {"index.CSS", "text/css; charset=utf-8"},
-      {"favicon.svg", "image/svg+xml"},
-      {"Inter-latin.woff2", "font/woff2"},
-      {"beach-poster.webp", "image/webp"},
-      {"latest.json", "application/json; charset=utf-8"},
-      {"archive.tar.gz", "application/gzip"},
-      {"no-extension", "application/octet-stream"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(contentTypeFor(c.name), c.type) << c.name;
-}
-
 }  // namespace
 }  // namespace vl::devsuite

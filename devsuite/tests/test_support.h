@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "context.h"
+#include "percent_encoding.h"
 
 namespace vl::devsuite::testing {
 
@@ -79,19 +80,7 @@ inline std::string rawRequest(const char* address, int port, const std::string& 
 
 // Percent-encodes a query value as encodeURIComponent does.
 inline std::string encodeComponent(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) ||
-        std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xf];
-    }
-  }
-  return out;
+  return percentEncode(text, kUriComponentMarks);
 }
 
 // The status code of a raw answer ("HTTP/1.1 404 Not Found" gives 404), 0 when there is none.

@@ -22,7 +22,9 @@ let page;
 let seen;
 
 beforeAll(async () => {
-  suite = await startDevsuite();
+  // No reuse interval: a refresh token spent elsewhere is refused at once (two tabs sharing a token
+  // within the interval have a file of their own, session_refresh_tabs.test.js).
+  suite = await startDevsuite({ env: { VL_DEVSUITE_REFRESH_REUSE: '0' } });
 });
 
 afterAll(async () => {
