@@ -13,7 +13,6 @@
 
 namespace vl {
 
-inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kDeepLinkEvent = "deep-link://new-url";
 
 // The payload of a deep-link event: a JSON array of absolute URLs. nullopt when the payload is not

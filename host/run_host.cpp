@@ -19,14 +19,17 @@ namespace {
 // The platform starts the services in this order; the single-instance service must come before any
 // window so that a second launch hands over its arguments and ends without showing one.
 void registerServices(platform::AppBuilder& builder) {
-  builder.service({.name = "updater", .onSecondLaunch = {}})
-      .service({.name = "dialog", .onSecondLaunch = {}})
-      .service({.name = "process", .onSecondLaunch = {}})
-      .service({.name = "single-instance",
+  auto plain = [](std::string_view name) {
+    return platform::ServiceEntry{.name = std::string(name), .onSecondLaunch = {}};
+  };
+  builder.service(plain(service::kUpdater))
+      .service(plain(service::kDialog))
+      .service(plain(service::kProcess))
+      .service({.name = std::string(service::kSingleInstance),
                 .onSecondLaunch = [](platform::AppHandle app, std::vector<std::string> args,
                                      std::string cwd) { onSecondLaunch(app, args, cwd); }})
-      .service({.name = "deep-link", .onSecondLaunch = {}})
-      .service({.name = "opener", .onSecondLaunch = {}});
+      .service(plain(service::kDeepLink))
+      .service(plain(service::kOpener));
 }
 
 }  // namespace

@@ -13,6 +13,19 @@
 
 namespace vl {
 
+// The platform services a host registers, by the names under which this record carries their settings.
+namespace service {
+inline constexpr std::string_view kUpdater = "updater";
+inline constexpr std::string_view kDialog = "dialog";
+inline constexpr std::string_view kProcess = "process";
+inline constexpr std::string_view kSingleInstance = "single-instance";
+inline constexpr std::string_view kDeepLink = "deep-link";
+inline constexpr std::string_view kOpener = "opener";
+}  // namespace service
+
+// The label of the host's main window, the window the grants, the dialogs and the deep links refer to.
+inline constexpr std::string_view kMainWindowLabel = "main";
+
 // Which native commands documents in a window may call. A grant names one window label and whether it
 // covers documents of the host's own origin only (local) — a remote URL is never named.
 struct CommandGrant {
@@ -34,7 +47,7 @@ struct HostConfig {
   std::string packageDescription;
   std::string buildPackageName;
 
-  // Settings per service name ("deep-link", "updater", ...), each a JSON object text.
+  // Settings per service name (service::kDeepLink, service::kUpdater, ...), each a JSON object text.
   std::map<std::string, std::string> serviceSettings;
   std::vector<CommandGrant> grants;
 

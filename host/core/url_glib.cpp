@@ -8,24 +8,14 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "gobject_ptr.h"
 #include "url.h"
 
 namespace vl {
 namespace {
-
-struct UriUnref {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using UriPtr = std::unique_ptr<GUri, UriUnref>;
-
-struct GFree {
-  void operator()(char* text) const { g_free(text); }
-};
-using GCharPtr = std::unique_ptr<char, GFree>;
 
 // Path, query, fragment and user info stay exactly as written (percent-encoded); only the host is
 // decoded and, when it is an internationalised name, converted to its ASCII form by GUri.
@@ -154,9 +144,9 @@ std::optional<Url> fromUri(GUri* uri) {
   return url;
 }
 
-UriPtr parseUri(std::string_view text) {
+GUriPtr parseUri(std::string_view text) {
   const std::string owned(text);
-  return UriPtr(g_uri_parse(owned.c_str(), kParseFlags, nullptr));
+  return GUriPtr(g_uri_parse(owned.c_str(), kParseFlags, nullptr));
 }
 
 }  // namespace
@@ -164,7 +154,7 @@ UriPtr parseUri(std::string_view text) {
 std::optional<Url> parseUrl(std::string_view text) {
   if (text.empty() || hasControlOrSpace(text)) return std::nullopt;
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
-  UriPtr uri = parseUri(text);
+  GUriPtr uri = parseUri(text);
   if (!uri) return std::nullopt;
   if (isSpecialScheme(lowerAscii(g_uri_get_scheme(uri.get()))) && hasBackslashBeforeQuery(text)) {
     return std::nullopt;
@@ -174,7 +164,7 @@ std::optional<Url> parseUrl(std::string_view text) {
 
 Url withQuery(const Url& url, const std::optional<std::string>& query, bool dropFragment) {
   // Re-parse the serialised text so that parts the value does not carry (user info) survive.
-  UriPtr uri = parseUri(url.text);
+  GUriPtr uri = parseUri(url.text);
   Url next = url;
   next.query = query;
   if (dropFragment) next.fragment.reset();

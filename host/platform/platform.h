@@ -71,7 +71,8 @@ class App {
   virtual ~App() = default;
 
   // App-wide events; deep-link events are delivered on the main thread.
-  virtual void listenEvent(const std::string& name, std::function<void(const std::string& payload)> handler) = 0;
+  virtual void listenEvent(const std::string& name,
+                           std::function<void(const std::string& payload)> handler) = 0;
 
   virtual Result<WindowLabel> createWebViewWindow(WebViewWindowOptions options) = 0;
   virtual std::optional<WindowLabel> findWindow(const std::string& label) = 0;
@@ -126,8 +127,8 @@ class App {
 
 // The services a host registers, by the names under which the configuration carries their settings.
 struct ServiceEntry {
-  std::string name;  // "updater", "dialog", "process", "single-instance", "deep-link", "opener"
-  // Only for "single-instance": called off the main thread with a second launch's arguments (the
+  std::string name;  // one of the names in vl::service (host_config.h)
+  // Only for the single-instance service: called off the main thread with a second launch's arguments (the
   // program path first) and working directory.
   std::function<void(AppHandle, std::vector<std::string> args, std::string cwd)> onSecondLaunch;
 };

@@ -2,9 +2,17 @@
 // in the window the grant names may call commands, and never the withheld ones.
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import http from 'node:http';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { repoRoot } from '../support/paths.js';
 import { startXvfb } from '../support/xvfb.js';
 import { startDriver } from '../support/webdriver.js';
 import { harnessBinary, makeHostEnv } from '../support/host.js';
+
+// The project's version, which the harness carries as the host does.
+const projectVersion = readFileSync(path.join(repoRoot, 'CMakeLists.txt'), 'utf8').match(
+  /^project\(\S+ VERSION (\S+)/m,
+)[1];
 
 // Calls a command from the current document and resolves with the parsed answer.
 const askScript = `
@@ -53,7 +61,7 @@ describe('a document of the host origin in window "main"', () => {
       'window.__bridgeDone.then(() => arguments[0](window.__bridge));',
     );
     expect(answers['window.title']).toEqual({ ok: true, value: 'Velmora Desktop' });
-    expect(answers['app.version']).toEqual({ ok: true, value: '0.1.1' });
+    expect(answers['app.version']).toEqual({ ok: true, value: projectVersion });
   });
 
   test.each(['dialog.message', 'updater.check', 'process.exit', 'no.such.command'])(

@@ -1,8 +1,14 @@
 // Window operations and closures requested from a worker thread run on the main thread, in the order
 // they were requested, while the worker waits for the operations that return a result.
 import { afterAll, beforeAll, expect, test } from 'vitest';
+import path from 'node:path';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { buildDir } from '../support/devsuite.js';
 import { startXvfb } from '../support/xvfb.js';
-import { harnessBinary, launch, makeHostEnv } from '../support/host.js';
+import { eventually, harnessBinary, launch, makeHostEnv, windowsOf } from '../support/host.js';
+
+const closeWindowTool = path.join(buildDir, 'host/tests/x11-close-window');
 
 let xvfb;
 let host;
@@ -25,4 +31,17 @@ test('a worker mixing queued closures and awaited navigations sees them run in r
   expect(order.split(',').map(Number)).toEqual(Array.from({ length: 30 }, (_, i) => i + 1));
   expect(onMain).toBe('true');
   expect(harness.output()).not.toMatch(/navigation failed|overtook/);
+});
+
+// The setup step's listener keeps a copy of the app's handle, as the host's deep-link listener does;
+// the loop's end must drop it so that the application can let the app go.
+test('closing the last window ends the loop and nothing keeps the app alive', async () => {
+  const copy = launch(harnessBinary, [], host.env);
+  await copy.waitFor(/^ready$/m);
+  const [window] = await eventually(() => windowsOf(host.env, copy.pid).then((w) => w.length && w), {
+    what: 'the harness window',
+  });
+  await promisify(execFile)(closeWindowTool, [window], { env: host.env });
+  expect(await copy.exited).toEqual({ code: 0, signal: null });
+  expect(copy.output()).toMatch(/^app released=true$/m);
 });

@@ -1,11 +1,10 @@
 #include "endpoint.h"
 
-#include <glib.h>
-
 #include <array>
 #include <charconv>
-#include <memory>
 #include <utility>
+
+#include "url.h"
 
 namespace vl::update {
 namespace {
@@ -57,19 +56,13 @@ std::string expandEndpoint(std::string_view endpoint, const EndpointValues& valu
 }
 
 bool isAllowedUpdateUrl(std::string_view text, bool allowLoopbackHttp) {
-  // GUri reads the authority the way a browser and libcurl do (user information before the last "@"),
-  // so "http://127.0.0.1@example.com/" is seen as the remote host it is.
-  std::string owned(text);
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(owned.c_str(), G_URI_FLAGS_NONE, nullptr),
-                                                    &g_uri_unref);
-  if (!uri) return false;
-  const char* scheme = g_uri_get_scheme(uri.get());
-  const char* host = g_uri_get_host(uri.get());
-  if (!scheme || !host || !*host) return false;
-  std::string lowerScheme(scheme);
-  for (char& c : lowerScheme) c = static_cast<char>(g_ascii_tolower(c));
-  if (lowerScheme == "https") return true;
-  return allowLoopbackHttp && lowerScheme == "http" && isLoopbackIpv4(host);
+  // The same reader as the navigation policy: it takes the authority as a browser and libcurl do (user
+  // information before the last "@", so "http://127.0.0.1@example.com/" is the remote host it is) and
+  // refuses what a browser would read differently, such as "0x7f.1" for a loopback address.
+  const auto url = parseUrl(text);
+  if (!url || url->host.empty()) return false;
+  if (url->scheme == "https") return true;
+  return allowLoopbackHttp && url->scheme == "http" && isLoopbackIpv4(url->host);
 }
 
 bool buildAllowsLoopbackHttp() {

@@ -6,6 +6,11 @@ namespace vl::platform::fake {
 
 FakeApp::FakeApp(SemVer version) : version_(std::move(version)) {}
 
+AppHandle FakeApp::handle() {
+  // An aliasing pointer with no owner: copies point at this app but never keep it alive.
+  return AppHandle(std::shared_ptr<App>(), this);
+}
+
 std::vector<std::string> FakeApp::calls() const {
   std::lock_guard lock(mutex_);
   return calls_;
@@ -26,6 +31,11 @@ std::optional<FakeWindow> FakeApp::window(const std::string& label) const {
 std::vector<MessageDialog> FakeApp::dialogs() const {
   std::lock_guard lock(mutex_);
   return dialogs_;
+}
+
+std::vector<UpdateRelease> FakeApp::installed() const {
+  std::lock_guard lock(mutex_);
+  return installed_;
 }
 
 std::optional<std::string> FakeApp::focusedWindow() const {
@@ -77,29 +87,42 @@ NewWindowDecision FakeApp::pageOpensWindow(const std::string& label, const std::
   return handler(*parsed, WindowFeatures{});
 }
 
-void FakeApp::queueDialogAnswer(bool accepted) {
+void FakeApp::queueDialogEnd(DialogEnd end) {
   std::lock_guard lock(mutex_);
-  dialogAnswers_.push_back(accepted);
+  dialogEnds_.push_back(end);
 }
 
-void FakeApp::answerDialog(bool accepted) {
-  std::function<void(bool)> done;
+void FakeApp::endDialog(DialogEnd end) {
+  std::optional<OpenDialog> open;
   {
     std::lock_guard lock(mutex_);
     if (openDialogs_.empty()) return;
-    done = std::move(openDialogs_.front());
+    open = std::move(openDialogs_.front());
     openDialogs_.pop_front();
   }
-  done(accepted);
+  finishDialog(std::move(*open), end);
 }
 
-void FakeApp::dropDialogs() {
-  std::deque<std::function<void(bool)>> dropped;
-  {
-    std::lock_guard lock(mutex_);
-    dropped.swap(openDialogs_);
+void FakeApp::finishDialog(OpenDialog open, DialogEnd end) {
+  const std::string& title = open.dialog.title;
+  switch (end) {
+    case DialogEnd::Accept:
+      record("dialog " + title + ": " + open.dialog.okLabel.value_or("OK"));
+      open.done(true);
+      break;
+    case DialogEnd::Later:
+      record("dialog " + title + ": " + open.dialog.cancelLabel.value_or("(no such button)"));
+      open.done(false);
+      break;
+    case DialogEnd::Close:
+      record("dialog " + title + ": closed");
+      open.done(false);
+      break;
+    case DialogEnd::NoAnswer:
+      record("dialog " + title + ": no answer");
+      // The callback is destroyed here, outside the lock, never called.
+      break;
   }
-  // The callbacks are destroyed here, outside the lock, never called.
 }
 
 void FakeApp::setUpdateCheck(Result<std::optional<UpdateRelease>> result) {
@@ -110,6 +133,11 @@ void FakeApp::setUpdateCheck(Result<std::optional<UpdateRelease>> result) {
 void FakeApp::setInstallResult(Result<void> result) {
   std::lock_guard lock(mutex_);
   installResult_ = std::move(result);
+}
+
+void FakeApp::setUpdateHooks(UpdateHooks hooks) {
+  std::lock_guard lock(mutex_);
+  updateHooks_ = std::move(hooks);
 }
 
 std::size_t FakeApp::pendingTasks() const {
@@ -127,20 +155,6 @@ void FakeApp::runSpawnedTasks() {
       tasks_.pop_front();
     }
     task();
-  }
-}
-
-void FakeApp::releaseHandlers() {
-  std::multimap<std::string, std::function<void(const std::string&)>> listeners;
-  std::map<std::string, FakeWindow> windows;
-  std::deque<std::function<void()>> tasks;
-  std::deque<std::function<void(bool)>> dialogs;
-  {
-    std::lock_guard lock(mutex_);
-    listeners.swap(listeners_);
-    windows.swap(windows_);
-    tasks.swap(tasks_);
-    dialogs.swap(openDialogs_);
   }
 }
 
@@ -266,36 +280,54 @@ void FakeApp::runOnMainThread(std::function<void()> closure) {
 
 std::future<void> FakeApp::runBlockingJob(std::function<void()> job) {
   record("runBlockingJob");
+  if (auto failure = takeFailure(Op::RunBlockingJob)) {
+    std::promise<void> failed;
+    failed.set_exception(std::make_exception_ptr(std::runtime_error(failure->message)));
+    return failed.get_future();
+  }
   // A thread of its own, as on the real pool: the job may wait for something the test does later.
   return std::async(std::launch::async, std::move(job));
 }
 
 void FakeApp::showMessageDialog(MessageDialog dialog, std::function<void(bool accepted)> done) {
   record("showMessageDialog " + dialog.title);
-  std::optional<bool> answer;
+  std::optional<DialogEnd> end;
+  OpenDialog open{dialog, std::move(done)};
   {
     std::lock_guard lock(mutex_);
     dialogs_.push_back(std::move(dialog));
-    if (!dialogAnswers_.empty()) {
-      answer = dialogAnswers_.front();
-      dialogAnswers_.pop_front();
-    } else {
-      openDialogs_.push_back(std::move(done));
+    if (dialogEnds_.empty()) {
+      openDialogs_.push_back(std::move(open));
+      return;
     }
+    end = dialogEnds_.front();
+    dialogEnds_.pop_front();
   }
-  if (answer) done(*answer);
+  finishDialog(std::move(open), *end);
 }
 
 Result<std::optional<UpdateRelease>> FakeApp::checkForUpdate() {
   record("checkForUpdate");
   if (auto failure = takeFailure(Op::CheckForUpdate)) return *failure;
-  std::lock_guard lock(mutex_);
-  return updateCheck_;
+  std::function<Result<std::optional<UpdateRelease>>()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    if (!updateHooks_.check) return updateCheck_;
+    hook = updateHooks_.check;
+  }
+  return hook();
 }
 
 Result<void> FakeApp::installUpdate(const UpdateRelease& release) {
   record("installUpdate " + release.version);
+  std::function<Result<void>(const UpdateRelease&)> hook;
+  {
+    std::lock_guard lock(mutex_);
+    installed_.push_back(release);
+    hook = updateHooks_.install;
+  }
   if (auto failure = takeFailure(Op::InstallUpdate)) return *failure;
+  if (hook) return hook(release);
   std::lock_guard lock(mutex_);
   return installResult_;
 }
@@ -318,7 +350,7 @@ class FakeApplication : public Application {
     backend_.calls_.push_back("run");
     auto setup = backend_.definition_.setup;
     if (!setup) return backend_.exitStatus_;
-    auto result = setup(backend_.app_);
+    auto result = setup(backend_.app_->handle());
     if (!result) {
       backend_.calls_.push_back("setup failed: " + result.error().message);
       return 1;
@@ -332,12 +364,12 @@ class FakeApplication : public Application {
 
 FakeBackend::FakeBackend() : app_(std::make_shared<FakeApp>()) {}
 
-FakeBackend::~FakeBackend() { app_->releaseHandlers(); }
+FakeBackend::~FakeBackend() = default;
 
 void FakeBackend::secondLaunch(std::vector<std::string> args, std::string cwd) {
   for (const auto& service : definition_.services) {
-    if (service.name == "single-instance" && service.onSecondLaunch) {
-      service.onSecondLaunch(app_, std::move(args), std::move(cwd));
+    if (service.name == vl::service::kSingleInstance && service.onSecondLaunch) {
+      service.onSecondLaunch(app_->handle(), std::move(args), std::move(cwd));
       return;
     }
   }

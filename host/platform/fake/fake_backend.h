@@ -6,6 +6,10 @@
 // what an update check and an install return. Nothing here needs a display. `fatal` throws FatalStop
 // and `restartApp` throws RestartRequested, so that a test sees where the real platform would end the
 // process.
+//
+// A FakeApp is owned by its test, and the handles it gives the host (handle()) do not own it: the
+// handlers the host registers keep copies of their handle, and on the real platform those copies are
+// dropped when the event loop ends. Here the test's end ends the app, handlers and all.
 
 #include <condition_variable>
 #include <deque>
@@ -40,6 +44,21 @@ enum class Op {
   OpenWithSystem,
   CheckForUpdate,
   InstallUpdate,
+  RunBlockingJob,  // the job never runs; its future holds an exception
+};
+
+// How a message dialog ends.
+enum class DialogEnd {
+  Accept,    // the accepting button ("OK" or the custom okLabel)
+  Later,     // the other button (the custom cancelLabel)
+  Close,     // the dialog's window is closed without a button
+  NoAnswer,  // the dialog goes away without ever calling back
+};
+
+// What checkForUpdate and installUpdate do, when a test wants more than fixed results (a real updater).
+struct UpdateHooks {
+  std::function<Result<std::optional<UpdateRelease>>()> check;
+  std::function<Result<void>(const UpdateRelease&)> install;
 };
 
 struct FakeWindow {
@@ -52,12 +71,19 @@ struct FakeWindow {
 class FakeApp : public App {
  public:
   explicit FakeApp(SemVer version = {});
+  FakeApp(const FakeApp&) = delete;
+  FakeApp& operator=(const FakeApp&) = delete;
+
+  // A handle for the host's logic; it does not keep the app alive (see above).
+  AppHandle handle();
 
   // --- what the host did ---
   std::vector<std::string> calls() const;
   void clearCalls();
   std::optional<FakeWindow> window(const std::string& label) const;
   std::vector<MessageDialog> dialogs() const;
+  // The releases installUpdate was asked to install, in order.
+  std::vector<UpdateRelease> installed() const;
   std::optional<std::string> focusedWindow() const;
 
   // --- the platform's part ---
@@ -73,20 +99,19 @@ class FakeApp : public App {
   bool pageNavigates(const std::string& label, const std::string& url);
   // The page asks for a new window; returns the host's answer.
   NewWindowDecision pageOpensWindow(const std::string& label, const std::string& url);
-  // Answers for the next dialogs, in order. A dialog shown with no queued answer stays open until
-  // answerDialog is called (from any thread); dropDialogs ends open dialogs without an answer.
-  void queueDialogAnswer(bool accepted);
-  void answerDialog(bool accepted);
-  void dropDialogs();
+  // How the next dialogs end, in order. A dialog shown with none queued stays open until endDialog is
+  // called (from any thread). Each end is recorded as a call: "dialog <title>: <button label>",
+  // "dialog <title>: closed" or "dialog <title>: no answer".
+  void queueDialogEnd(DialogEnd end);
+  void endDialog(DialogEnd end);
   void setUpdateCheck(Result<std::optional<UpdateRelease>> result);
   void setInstallResult(Result<void> result);
+  void setUpdateHooks(UpdateHooks hooks);
   // Set by the backend from the configuration when the application is built, before anything runs.
   void setPackageVersion(SemVer version);
   // Tasks given to spawnTask are kept until a test runs them.
   std::size_t pendingTasks() const;
   void runSpawnedTasks();
-  // Breaks the reference cycles between the app and the handlers that hold copies of its handle.
-  void releaseHandlers();
 
   // --- App ---
   void listenEvent(const std::string& name, std::function<void(const std::string&)> handler) override;
@@ -121,8 +146,17 @@ class FakeApp : public App {
   std::vector<std::string> launchUrls_;
   std::deque<std::function<void()>> tasks_;
   std::vector<MessageDialog> dialogs_;
-  std::deque<bool> dialogAnswers_;
-  std::deque<std::function<void(bool)>> openDialogs_;
+  struct OpenDialog {
+    MessageDialog dialog;
+    std::function<void(bool)> done;
+  };
+  // Called without the lock held: records how the dialog ended and calls back (or drops the callback).
+  void finishDialog(OpenDialog open, DialogEnd end);
+
+  std::deque<DialogEnd> dialogEnds_;
+  std::deque<OpenDialog> openDialogs_;
+  UpdateHooks updateHooks_;
+  std::vector<UpdateRelease> installed_;
   Result<std::optional<UpdateRelease>> updateCheck_{std::optional<UpdateRelease>{}};
   Result<void> installResult_;
   SemVer version_;

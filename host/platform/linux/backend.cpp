@@ -79,7 +79,7 @@ class LinuxBackend final : public Backend {
 
     std::unique_ptr<InstanceListener> listener;
     for (auto& service : definition.services) {
-      if (service.name != "single-instance") continue;  // the others need nothing started
+      if (service.name != vl::service::kSingleInstance) continue;  // the others need nothing started
       auto claimed = claimSingleInstance(config, service, app);
       if (!claimed) return claimed.error();
       listener = std::move(*claimed);

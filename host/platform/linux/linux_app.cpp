@@ -19,7 +19,7 @@ LinuxApp::~LinuxApp() = default;
 
 void LinuxApp::listenEvent(const std::string& name, std::function<void(const std::string& payload)> handler) {
   std::lock_guard lock(eventsMutex_);
-  listeners_[name].push_back(std::move(handler));
+  if (!closed_) listeners_[name].push_back(std::move(handler));
 }
 
 void LinuxApp::emitEvent(const std::string& name, const std::string& payload) {
@@ -50,7 +50,10 @@ Result<WindowLabel> LinuxApp::createOnMainThread(WebViewWindowOptions options) {
     contextOptions.versionMinor = static_cast<unsigned>(config_.version.minor);
     contextOptions.versionPatch = static_cast<unsigned>(config_.version.patch);
     contextOptions.automation = launch_.automation;
-    contextOptions.automationView = [this] { return viewOf("main") ? viewOf("main") : firstView(); };
+    contextOptions.automationView = [this] {
+      auto* main = viewOf(std::string(kMainWindowLabel));
+      return main ? main : firstView();
+    };
     auto context = WebContext::create(std::move(contextOptions));
     if (!context) return context.error();
     context_ = std::move(*context);
@@ -138,7 +141,7 @@ std::future<void> LinuxApp::runBlockingJob(std::function<void()> job) {
 
 void LinuxApp::showMessageDialog(MessageDialog dialog, std::function<void(bool accepted)> done) {
   dispatcher_.post([this, dialog = std::move(dialog), done = std::move(done)]() mutable {
-    auto found = windows_.find("main");
+    auto found = windows_.find(std::string(kMainWindowLabel));
     GtkWidget* parent = found != windows_.end() ? found->second->widget() : nullptr;
     presentMessageDialog(parent, dialog, std::move(done));
   });
@@ -189,6 +192,13 @@ void LinuxApp::windowDestroyed(const std::string& label) {
 
 void LinuxApp::shutdown() {
   dispatcher_.stop();
+  decltype(listeners_) listeners;
+  {
+    std::lock_guard lock(eventsMutex_);
+    listeners.swap(listeners_);
+    closed_ = true;
+  }
+  // The windows' deciders and new-window handlers hold the app's handle too.
   windows_.clear();
   context_.reset();
 }

@@ -63,7 +63,8 @@ class LinuxApp final : public App, public std::enable_shared_from_this<LinuxApp>
   WebKitWebView* firstView();
   // Main thread only: called when a window's widget is gone.
   void windowDestroyed(const std::string& label);
-  // Main thread only, from the loop's end: closes what is left.
+  // Main thread only, from the loop's end: closes what is left and drops every handler the host gave
+  // it. Those handlers keep copies of the app's handle, so until they go the app keeps itself alive.
   void shutdown();
 
  private:
@@ -82,6 +83,7 @@ class LinuxApp final : public App, public std::enable_shared_from_this<LinuxApp>
 
   std::mutex eventsMutex_;
   std::map<std::string, std::vector<std::function<void(const std::string&)>>> listeners_;
+  bool closed_ = false;  // after shutdown: new listeners are dropped at once
 };
 
 }  // namespace vl::platform::linux_gtk

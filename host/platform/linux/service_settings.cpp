@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string_view>
 
 namespace vl::platform::linux_gtk {
 namespace {
@@ -37,8 +38,9 @@ Result<json> settingsOf(const HostConfig& config, const std::string& name) {
 }  // namespace
 
 Result<CheckedServices> checkServices(const std::vector<ServiceEntry>& services, const HostConfig& config) {
-  static const std::set<std::string> known{"updater",         "dialog",    "process",
-                                           "single-instance", "deep-link", "opener"};
+  static const std::set<std::string_view> known{vl::service::kUpdater,  vl::service::kDialog,
+                                                vl::service::kProcess,  vl::service::kSingleInstance,
+                                                vl::service::kDeepLink, vl::service::kOpener};
   CheckedServices checked;
   std::set<std::string> seen;
   for (const auto& service : services) {
@@ -47,15 +49,15 @@ Result<CheckedServices> checkServices(const std::vector<ServiceEntry>& services,
       return fail("the service \"" + service.name + "\" is registered twice");
     auto settings = settingsOf(config, service.name);
     if (!settings) return settings.error();
-    if (service.name == "deep-link") {
+    if (service.name == vl::service::kDeepLink) {
       json schemes = memberAt(*settings, {"desktop", "schemes"});
       if (!isStringList(schemes, true)) {
         return fail("the service \"deep-link\" needs a non-empty list of schemes in desktop.schemes");
       }
       checked.deepLinkSchemes = schemes.get<std::vector<std::string>>();
     }
-    if (service.name == "updater") checked.updater = true;
-    if (service.name == "single-instance") {
+    if (service.name == vl::service::kUpdater) checked.updater = true;
+    if (service.name == vl::service::kSingleInstance) {
       if (!service.onSecondLaunch)
         return fail("the service \"single-instance\" needs a second-launch callback");
       checked.singleInstance = true;

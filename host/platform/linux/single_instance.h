@@ -9,9 +9,9 @@
 #include <thread>
 #include <variant>
 
-#include "gobject_ptr.h"
 #include "result.h"
 #include "single_instance_protocol.h"
+#include "unique_fd.h"
 
 namespace vl::platform::linux_gtk {
 

@@ -27,9 +27,8 @@ void serveLocalOrigin(WebKitURISchemeRequest* request, gpointer userData) {
     return;
   }
   auto size = static_cast<gint64>(body->size());
-  auto* bytes = g_bytes_new(body->data(), body->size());
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  GBytesPtr bytes(g_bytes_new(body->data(), body->size()));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   webkit_uri_scheme_request_finish(request, stream.get(), size, mimeTypeForPath(path).c_str());
 }
 
@@ -41,12 +40,11 @@ WebKitWebView* automationCreateView(WebKitAutomationSession*, gpointer userData)
 
 void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer userData) {
   const auto* options = static_cast<const WebContextOptions*>(userData);
-  auto* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, options->applicationName.c_str());
-  webkit_application_info_set_version(info, options->versionMajor, options->versionMinor,
+  GHandle<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), options->applicationName.c_str());
+  webkit_application_info_set_version(info.get(), options->versionMajor, options->versionMinor,
                                       options->versionPatch);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(automationCreateView), userData);
 }
 #endif

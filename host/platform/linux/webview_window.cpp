@@ -74,10 +74,9 @@ void setDefaultIcon(GtkWindow* window, const HostConfig& config) {
   auto expected =
       static_cast<std::size_t>(config.iconWidth) * static_cast<std::size_t>(config.iconHeight) * 4;
   if (config.iconWidth <= 0 || config.iconHeight <= 0 || config.iconRgba.size() != expected) return;
-  GBytes* bytes = g_bytes_new_static(config.iconRgba.data(), config.iconRgba.size());
-  GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, config.iconWidth,
-                                                       config.iconHeight, config.iconWidth * 4));
-  g_bytes_unref(bytes);
+  GBytesPtr bytes(g_bytes_new_static(config.iconRgba.data(), config.iconRgba.size()));
+  GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_bytes(
+      bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, config.iconWidth, config.iconHeight, config.iconWidth * 4));
   gtk_window_set_icon(window, icon.get());
 }
 
@@ -87,10 +86,10 @@ WebViewWindow::WebViewWindow(LinuxApp& app, WebContext& context, WebViewWindowOp
     : app_(app), options_(std::move(options)) {
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   for (const auto& source : options_.topLevelInitScripts) {
-    auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content.get(), script);
-    webkit_user_script_unref(script);
+    GHandle<WebKitUserScript, webkit_user_script_unref> script(
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content.get(), script.get());
   }
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                        "user-content-manager", content.get(), "is-controlled-by-automation",

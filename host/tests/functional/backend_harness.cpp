@@ -11,7 +11,8 @@
 // operations that it waits for, and the main thread reports the order in which the closures ran.
 // Standard output, one line each, for the tests to read: "ready", "second-launch <args JSON>",
 // "new-window <url>", "dialog accepted=<true|false>",
-// "order <n,n,...> main=<true|false>".
+// "order <n,n,...> main=<true|false>", and once the loop has ended and the application is gone,
+// "app released=<true|false>": whether anything still kept the app alive.
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +57,7 @@ void say(const std::string& line) {
 HostConfig harnessConfig() {
   HostConfig config;
   config.productName = "Velmora Desktop";
-  config.version = *parseSemVer("0.1.1");
+  config.version = *parseSemVer(VL_HARNESS_VERSION);
   config.identifier = "com.velmora.desktop";
   config.packageName = "Velmora Desktop";
   config.buildPackageName = "velmora-desktop";
@@ -122,7 +123,13 @@ void mixFromWorker(AppHandle app, Url start) {
   });
 }
 
+// The app as the setup step saw it, to tell at the end whether the application let it go.
+std::weak_ptr<App> seenApp;
+
 Result<void> setup(AppHandle app) {
+  seenApp = app;
+  // As the host does, an app-wide listener whose closure keeps a copy of the app's handle.
+  app->listenEvent("deep-link://new-url", [app](const std::string&) { (void)app->findWindow("main"); });
   const char* url = std::getenv("VL_HARNESS_URL");
   auto start = parseUrl(url && *url ? url : "vlhost://app/index.html");
   if (!start) return fail("VL_HARNESS_URL does not parse");
@@ -165,5 +172,8 @@ int main(int argc, char** argv) {
       .setup(setup);
   auto application = backend->build(builder.take(), harnessConfig());
   if (!application) backend->fatal("error while running Velmora Desktop: " + application.error().message);
-  return (*application)->run();
+  const int status = (*application)->run();
+  application->reset();
+  say(std::string("app released=") + (seenApp.expired() ? "true" : "false"));
+  return status;
 }

@@ -21,7 +21,7 @@ vl::HostConfig shipped() {
 TEST(HostConfig, identity_and_package_information) {
   const auto config = shipped();
   EXPECT_EQ(config.productName, "Velmora Desktop");
-  EXPECT_EQ(config.version.toString(), "0.1.1");
+  EXPECT_EQ(config.version.toString(), VL_PROJECT_VERSION);
   EXPECT_EQ(config.identifier, "com.velmora.desktop");
   EXPECT_EQ(config.packageName, "Velmora Desktop");
   EXPECT_EQ(config.packageAuthors, "Velmora");
@@ -114,6 +114,6 @@ TEST(HostConfig, the_embedded_page_is_looked_up_by_exact_path) {
 TEST(HostSettings, profile_values) {
   EXPECT_TRUE(vl::settings::kStartUrl.ends_with("/desktop/"));
   EXPECT_EQ(vl::settings::kHostScheme, "velmoradesktop");
-  EXPECT_EQ(vl::settings::kVersion, "0.1.1");
+  EXPECT_EQ(vl::settings::kVersion, VL_PROJECT_VERSION);
   EXPECT_NE(vl::settings::kStartUrl.find("://" + std::string(vl::settings::kSuiteDomain)), std::string::npos);
 }

@@ -8,16 +8,16 @@
 
 using vl::parseDeepLinkPayload;
 using vl::parseUrl;
+using vl::platform::fake::FakeApp;
 using vl::platform::fake::Op;
 using vl::test::callsStartingWith;
-using vl::test::ScopedFakeApp;
 
 namespace {
 
 constexpr const char* kStart = "https://velmora.app/desktop/";
 
 // A fake app with the main window open on the start URL and no calls recorded yet.
-void openMainWindow(ScopedFakeApp& app, bool withPolicy = false) {
+void openMainWindow(FakeApp& app, bool withPolicy = false) {
   vl::platform::WebViewWindowOptions options;
   options.label = "main";
   options.url = *parseUrl(kStart);
@@ -29,11 +29,11 @@ void openMainWindow(ScopedFakeApp& app, bool withPolicy = false) {
       return vl::decideNavigation(handle, destinations, url);
     };
   }
-  ASSERT_TRUE(app->createWebViewWindow(std::move(options)));
-  app->clearCalls();
+  ASSERT_TRUE(app.createWebViewWindow(std::move(options)));
+  app.clearCalls();
 }
 
-void deliver(ScopedFakeApp& app, const char* link) {
+void deliver(FakeApp& app, const char* link) {
   const auto url = parseUrl(link);
   ASSERT_TRUE(url) << link;
   vl::handleDeepLink(app.handle(), *url, kStart);
@@ -125,75 +125,75 @@ TEST(DeepLinkTarget, only_the_query_travels) {
 }
 
 TEST(HandleDeepLink, navigates_then_unminimises_then_focuses) {
-  ScopedFakeApp app;
+  FakeApp app;
   openMainWindow(app);
-  app->minimize("main");
+  app.minimize("main");
   deliver(app, "velmoradesktop://auth-callback?code=abc");
-  EXPECT_EQ(app->calls(), navigate("https://velmora.app/desktop/?code=abc"));
-  EXPECT_EQ(app->window("main")->currentUrl, "https://velmora.app/desktop/?code=abc");
-  EXPECT_FALSE(app->window("main")->minimized);
-  EXPECT_EQ(app->focusedWindow(), "main");
+  EXPECT_EQ(app.calls(), navigate("https://velmora.app/desktop/?code=abc"));
+  EXPECT_EQ(app.window("main")->currentUrl, "https://velmora.app/desktop/?code=abc");
+  EXPECT_FALSE(app.window("main")->minimized);
+  EXPECT_EQ(app.focusedWindow(), "main");
 }
 
 TEST(HandleDeepLink, the_target_passes_the_navigation_policy) {
-  ScopedFakeApp app;
+  FakeApp app;
   openMainWindow(app, /*withPolicy=*/true);
   deliver(app, "velmoradesktop://auth-callback?code=abc");
-  EXPECT_EQ(app->window("main")->currentUrl, "https://velmora.app/desktop/?code=abc");
-  EXPECT_TRUE(app->window("main")->refusedLoads.empty());
-  EXPECT_EQ(callsStartingWith(app->calls(), {"openWithSystem"}), std::vector<std::string>{});
+  EXPECT_EQ(app.window("main")->currentUrl, "https://velmora.app/desktop/?code=abc");
+  EXPECT_TRUE(app.window("main")->refusedLoads.empty());
+  EXPECT_EQ(callsStartingWith(app.calls(), {"openWithSystem"}), std::vector<std::string>{});
 }
 
 TEST(HandleDeepLink, each_failure_is_ignored_and_the_next_step_still_runs) {
   for (Op op : {Op::NavigateTo, Op::UnminimizeWindow, Op::FocusWindow}) {
-    ScopedFakeApp app;
+    FakeApp app;
     openMainWindow(app);
-    app->failOperation(op, "failed", 1);
+    app.failOperation(op, "failed", 1);
     deliver(app, "velmoradesktop://auth-callback?n=1");
     deliver(app, "velmoradesktop://auth-callback?n=2");
     auto want = navigate("https://velmora.app/desktop/?n=1");
     const auto second = navigate("https://velmora.app/desktop/?n=2");
     want.insert(want.end(), second.begin(), second.end());
-    EXPECT_EQ(app->calls(), want);
-    EXPECT_EQ(app->window("main")->currentUrl, "https://velmora.app/desktop/?n=2");
+    EXPECT_EQ(app.calls(), want);
+    EXPECT_EQ(app.window("main")->currentUrl, "https://velmora.app/desktop/?n=2");
   }
 }
 
 TEST(HandleDeepLink, without_a_main_window_the_link_is_dropped) {
-  ScopedFakeApp app;
+  FakeApp app;
   deliver(app, "velmoradesktop://auth-callback?code=abc");
-  EXPECT_EQ(app->calls(), std::vector<std::string>{"findWindow main"});
+  EXPECT_EQ(app.calls(), std::vector<std::string>{"findWindow main"});
 }
 
 TEST(HandleDeepLink, links_of_other_schemes_do_nothing) {
-  ScopedFakeApp app;
+  FakeApp app;
   openMainWindow(app);
   deliver(app, "https://evil.example/?code=abc");
   deliver(app, "mailto:x@y.z");
-  EXPECT_TRUE(app->calls().empty());
+  EXPECT_TRUE(app.calls().empty());
 }
 
 TEST(HandleDeepLink, the_same_link_twice_loads_twice) {
-  ScopedFakeApp app;
+  FakeApp app;
   openMainWindow(app);
   deliver(app, "velmoradesktop://auth-callback?code=abc");
   deliver(app, "velmoradesktop://auth-callback?code=abc");
-  EXPECT_EQ(callsStartingWith(app->calls(), {"navigateTo"}).size(), 2u);
+  EXPECT_EQ(callsStartingWith(app.calls(), {"navigateTo"}).size(), 2u);
 }
 
 TEST(HandleDeepLink, the_shipped_start_url_is_the_base) {
-  ScopedFakeApp app;
+  FakeApp app;
   openMainWindow(app);
   vl::handleDeepLink(app.handle(), *parseUrl("velmoradesktop://auth-callback?code=q"));
   const std::string want = std::string(vl::settings::kStartUrl) + "?code=q";
-  EXPECT_EQ(callsStartingWith(app->calls(), {"navigateTo"}),
+  EXPECT_EQ(callsStartingWith(app.calls(), {"navigateTo"}),
             std::vector<std::string>{"navigateTo main " + want});
 }
 
 TEST(OnSecondLaunch, links_among_the_arguments_are_handled_then_the_window_takes_the_focus) {
-  ScopedFakeApp app;
+  FakeApp app;
   openMainWindow(app);
-  app->minimize("main");
+  app.minimize("main");
   vl::onSecondLaunch(app.handle(),
                      {"/usr/bin/velmora-desktop", "--flag", "velmoradesktop://auth-callback?x=1",
                       "plain words", "velmoradesktop://auth-callback?x=2#f"},
@@ -203,39 +203,39 @@ TEST(OnSecondLaunch, links_among_the_arguments_are_handled_then_the_window_takes
   const auto second = navigate(start + "?x=2");
   want.insert(want.end(), second.begin(), second.end());
   want.insert(want.end(), {"findWindow main", "focusWindow main"});
-  EXPECT_EQ(app->calls(), want);
-  EXPECT_FALSE(app->window("main")->minimized);
+  EXPECT_EQ(app.calls(), want);
+  EXPECT_FALSE(app.window("main")->minimized);
 }
 
 TEST(OnSecondLaunch, without_a_link_the_window_only_takes_the_focus) {
-  ScopedFakeApp app;
+  FakeApp app;
   openMainWindow(app);
-  app->minimize("main");
+  app.minimize("main");
   vl::onSecondLaunch(app.handle(), {"/usr/bin/velmora-desktop"}, "/");
-  EXPECT_EQ(app->calls(), (std::vector<std::string>{"findWindow main", "focusWindow main"}));
-  EXPECT_TRUE(app->window("main")->minimized) << "only a link unminimises";
-  EXPECT_EQ(app->focusedWindow(), "main");
+  EXPECT_EQ(app.calls(), (std::vector<std::string>{"findWindow main", "focusWindow main"}));
+  EXPECT_TRUE(app.window("main")->minimized) << "only a link unminimises";
+  EXPECT_EQ(app.focusedWindow(), "main");
 }
 
 TEST(OnSecondLaunch, a_web_url_is_neither_opened_nor_navigated) {
-  ScopedFakeApp app;
+  FakeApp app;
   openMainWindow(app);
   vl::onSecondLaunch(app.handle(), {"velmora-desktop", "https://evil.example/?code=1"}, "/");
-  EXPECT_EQ(app->calls(), (std::vector<std::string>{"findWindow main", "focusWindow main"}));
-  EXPECT_EQ(app->window("main")->currentUrl, kStart);
+  EXPECT_EQ(app.calls(), (std::vector<std::string>{"findWindow main", "focusWindow main"}));
+  EXPECT_EQ(app.window("main")->currentUrl, kStart);
 }
 
 TEST(OnSecondLaunch, a_failing_focus_and_a_missing_window_are_ignored) {
   {
-    ScopedFakeApp app;
+    FakeApp app;
     openMainWindow(app);
-    app->failOperation(Op::FocusWindow);
+    app.failOperation(Op::FocusWindow);
     vl::onSecondLaunch(app.handle(), {"velmora-desktop"}, "/");
-    EXPECT_EQ(app->calls(), (std::vector<std::string>{"findWindow main", "focusWindow main"}));
+    EXPECT_EQ(app.calls(), (std::vector<std::string>{"findWindow main", "focusWindow main"}));
   }
   {
-    ScopedFakeApp app;
+    FakeApp app;
     vl::onSecondLaunch(app.handle(), {"velmora-desktop", "velmoradesktop://auth-callback?x=1"}, "/");
-    EXPECT_EQ(app->calls(), (std::vector<std::string>{"findWindow main", "findWindow main"}));
+    EXPECT_EQ(app.calls(), (std::vector<std::string>{"findWindow main", "findWindow main"}));
   }
 }

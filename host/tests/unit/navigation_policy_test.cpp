@@ -164,49 +164,49 @@ TEST(NavigationPolicy, shipped_destinations_come_from_the_build_profile) {
 }
 
 TEST(DecideNavigation, refused_web_and_mail_addresses_go_to_the_system_opener_with_their_full_text) {
-  vl::test::ScopedFakeApp app;
+  vl::platform::fake::FakeApp app;
   const char* texts[] = {"https://evil.example:8443/a/b?c=d#e", "mailto:someone@velmora.app?subject=Hi"};
   for (const char* text : texts) {
     const auto url = parseUrl(text);
     ASSERT_TRUE(url);
     EXPECT_FALSE(vl::decideNavigation(app.handle(), kRelease, *url));
   }
-  EXPECT_EQ(app->calls(), (std::vector<std::string>{"openWithSystem https://evil.example:8443/a/b?c=d#e",
-                                                    "openWithSystem mailto:someone@velmora.app?subject=Hi"}));
+  EXPECT_EQ(app.calls(), (std::vector<std::string>{"openWithSystem https://evil.example:8443/a/b?c=d#e",
+                                                   "openWithSystem mailto:someone@velmora.app?subject=Hi"}));
 }
 
 TEST(DecideNavigation, allowed_and_silently_refused_urls_open_nothing) {
-  vl::test::ScopedFakeApp app;
+  vl::platform::fake::FakeApp app;
   EXPECT_TRUE(vl::decideNavigation(app.handle(), kRelease, *parseUrl("https://velmora.app/desktop/")));
   EXPECT_TRUE(vl::decideNavigation(app.handle(), kRelease, *parseUrl("about:blank")));
   EXPECT_FALSE(vl::decideNavigation(app.handle(), kRelease, *parseUrl("tel:+15551234")));
   EXPECT_FALSE(
       vl::decideNavigation(app.handle(), kRelease, *parseUrl("velmoradesktop://auth-callback?code=1")));
-  EXPECT_TRUE(app->calls().empty());
+  EXPECT_TRUE(app.calls().empty());
 }
 
 TEST(DecideNavigation, a_failing_opener_leaves_the_navigation_refused) {
-  vl::test::ScopedFakeApp app;
-  app->failOperation(vl::platform::fake::Op::OpenWithSystem, "no handler for the scheme");
+  vl::platform::fake::FakeApp app;
+  app.failOperation(vl::platform::fake::Op::OpenWithSystem, "no handler for the scheme");
   EXPECT_FALSE(vl::decideNavigation(app.handle(), kRelease, *parseUrl("https://evil.example/")));
-  EXPECT_EQ(app->calls(), (std::vector<std::string>{"openWithSystem https://evil.example/"}));
+  EXPECT_EQ(app.calls(), (std::vector<std::string>{"openWithSystem https://evil.example/"}));
 }
 
 TEST(HandleNewWindow, every_request_goes_to_the_system_opener_and_is_refused) {
-  vl::test::ScopedFakeApp app;
+  vl::platform::fake::FakeApp app;
   const char* texts[] = {"https://velmora.app/desktop/", "https://evil.example/x", "tel:+15551234"};
   for (const char* text : texts) {
     EXPECT_EQ(vl::handleNewWindow(app.handle(), *parseUrl(text), {}),
               vl::platform::NewWindowDecision::Refuse);
   }
-  EXPECT_EQ(app->calls(), (std::vector<std::string>{"openWithSystem https://velmora.app/desktop/",
-                                                    "openWithSystem https://evil.example/x",
-                                                    "openWithSystem tel:+15551234"}));
+  EXPECT_EQ(app.calls(), (std::vector<std::string>{"openWithSystem https://velmora.app/desktop/",
+                                                   "openWithSystem https://evil.example/x",
+                                                   "openWithSystem tel:+15551234"}));
 }
 
 TEST(HandleNewWindow, a_failing_opener_is_ignored) {
-  vl::test::ScopedFakeApp app;
-  app->failOperation(vl::platform::fake::Op::OpenWithSystem);
+  vl::platform::fake::FakeApp app;
+  app.failOperation(vl::platform::fake::Op::OpenWithSystem);
   EXPECT_EQ(vl::handleNewWindow(app.handle(), *parseUrl("https://evil.example/"), {}),
             vl::platform::NewWindowDecision::Refuse);
 }

@@ -29,8 +29,8 @@ TEST(RunHost, hands_the_compiled_in_configuration_to_the_platform) {
   (void)vl::runHost(backend);
   ASSERT_TRUE(backend.config());
   EXPECT_EQ(backend.config()->productName, "Velmora Desktop");
-  EXPECT_EQ(backend.config()->version.toString(), "0.1.1");
-  EXPECT_EQ(backend.app()->packageVersion().toString(), "0.1.1");
+  EXPECT_EQ(backend.config()->version.toString(), VL_PROJECT_VERSION);
+  EXPECT_EQ(backend.app()->packageVersion().toString(), VL_PROJECT_VERSION);
 }
 
 TEST(RunHost, a_failing_build_stops_with_the_fatal_start_message) {

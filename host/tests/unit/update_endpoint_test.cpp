@@ -46,6 +46,14 @@ TEST(UpdateEndpoint, DevSettingAddsPlainHttpToLoopbackOnly) {
       {"http://0127.0.0.1/x", false},
       {"http://[::1]:8787/x", false},
       {"http://10.0.0.1/x", false},
+      {"HTTP://127.0.0.1/x", true},
+      // Read as the navigation policy reads them: forms a browser would take for another address.
+      {"http://0x7f.0.0.1/x", false},
+      {"http://127.1/x", false},
+      {"http://127.0.0.1./x", false},
+      {"http://127.0.0.1\\@example.com/x", false},
+      {"http://127.0.0.1:8787 /x", false},
+      {"http:127.0.0.1/x", false},
   };
   for (auto [url, allowed] : cases) EXPECT_EQ(isAllowedUpdateUrl(url, true), allowed) << url;
 }

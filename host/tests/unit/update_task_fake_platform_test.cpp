@@ -1,38 +1,29 @@
-// The update task over the shared fake platform: the order of the platform calls, and an offer dialog
-// that the user answers (or that goes away) while the task waits on the pool for blocking work.
+// The update task on a thread of its own over the shared fake platform: the order of the platform
+// calls, and an offer dialog that the user answers (or that goes away) while the task waits on the
+// pool for blocking work.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "fake/fake_backend.h"
-#include "update_task.h"
+#include "update_fake_app.h"
 
 namespace vl {
 namespace {
 
 using platform::UpdateRelease;
-using platform::fake::FakeApp;
 using platform::fake::Op;
-using platform::fake::RestartRequested;
+using namespace updatetest;
 
-std::shared_ptr<FakeApp> appWithRelease() {
-  auto app = std::make_shared<FakeApp>(*parseSemVer("0.1.1"));
-  app->setUpdateCheck(std::optional<UpdateRelease>{UpdateRelease{"0.2.0", "Notes.", "https://u.test/a.tar.gz", "s"}});
-  return app;
+void offerNextVersion(FakeApp& app) {
+  app.setUpdateCheck(
+      std::optional<UpdateRelease>{UpdateRelease{nextVersion(), "Notes.", "https://u.test/a.tar.gz", "s"}});
 }
 
-// Runs the task on a thread of its own, as the async runtime would; `ended` tells whether it restarted.
+// Runs the task on a thread of its own, as the async runtime would; `restarted` tells how it ended.
 struct TaskThread {
-  explicit TaskThread(std::shared_ptr<FakeApp> app)
-      : thread([this, app] {
-          try {
-            runUpdateTask(app);
-          } catch (const RestartRequested&) {
-            restarted = true;
-          }
-        }) {}
+  explicit TaskThread(FakeApp& app) : thread([this, &app] { restarted = runTaskToItsEnd(app); }) {}
   ~TaskThread() {
     if (thread.joinable()) thread.join();
   }
@@ -41,69 +32,70 @@ struct TaskThread {
   std::thread thread;
 };
 
-// Waits until the fake has shown `count` dialogs; the task shows them from its own thread.
-bool waitForDialogs(const FakeApp& app, std::size_t count) {
+// Waits until the task, on its own thread, has made `count` platform calls.
+bool waitForCalls(const FakeApp& app, std::size_t count) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (app.dialogs().size() < count) {
+  while (app.calls().size() < count) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
 }
 
-TEST(UpdateTaskOnFakePlatform, AnswerArrivingLaterInstallsAndRestarts) {
-  auto app = appWithRelease();
-  TaskThread task(app);
-  ASSERT_TRUE(waitForDialogs(*app, 1));
-  app->answerDialog(true);
-  task.join();
-  EXPECT_TRUE(task.restarted);
-  EXPECT_EQ(app->calls(), (std::vector<std::string>{"checkForUpdate", "showMessageDialog Update available",
-                                                    "runBlockingJob", "installUpdate 0.2.0", "restartApp"}));
-}
-
-TEST(UpdateTaskOnFakePlatform, LaterAnsweredLaterEndsTheTask) {
-  auto app = appWithRelease();
-  TaskThread task(app);
-  ASSERT_TRUE(waitForDialogs(*app, 1));
-  app->answerDialog(false);
-  task.join();
-  EXPECT_FALSE(task.restarted);
-  EXPECT_EQ(app->calls(),
-            (std::vector<std::string>{"checkForUpdate", "showMessageDialog Update available", "runBlockingJob"}));
-}
-
-// The dialog goes away without an answer: the channel breaks and the waiting task reads it as "Later".
-TEST(UpdateTaskOnFakePlatform, DialogEndedWithoutAnswerEndsTheTask) {
-  auto app = appWithRelease();
-  TaskThread task(app);
-  ASSERT_TRUE(waitForDialogs(*app, 1));
-  app->dropDialogs();
-  task.join();
-  EXPECT_FALSE(task.restarted);
-  EXPECT_EQ(app->calls().size(), 3u);
+// The answer arrives while the task waits: only accepting goes on to install and restart.
+TEST(UpdateTaskOnFakePlatform, AnswerArrivingLaterDecidesTheRest) {
+  const std::vector<std::string> offered{"checkForUpdate", "showMessageDialog Update available",
+                                         "runBlockingJob"};
+  struct Case {
+    DialogEnd end;
+    std::vector<std::string> after;  // the calls after the offer
+    bool restarts;
+  } cases[] = {
+      {DialogEnd::Accept,
+       {"dialog Update available: Install and restart", "installUpdate " + nextVersion(), "restartApp"},
+       true},
+      {DialogEnd::Later, {"dialog Update available: Later"}, false},
+      {DialogEnd::Close, {"dialog Update available: closed"}, false},
+      // The channel breaks and the waiting task reads it as "Later".
+      {DialogEnd::NoAnswer, {"dialog Update available: no answer"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after.front());
+    FakeApp app(projectVersion());
+    offerNextVersion(app);
+    TaskThread task(app);
+    ASSERT_TRUE(waitForCalls(app, offered.size())) << "the task is not waiting for the answer";
+    app.endDialog(c.end);
+    task.join();
+    EXPECT_EQ(task.restarted, c.restarts);
+    auto expected = offered;
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(app.calls(), expected);
+  }
 }
 
 // The failure dialog is shown and left open: the task ends without waiting for it.
 TEST(UpdateTaskOnFakePlatform, FailureDialogIsNotAwaited) {
-  auto app = appWithRelease();
-  app->queueDialogAnswer(true);
-  app->failOperation(Op::InstallUpdate, "The signature verification failed");
+  FakeApp app(projectVersion());
+  offerNextVersion(app);
+  app.queueDialogEnd(DialogEnd::Accept);
+  app.failOperation(Op::InstallUpdate, "The signature verification failed");
   TaskThread task(app);
   task.join();
   EXPECT_FALSE(task.restarted);
-  ASSERT_EQ(app->dialogs().size(), 2u);
-  EXPECT_EQ(app->dialogs()[1].title, "Update failed");
-  EXPECT_EQ(app->dialogs()[1].message, "The update could not be installed: The signature verification failed");
-  EXPECT_EQ(app->calls().back(), "showMessageDialog Update failed");
+  ASSERT_EQ(app.dialogs().size(), 2u);
+  EXPECT_EQ(app.dialogs()[1].title, "Update failed");
+  EXPECT_EQ(app.dialogs()[1].message, "The update could not be installed: The signature verification failed");
+  EXPECT_EQ(app.calls().back(), "showMessageDialog Update failed");
 }
 
 TEST(UpdateTaskOnFakePlatform, FailedCheckCallsNothingElse) {
-  auto app = appWithRelease();
-  app->failOperation(Op::CheckForUpdate, "Could not resolve host");
-  runUpdateTask(app);
-  EXPECT_EQ(app->calls(), (std::vector<std::string>{"checkForUpdate"}));
-  EXPECT_TRUE(app->dialogs().empty());
+  FakeApp app(projectVersion());
+  offerNextVersion(app);
+  app.failOperation(Op::CheckForUpdate, "Could not resolve host");
+  runUpdateTask(app.handle());
+  EXPECT_EQ(app.calls(), (std::vector<std::string>{"checkForUpdate"}));
+  EXPECT_TRUE(app.dialogs().empty());
 }
 
 }  // namespace

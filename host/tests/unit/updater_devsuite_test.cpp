@@ -143,9 +143,7 @@ class UpdaterOverDevsuite : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
-  std::shared_ptr<UpdateFakeApp> runAcceptedUpdate() {
-    return runAcceptedUpdateOver(*updater);
-  }
+  std::unique_ptr<FakeApp> runAcceptedUpdate() { return runAcceptedUpdateOver(*updater); }
 
   TempDir dir;
   MinisignKey key{dir.path() / "key"};
@@ -167,11 +165,11 @@ TEST_F(UpdaterOverDevsuite, NothingPublishedMeansNoUpdate) {
 TEST_F(UpdaterOverDevsuite, PublishedReleaseIsOfferedInstalledAndRestarted) {
   publish();
   auto app = runAcceptedUpdate();
-  ASSERT_EQ(app->dialogs.size(), 1u) << (app->dialogs.size() > 1 ? app->dialogs[1].message : "");
-  EXPECT_EQ(app->dialogs[0].message,
+  ASSERT_EQ(app->dialogs().size(), 1u) << (app->dialogs().size() > 1 ? app->dialogs()[1].message : "");
+  EXPECT_EQ(app->dialogs()[0].message,
             "Velmora Desktop 0.2.0 is available (you have 0.1.1).\n\nFaster uploads.\n\nInstall it now? The "
             "app will restart.");
-  EXPECT_EQ(app->restarts, 1);
+  EXPECT_EQ(restarts(*app), 1);
   EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.2.0"));
   EXPECT_EQ(readFile(root / "current/velmora-desktop"), "#!/bin/sh\necho 0.2.0\n");
   EXPECT_EQ(readFile(root / "current/web-extension/libvelmora-bridge.so"), "extension 0.2.0");
@@ -187,9 +185,9 @@ TEST_F(UpdaterOverDevsuite, MissingArchiveShowsTheStatusAndChangesNothing) {
   writeFile(manifestPath, manifest);
   const auto before = snapshot(root);
   auto app = runAcceptedUpdate();
-  EXPECT_EQ(app->restarts, 0);
-  ASSERT_EQ(app->dialogs.size(), 2u);
-  EXPECT_EQ(app->dialogs[1].message,
+  EXPECT_EQ(restarts(*app), 0);
+  ASSERT_EQ(app->dialogs().size(), 2u);
+  EXPECT_EQ(app->dialogs()[1].message,
             "The update could not be installed: `Download request failed with status: 404 Not Found`");
   EXPECT_EQ(snapshot(root), before);
 }
@@ -206,8 +204,8 @@ TEST_F(UpdaterOverDevsuite, UpdateServerNeverServesOutsideItsFolder) {
   ASSERT_TRUE(published) << published.error().message;
   EXPECT_EQ(published->status, 200);
   EXPECT_EQ(published->body, "published");
-  for (const char* name : {"link.txt", ".hidden", "..%2Fsecret.txt", "%2e%2e%2fsecret.txt", "%2E%2E/secret.txt",
-                           "..%2F..%2Fdata%2Fsecret.txt", "", "missing.tar.gz"}) {
+  for (const char* name : {"link.txt", ".hidden", "..%2Fsecret.txt", "%2e%2e%2fsecret.txt",
+                           "%2E%2E/secret.txt", "..%2F..%2Fdata%2Fsecret.txt", "", "missing.tar.gz"}) {
     auto answer = transport->get(base() + "/" + name, "application/octet-stream", 1 << 20);
     ASSERT_TRUE(answer) << name << ": " << answer.error().message;
     EXPECT_EQ(answer->status, 404) << name;

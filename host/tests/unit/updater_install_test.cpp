@@ -59,16 +59,14 @@ class UpdaterInstall : public ::testing::Test {
   }
 
   // Runs the update task over an App whose update operations are this updater's, the user accepting.
-  std::shared_ptr<UpdateFakeApp> runAcceptedUpdate() {
-    return runAcceptedUpdateOver(*updater);
-  }
+  std::unique_ptr<FakeApp> runAcceptedUpdate() { return runAcceptedUpdateOver(*updater); }
 
-  void expectFailureDialogAndNothingChanged(const std::shared_ptr<UpdateFakeApp>& app,
+  void expectFailureDialogAndNothingChanged(const std::unique_ptr<FakeApp>& app,
                                             const std::string& description) {
-    EXPECT_EQ(app->restarts, 0);
-    ASSERT_EQ(app->dialogs.size(), 2u);
-    EXPECT_EQ(app->dialogs[1].title, "Update failed");
-    EXPECT_EQ(app->dialogs[1].message, "The update could not be installed: " + description);
+    EXPECT_EQ(restarts(*app), 0);
+    ASSERT_EQ(app->dialogs().size(), 2u);
+    EXPECT_EQ(app->dialogs()[1].title, "Update failed");
+    EXPECT_EQ(app->dialogs()[1].message, "The update could not be installed: " + description);
     EXPECT_EQ(snapshot(root), before) << "the installation must be byte for byte unchanged";
   }
 };
@@ -86,8 +84,8 @@ TEST_F(UpdaterInstall, SignedReleaseIsInstalledAndTheRestartRequested) {
     const auto archive = makeTarGz(goodRelease());
     publish(archive, archive, key, legacy);
     auto app = runAcceptedUpdate();
-    EXPECT_EQ(app->restarts, 1) << (app->dialogs.size() > 1 ? app->dialogs[1].message : "");
-    EXPECT_EQ(app->dialogs.size(), 1u);
+    EXPECT_EQ(restarts(*app), 1) << (app->dialogs().size() > 1 ? app->dialogs()[1].message : "");
+    EXPECT_EQ(app->dialogs().size(), 1u);
     EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.2.0"));
     EXPECT_EQ(readFile(root / "current/velmora-desktop"), "#!/bin/sh\necho 0.2.0\n");
     EXPECT_EQ(readFile(root / "current/web-extension/libvl-web-extension.so"), "new extension");
@@ -116,7 +114,7 @@ TEST_F(UpdaterInstall, FolderEntriesInAnyOrderAndDotPrefixesAreAccepted) {
   });
   publish(archive, archive, key);
   auto app = runAcceptedUpdate();
-  EXPECT_EQ(app->restarts, 1) << (app->dialogs.size() > 1 ? app->dialogs[1].message : "");
+  EXPECT_EQ(restarts(*app), 1) << (app->dialogs().size() > 1 ? app->dialogs()[1].message : "");
   EXPECT_EQ(readFile(root / "current/web-extension/libvl-web-extension.so"), "new extension");
 }
 
@@ -126,7 +124,7 @@ TEST_F(UpdaterInstall, VersionsBeforeThePreviousOneAreRemovedAfterASwitch) {
   const auto archive = makeTarGz(goodRelease());
   publish(archive, archive, key);
   auto app = runAcceptedUpdate();
-  EXPECT_EQ(app->restarts, 1);
+  EXPECT_EQ(restarts(*app), 1);
   EXPECT_FALSE(fs::exists(root / "versions/0.0.9"));
   EXPECT_TRUE(fs::exists(root / "versions/0.1.1/velmora-desktop"));
 }
@@ -141,7 +139,7 @@ TEST_F(UpdaterInstall, AlreadyInstalledReleaseOnlyRestarts) {
   const auto archive = makeTarGz(goodRelease());
   publish(archive, archive, key);
   auto app = runAcceptedUpdate();
-  EXPECT_EQ(app->restarts, 1) << (app->dialogs.size() > 1 ? app->dialogs[1].message : "");
+  EXPECT_EQ(restarts(*app), 1) << (app->dialogs().size() > 1 ? app->dialogs()[1].message : "");
   EXPECT_EQ(snapshot(root), before);
 }
 
@@ -207,10 +205,10 @@ TEST_F(UpdaterInstall, HostileArchivesChangeNothing) {
     ASSERT_FALSE(archive.empty());
     publish(archive, archive, key);
     auto app = runAcceptedUpdate();
-    EXPECT_EQ(app->restarts, 0);
-    ASSERT_EQ(app->dialogs.size(), 2u);
-    EXPECT_EQ(app->dialogs[1].title, "Update failed");
-    EXPECT_NE(app->dialogs[1].message.find(reason), std::string::npos) << app->dialogs[1].message;
+    EXPECT_EQ(restarts(*app), 0);
+    ASSERT_EQ(app->dialogs().size(), 2u);
+    EXPECT_EQ(app->dialogs()[1].title, "Update failed");
+    EXPECT_NE(app->dialogs()[1].message.find(reason), std::string::npos) << app->dialogs()[1].message;
     EXPECT_EQ(snapshot(root), before);
     EXPECT_FALSE(fs::exists(dir.path() / "escaped"));
     EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "vl-escaped"));

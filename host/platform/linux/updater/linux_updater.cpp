@@ -13,7 +13,7 @@ std::filesystem::path runningExecutable() {
 }
 
 Result<std::unique_ptr<Updater>> makeLinuxUpdater(const HostConfig& config) {
-  auto settings = config.serviceSettings.find("updater");
+  auto settings = config.serviceSettings.find(std::string(vl::service::kUpdater));
   if (settings == config.serviceSettings.end()) return fail("The updater service has no settings");
   auto executable = runningExecutable();
   if (executable.empty()) return fail("The running program's path is unknown");

@@ -6,6 +6,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include "../bridge_protocol.h"
+#include "gobject_ptr.h"
 
 namespace {
 
@@ -24,52 +25,45 @@ void freeTarget(gpointer data) {
 }
 
 void deliverReply(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* callback = static_cast<JSCValue*>(data);
-  WebKitUserMessage* reply =
-      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr);
+  // The reference taken when the command was sent.
+  vl::GObjectPtr<JSCValue> callback(static_cast<JSCValue*>(data));
+  vl::GObjectPtr<WebKitUserMessage> reply(
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr));
   const char* text = "{\"ok\":false,\"error\":\"the host did not answer\"}";
-  GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+  GVariant* params = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
   if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING))
     text = g_variant_get_string(params, nullptr);
-  if (jsc_value_is_function(callback)) {
-    JSCValue* ignored = jsc_value_function_call(callback, G_TYPE_STRING, text, G_TYPE_NONE);
-    if (ignored) g_object_unref(ignored);
+  if (jsc_value_is_function(callback.get())) {
+    vl::GObjectPtr<JSCValue> ignored(
+        jsc_value_function_call(callback.get(), G_TYPE_STRING, text, G_TYPE_NONE));
   }
-  if (reply) g_object_unref(reply);
-  g_object_unref(callback);
 }
 
 void postCommand(JSCValue* request, JSCValue* callback, gpointer data) {
   auto* target = static_cast<FrameTarget*>(data);
-  auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&target->page));
-  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&target->frame));
-  if (page && frame && jsc_value_is_string(request)) {
-    char* text = jsc_value_to_string(request);
-    const char* frameUri = webkit_frame_get_uri(frame);
-    const char* topUri = webkit_web_page_get_uri(page);
-    GVariant* params =
-        g_variant_new(vl::bridge::kCommandParams, frameUri ? frameUri : "", topUri ? topUri : "", text);
-    WebKitUserMessage* message = webkit_user_message_new(vl::bridge::kCommandMessage, params);
-    webkit_web_page_send_message_to_view(page, message, nullptr, deliverReply, g_object_ref(callback));
-    g_free(text);
-  }
-  if (frame) g_object_unref(frame);
-  if (page) g_object_unref(page);
+  vl::GObjectPtr<WebKitWebPage> page(static_cast<WebKitWebPage*>(g_weak_ref_get(&target->page)));
+  vl::GObjectPtr<WebKitFrame> frame(static_cast<WebKitFrame*>(g_weak_ref_get(&target->frame)));
+  if (!page || !frame || !jsc_value_is_string(request)) return;
+  vl::GCharPtr text(jsc_value_to_string(request));
+  const char* frameUri = webkit_frame_get_uri(frame.get());
+  const char* topUri = webkit_web_page_get_uri(page.get());
+  GVariant* params =
+      g_variant_new(vl::bridge::kCommandParams, frameUri ? frameUri : "", topUri ? topUri : "", text.get());
+  // The message is floating: sending it takes it.
+  WebKitUserMessage* message = webkit_user_message_new(vl::bridge::kCommandMessage, params);
+  webkit_web_page_send_message_to_view(page.get(), message, nullptr, deliverReply, g_object_ref(callback));
 }
 
 void defineInFrame(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  vl::GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
   auto* target = new FrameTarget;
   g_weak_ref_init(&target->page, page);
   g_weak_ref_init(&target->frame, frame);
-  JSCValue* function =
-      jsc_value_new_function(context, vl::bridge::kScriptFunction, G_CALLBACK(postCommand), target,
-                             freeTarget, G_TYPE_NONE, 2, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-  JSCValue* global = jsc_context_get_global_object(context);
-  jsc_value_object_set_property(global, vl::bridge::kScriptFunction, function);
-  g_object_unref(global);
-  g_object_unref(function);
-  g_object_unref(context);
+  vl::GObjectPtr<JSCValue> function(jsc_value_new_function(context.get(), vl::bridge::kScriptFunction,
+                                                           G_CALLBACK(postCommand), target, freeTarget,
+                                                           G_TYPE_NONE, 2, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+  vl::GObjectPtr<JSCValue> global(jsc_context_get_global_object(context.get()));
+  jsc_value_object_set_property(global.get(), vl::bridge::kScriptFunction, function.get());
 }
 
 }  // namespace

@@ -1,36 +1,13 @@
 #pragma once
 
-// Owning handles for the C objects of GLib, GTK and WebKitGTK, and for file descriptors.
+// A file descriptor closed when its holder goes away.
 
-#include <glib-object.h>
 #include <unistd.h>
 
-#include <memory>
 #include <utility>
 
 namespace vl::platform::linux_gtk {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const {
-    if (object) g_object_unref(object);
-  }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFreeDeleter {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
-
-struct GErrorDeleter {
-  void operator()(GError* error) const {
-    if (error) g_error_free(error);
-  }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-
-// A file descriptor closed when the holder goes away.
 class UniqueFd {
  public:
   UniqueFd() = default;
