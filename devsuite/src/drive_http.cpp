@@ -13,10 +13,11 @@ void sendDriveJson(httplib::Response& res, const nlohmann::json& body) {
   sendDriveJsonText(res, body.dump());
 }
 
-void sendDriveJsonText(httplib::Response& res, std::string body) {
+void sendDriveJsonText(httplib::Response& res, const std::string& body) {
   res.status = 200;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(std::move(body), "application/json; charset=utf-8");
+  // httplib copies the body in any case (it has no overload that takes it over).
+  res.set_content(body, "application/json; charset=utf-8");
 }
 
 void withUser(const httplib::Request& req, httplib::Response& res, Context& ctx,

@@ -20,7 +20,7 @@ void sendDriveError(httplib::Response& res, const DriveError& error);
 // Answers 200 with a JSON body.
 void sendDriveJson(httplib::Response& res, const nlohmann::json& body);
 // The same for a body already written as JSON text.
-void sendDriveJsonText(httplib::Response& res, std::string body);
+void sendDriveJsonText(httplib::Response& res, const std::string& body);
 
 // What the page may do with the API across origins (the page is same-origin in the dev profile, but the
 // API base may lie on another origin in production).
