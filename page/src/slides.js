@@ -276,9 +276,11 @@ async function readDeck(zip, area) {
 
 // Fills `area` (which must be in the document, so that its width can be measured) with one page per
 // listed slide whose part exists. Slides are drawn one after another, so the area fills from the top.
-export async function renderPptx(zip, area) {
+// Drawing stops, without a failure, once `signal` aborts (the viewer was reloaded or closed).
+export async function renderPptx(zip, area, { signal } = {}) {
   const deck = await readDeck(zip, area);
   for (const [index, id] of deck.ids.entries()) {
+    if (signal?.aborted) return;
     const target = deck.targets.get(id);
     if (target === undefined || target === null) throw new Error(`slide ${id} has no relationship`);
     const path = slidePathFor(target);
@@ -291,7 +293,9 @@ export async function renderPptx(zip, area) {
       folder,
       rels: relationshipMap(await readPart(zip, `${folder}/_rels/${name}.rels`)),
     };
-    area.append(pageElement(await slideElement(doc, slide, deck), slide.n, deck.total));
+    const page = pageElement(await slideElement(doc, slide, deck), slide.n, deck.total);
+    if (signal?.aborted) return;
+    area.append(page);
   }
   if (deck.total === 0) throw new Error('no slides found');
 }

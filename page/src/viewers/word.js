@@ -131,16 +131,25 @@ async function documentBytes(content) {
   return content.arrayBuffer();
 }
 
-// Shows a docx file (a Blob or bytes) in `area`. `name` titles the frame; links stop working when
-// `signal` aborts. Rejects with the library's error when it cannot read the file.
+// Shows a docx file (a Blob or bytes) in `area`. `name` titles the frame. Once `signal` aborts (the
+// viewer was reloaded or closed) nothing more is written to the area and links stop working. Rejects
+// with the library's error when it cannot read the file.
 export async function renderWord(content, area, { name = 'Document', signal } = {}) {
   const docx = await import('docx-preview');
   const bytes = await documentBytes(content);
+  if (signal?.aborted) return null;
   area.replaceChildren();
   const frame = await openFrame(area, name);
   const doc = frame.contentDocument;
+  if (signal?.aborted) return null;
   if (!doc) throw new Error('the document frame did not open');
   await docx.renderAsync(bytes, doc.body, null, { ...renderOptions, h: frameFactory(doc) });
   routeLinks(doc, { signal });
   return frame;
+}
+
+// The Document Viewer's entry for docx files: the load context gives the content, the area and the
+// signal that ends this load.
+export async function showWord(ctx) {
+  await renderWord(ctx.blob, ctx.area, { name: ctx.node.name, signal: ctx.signal });
 }

@@ -119,9 +119,10 @@ function workbookView(names) {
 }
 
 // Shows the sheet called `name` (nothing when the workbook has none of that name) and marks its tab.
-async function showSheet(view, book, name) {
+async function showSheet(view, book, name, signal) {
   const markup = book.sheets.get(name);
   const content = markup === undefined ? null : await sanitiseSheet(markup);
+  if (signal?.aborted) return;
   view.sheet.replaceChildren(...(content ? [content] : []));
   view.sheet.setAttribute('aria-label', name);
   for (const tab of view.tabs) {
@@ -136,7 +137,7 @@ function wireTabs(view, book, signal) {
     'click',
     (event) => {
       const tab = event.target.closest('[role="tab"]');
-      if (tab) showSheet(view, book, tab.dataset.s);
+      if (tab) showSheet(view, book, tab.dataset.s, signal);
     },
     { signal },
   );
@@ -147,7 +148,7 @@ function wireTabs(view, book, signal) {
       if (!next) return;
       event.preventDefault();
       next.focus();
-      showSheet(view, book, next.dataset.s);
+      showSheet(view, book, next.dataset.s, signal);
     },
     { signal },
   );
@@ -165,11 +166,17 @@ async function workbookBytes(content) {
 export async function renderWorkbook(content, area, { signal } = {}) {
   const book = await readWorkbookInWorker(await workbookBytes(content), { signal });
   await sheetPurifier();
+  if (signal?.aborted) return null;
   const view = workbookView(book.names);
   area.replaceChildren(view.bar, view.sheet);
   wireTabs(view, book, signal);
   routeLinks(view.sheet, { signal, webOnly: true });
   // A workbook without sheets shows the empty name, which leaves the sheet area empty.
-  await showSheet(view, book, book.names[0] ?? '');
+  await showSheet(view, book, book.names[0] ?? '', signal);
   return view;
+}
+
+// The Document Viewer's entry for workbooks (xlsx, xls, csv, ods).
+export async function showWorkbook(ctx) {
+  await renderWorkbook(ctx.blob, ctx.area, { signal: ctx.signal });
 }

@@ -376,3 +376,18 @@ describe('helpers', () => {
     ['ffffff)', null],
   ])('safeColour(%s) is %s', (value, colour) => expect(safeColour(value)).toBe(colour));
 });
+
+describe('a reload while drawing', () => {
+  it('stops adding slides once its signal aborts', async () => {
+    const zip = await loadDeck({
+      slides: [{ xml: slideXml('') }, { xml: slideXml('') }, { xml: slideXml('') }],
+    });
+    const el = makeArea(978);
+    const controller = new AbortController();
+    const observer = new MutationObserver(() => controller.abort());
+    observer.observe(el, { childList: true });
+    await renderPptx(zip, el, { signal: controller.signal });
+    observer.disconnect();
+    expect(el.querySelectorAll('.slide')).toHaveLength(1);
+  });
+});
