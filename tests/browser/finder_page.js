@@ -1,7 +1,6 @@
 // A signed-in page on the site's origin that runs the product's boot and opens Finder windows through
 // the Finder module itself, against the real devsuite. Shared by the Finder browser tests and the Finder
 // benchmark.
-import { expect } from 'vitest';
 import { openModulePage, passwordGrant, routeModulePage, storeSession } from '../support/auth.js';
 
 export const finderModules = {
@@ -91,7 +90,7 @@ export async function drive(page, op, ...args) {
     },
     [op, args],
   );
-  expect(result.error, `${op} failed`).toBeUndefined();
+  if (result.error !== undefined) throw new Error(`${op} failed: ${result.error}`);
   return result.value;
 }
 
