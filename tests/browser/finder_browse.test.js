@@ -274,8 +274,8 @@ describe('view modes', () => {
 describe('hostile names and accessibility', () => {
   const names = [
     '<img src=x onerror="window.hacked=1">',
-    `"quotes' & <b>bold</b>`,
-    `${'long '.repeat(60).trim()}`,
+    `"quotes' & <b>bold<i>`,
+    `${'long '.repeat(51).trim()}`,
     '\u202Eevil\u202C.txt \u200F\u05e9\u05dc\u05d5\u05dd',
   ];
 

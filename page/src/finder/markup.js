@@ -123,9 +123,8 @@ export function pathMarkup(entries) {
   return entries.map((e, i) => {
     const sep = i > 0 ? html`<span aria-hidden="true">›</span>` : '';
     const current = i === last ? raw(' aria-current="location"') : '';
-    return html`${sep}<button type="button" data-i="${i}" ${current}>
-        ${i === 0 ? icon('home') : ''}${e.label}
-      </button>`;
+    // prettier-ignore
+    return html`${sep}<button type="button" data-i="${i}"${current}>${i === 0 ? icon('home') : ''}${e.label}</button>`;
   });
 }
 
