@@ -62,6 +62,7 @@ export async function measureFinder({ rounds, presses, count }) {
   async function baselineRound() {
     document.body.append(box);
     const start = performance.now();
+    // eslint-disable-next-line no-unsanitized/property -- the baseline is the plain way; its names are escaped above.
     box.innerHTML = `<ul>${names.map((n) => `<li>${escape(n)}</li>`).join('')}</ul>`;
     await nextPaint();
     const ms = performance.now() - start;
@@ -105,6 +106,7 @@ export async function measureFinder({ rounds, presses, count }) {
   if (selected !== 1) throw new Error(`${selected} items selected after the presses`);
 
   document.body.append(box);
+  // eslint-disable-next-line no-unsanitized/property -- the baseline is the plain way; its names are escaped above.
   box.innerHTML = `<ul>${names.map((n) => `<li>${escape(n)}</li>`).join('')}</ul>`;
   const list = box.querySelectorAll('li');
   let index = 0;

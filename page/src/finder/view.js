@@ -2,7 +2,7 @@
 // cache), loading, rendering and selection. Events are wired in events.js; the preview pane, drop
 // targets and uploads come in through the seams of extras.js.
 import '../../styles/finder.css';
-import { html } from '../html.js';
+import { html, setMarkup } from '../html.js';
 import { driveApi } from '../drive.js';
 import { trashNode } from '../file_actions.js';
 import { downloadNode, openNode } from './viewer_link.js';
@@ -63,7 +63,7 @@ export function disposeFinderView(root) {
 export function createFinderView(location, onTitle, options = {}) {
   const root = document.createElement('div');
   root.className = 'finder';
-  root.innerHTML = String(frameMarkup(landmarkNames(options.label)));
+  setMarkup(root, frameMarkup(landmarkNames(options.label)));
   const controller = new AbortController();
   const $ = (selector) => root.querySelector(selector);
   const el = {
@@ -133,7 +133,7 @@ export function createFinderView(location, onTitle, options = {}) {
     el.items.setAttribute('role', 'group');
     el.items.removeAttribute('aria-multiselectable');
     el.items.removeAttribute('aria-activedescendant');
-    el.items.innerHTML = String(emptyMarkup(text, alert));
+    setMarkup(el.items, emptyMarkup(text, alert));
     indexOf = new Map();
     elements = [];
   }
@@ -141,7 +141,7 @@ export function createFinderView(location, onTitle, options = {}) {
   function showItems() {
     el.items.setAttribute('role', 'listbox');
     el.items.setAttribute('aria-multiselectable', 'false');
-    el.items.innerHTML = String(itemsMarkup(items, mode));
+    setMarkup(el.items, itemsMarkup(items, mode));
     indexOf = new Map(items.map((n, i) => [String(n.id), i]));
     elements = Array.from(el.items.getElementsByClassName('f-it'));
   }
@@ -161,7 +161,7 @@ export function createFinderView(location, onTitle, options = {}) {
       button.setAttribute('aria-current', key === current ? 'location' : 'false');
     }
     entries = pathEntries(location, path);
-    el.path.innerHTML = String(html`${pathMarkup(entries)}`);
+    setMarkup(el.path, html`${pathMarkup(entries)}`);
     el.items.classList.toggle('v-grid', mode === 'grid');
     el.items.classList.toggle('v-list', mode === 'list');
   }
@@ -243,7 +243,7 @@ export function createFinderView(location, onTitle, options = {}) {
   async function loadQuota() {
     try {
       const { used, limit } = await driveApi.quota();
-      el.quota.innerHTML = String(quotaMarkup(used, limit));
+      setMarkup(el.quota, quotaMarkup(used, limit));
     } catch {
       // The quota is an extra: the box stays empty.
     }
