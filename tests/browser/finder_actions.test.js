@@ -55,8 +55,9 @@ async function menuOn(name) {
   await page.locator('.ctx').waitFor();
 }
 
-async function choose(label) {
-  await page.locator('.ctx[data-level="0"] > button', { hasText: label }).first().click();
+// force: a disabled entry is pressed as well, to see that it does nothing.
+async function choose(label, { force = false } = {}) {
+  await page.locator('.ctx[data-level="0"] > button', { hasText: label }).first().click({ force });
 }
 
 // Counts the drive requests of a method the page sends from now on.
@@ -121,8 +122,9 @@ describe('menus', () => {
       els.map((e) => e.textContent),
     );
     expect(disabled).toEqual(['New Folder…', 'Upload Files…']);
-    await choose('New Folder…');
+    await choose('New Folder…', { force: true });
     expect(await page.locator('dialog.dlg').count()).toBe(0);
+    expect(await page.locator('.ctx').count()).toBe(1);
     await page.keyboard.press('Escape');
     await page.locator(`${view} .f-new`).click();
     expect(await toastText(page)).toBe('Open a folder first.');
