@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { linkKind, routeLinks } from '../../src/viewers/document_links.js';
+import { raw, setMarkup } from '../../src/html.js';
 
 describe('linkKind', () => {
   it.each([
@@ -33,7 +34,7 @@ describe('routeLinks', () => {
 
   function setUp(markup, options) {
     const root = document.createElement('div');
-    root.innerHTML = markup;
+    setMarkup(root, raw(markup));
     document.body.append(root);
     const open = vi.spyOn(window, 'open').mockImplementation(() => null);
     routeLinks(root, options);

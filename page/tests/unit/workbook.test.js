@@ -11,6 +11,7 @@ import {
   sanitiseSheet,
   setSheetPurifierForTests,
 } from '../../src/viewers/workbook.js';
+import { raw, setMarkup } from '../../src/html.js';
 
 // A stand-in for the workbook worker: answers each message with `answer` (or never, when it is
 // undefined) and records whether it was ended.
@@ -39,7 +40,7 @@ function answering(answer, limit) {
 
 function fragmentOf(markup) {
   const template = document.createElement('template');
-  template.innerHTML = markup;
+  setMarkup(template, raw(markup));
   return template.content;
 }
 
@@ -165,9 +166,7 @@ describe('renderWorkbook', () => {
   // A stand-in purifier: parses the markup into a fragment without running anything.
   const parsingPurifier = {
     sanitize(markup) {
-      const template = document.createElement('template');
-      template.innerHTML = new DOMParser().parseFromString(markup, 'text/html').body.innerHTML;
-      return template.content;
+      return fragmentOf(new DOMParser().parseFromString(markup, 'text/html').body.innerHTML);
     },
   };
 
