@@ -1,9 +1,10 @@
 // Drag and drop in a Finder view: items dragged onto folders, the path bar and the sidebar, and files
 // from the computer dropped on a folder or anywhere on the view's main area.
 //
-// The helpers take a view context: { root } the view's root element (it gets the class `dropping` while
-// files hover over the main area), { cache } the view's node cache (a Map from id to node), reload(),
-// setHeading(text) and uploadTarget() (see uploadTargetOf), plus the view's AbortSignal for listeners.
+// The helpers take the view context: root (the view's element; it has the class `dropping` while files
+// hover over the main area), items (the item area), cache (the node cache, a Map from id to node),
+// nodeOf(element) (the node of an item element or of an element inside one), reload(), setHeading(text),
+// uploadTarget() and signal (the view's AbortSignal, which ends every listener).
 import { driveApi } from '../drive.js';
 import { showToast } from '../toast.js';
 import { notifyDriveChanged } from '../drive_events.js';
@@ -50,35 +51,84 @@ export async function moveNode(nodeId, targetId, view) {
   }
 }
 
-// A folder item, a path-bar entry or the sidebar's "My Drive": nodes move into `folderId` (null for the
-// root), files from the computer are uploaded into it. The target keeps its events from the elements
-// around it, so the main area does not take them as a drop on the open location.
+function carriesNodeOrFiles(event) {
+  return carries(event, NODE_TYPE) || carries(event, FILES_TYPE);
+}
+
+// Accepts a drag over the drop target `el`. The target keeps the event from the elements around it, so
+// that the main area does not take it as a drag over the open location.
+function acceptOver(event, el) {
+  event.preventDefault();
+  event.stopPropagation();
+  el.classList.add('drop-on');
+}
+
+// A drop on the target `el` of `folderId`: a dragged item moves into the folder, files from the computer
+// are uploaded into it.
+function dropInto(event, el, folderId, view) {
+  el.classList.remove('drop-on');
+  view.root.classList.remove('dropping');
+  event.preventDefault();
+  event.stopPropagation();
+  const nodeId = event.dataTransfer?.getData(NODE_TYPE);
+  if (nodeId) {
+    moveNode(nodeId, folderId, view);
+    return;
+  }
+  const files = droppedFiles(event);
+  if (files) uploadFiles(files, { parentId: folderId }, view);
+}
+
+// WebKit takes the drop target from an accepted dragenter, so dragenter and dragover both accept.
+function onDragOver(el, handler, signal) {
+  el.addEventListener('dragenter', handler, { signal });
+  el.addEventListener('dragover', handler, { signal });
+}
+
+// A path-bar entry or the sidebar's "My Drive" as the drop target of `folderId` (null for the root).
 export function bindDropTarget(el, folderId, view) {
   const signal = view.signal;
-  const over = (event) => {
-    if (!carries(event, NODE_TYPE) && !carries(event, FILES_TYPE)) return;
-    event.preventDefault();
-    event.stopPropagation();
-    el.classList.add('drop-on');
-  };
-  // WebKit takes a drop target from an accepted dragenter, so both events accept.
-  el.addEventListener('dragenter', over, { signal });
-  el.addEventListener('dragover', over, { signal });
+  onDragOver(
+    el,
+    (event) => {
+      if (carriesNodeOrFiles(event)) acceptOver(event, el);
+    },
+    signal,
+  );
   el.addEventListener('dragleave', () => el.classList.remove('drop-on'), { signal });
-  el.addEventListener(
+  el.addEventListener('drop', (event) => dropInto(event, el, folderId, view), { signal });
+}
+
+// Folder items as drop targets, through listeners on the item area: items come and go with every
+// render, and a folder of thousands of items must not cost thousands of listeners.
+export function bindItemDrops(view) {
+  const signal = view.signal;
+  const folderItem = (target) => {
+    const node = view.nodeOf(target);
+    return node?.kind === 'folder' ? { node, el: target.closest('.f-it') } : null;
+  };
+  onDragOver(
+    view.items,
+    (event) => {
+      const folder = folderItem(event.target);
+      if (folder && carriesNodeOrFiles(event)) acceptOver(event, folder.el);
+    },
+    signal,
+  );
+  view.items.addEventListener(
+    'dragleave',
+    (event) => {
+      const item = event.target instanceof Element ? event.target.closest('.f-it') : null;
+      // Moving onto the item's own picture or name is no leaving.
+      if (item && !item.contains(event.relatedTarget)) item.classList.remove('drop-on');
+    },
+    { signal },
+  );
+  view.items.addEventListener(
     'drop',
     (event) => {
-      el.classList.remove('drop-on');
-      view.root.classList.remove('dropping');
-      event.preventDefault();
-      event.stopPropagation();
-      const nodeId = event.dataTransfer?.getData(NODE_TYPE);
-      if (nodeId) {
-        moveNode(nodeId, folderId, view);
-        return;
-      }
-      const files = droppedFiles(event);
-      if (files) uploadFiles(files, { parentId: folderId }, view);
+      const folder = folderItem(event.target);
+      if (folder) dropInto(event, folder.el, String(folder.node.id), view);
     },
     { signal },
   );
@@ -88,13 +138,15 @@ export function bindDropTarget(el, folderId, view) {
 // `trash(node)` moves the node to the Trash.
 export function bindTrashTarget(el, view, trash) {
   const signal = view.signal;
-  const over = (event) => {
-    if (!carries(event, NODE_TYPE)) return;
-    event.preventDefault();
-    event.stopPropagation();
-  };
-  el.addEventListener('dragenter', over, { signal });
-  el.addEventListener('dragover', over, { signal });
+  onDragOver(
+    el,
+    (event) => {
+      if (!carries(event, NODE_TYPE)) return;
+      event.preventDefault();
+      event.stopPropagation();
+    },
+    signal,
+  );
   el.addEventListener(
     'drop',
     (event) => {
@@ -111,13 +163,15 @@ export function bindTrashTarget(el, view, trash) {
 // overlay shown while they hover. A dragged item dropped here is not accepted, so nothing happens.
 export function bindMainArea(main, view) {
   const signal = view.signal;
-  const over = (event) => {
-    if (!carries(event, FILES_TYPE)) return;
-    event.preventDefault();
-    view.root.classList.add('dropping');
-  };
-  main.addEventListener('dragenter', over, { signal });
-  main.addEventListener('dragover', over, { signal });
+  onDragOver(
+    main,
+    (event) => {
+      if (!carries(event, FILES_TYPE)) return;
+      event.preventDefault();
+      view.root.classList.add('dropping');
+    },
+    signal,
+  );
   main.addEventListener(
     'dragleave',
     (event) => {

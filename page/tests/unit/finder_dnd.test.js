@@ -6,6 +6,7 @@ import { resetUploadsForTests, uploadTargetOf } from '../../src/finder/upload.js
 import {
   NODE_TYPE,
   bindDropTarget,
+  bindItemDrops,
   bindMainArea,
   bindTrashTarget,
   moveNode,
@@ -48,7 +49,8 @@ let location;
 beforeEach(() => {
   document.body.innerHTML = `<div class="finder">
       <nav class="f-side"><button data-go="root">My Drive</button><button data-go="trash">Trash</button></nav>
-      <div class="f-main"><div class="f-items"><div class="f-it" data-id="f1"></div><div class="f-it" data-id="n1"></div></div></div>
+      <nav class="f-path"><button data-i="0">My Drive</button><button data-i="1">Projects</button></nav>
+      <div class="f-main"><div class="f-items"><div class="f-it" data-id="f1"><span class="f-nm">Projects</span></div><div class="f-it" data-id="n1"><span class="f-nm">a.txt</span></div></div></div>
     </div><div class="elsewhere"></div>`;
   root = document.querySelector('.finder');
   main = document.querySelector('.f-main');
@@ -56,8 +58,10 @@ beforeEach(() => {
   outside = document.querySelector('.elsewhere');
   controller = new AbortController();
   location = { t: 'folder', id: 'f1' };
+  const items = document.querySelector('.f-items');
   view = {
     root,
+    items,
     cache: new Map([
       ['f1', { id: 'f1', name: 'Projects', kind: 'folder' }],
       ['n1', { id: 'n1', name: 'a.txt', kind: 'file' }],
@@ -65,6 +69,7 @@ beforeEach(() => {
     reload: vi.fn(async () => {}),
     setHeading: vi.fn(),
     uploadTarget: () => uploadTargetOf(location),
+    nodeOf: (target) => view.cache.get(target.closest('.f-it')?.dataset.id) ?? null,
     signal: controller.signal,
   };
   uploadFile.mockResolvedValue({ id: 'new' });
@@ -119,48 +124,75 @@ describe('moving a node', () => {
   });
 });
 
-describe('a folder drop target', () => {
+// The same rules for a path-bar entry (its own listeners) and a folder item (the item area's listeners):
+// `hit` is the element under the pointer, `target` the one that lights up.
+describe.each([
+  [
+    'a path-bar entry',
+    () => {
+      const entry = document.querySelector('.f-path [data-i="1"]');
+      bindDropTarget(entry, 'f1', view);
+      return { hit: entry, target: entry };
+    },
+  ],
+  [
+    'a folder item',
+    () => {
+      bindItemDrops(view);
+      return { hit: folderEl.querySelector('.f-nm'), target: folderEl };
+    },
+  ],
+])('%s as a drop target', (_name, bind) => {
   let aroundCalls;
+  let hit;
+  let target;
   beforeEach(() => {
     aroundCalls = [];
     for (const type of ['dragenter', 'dragover', 'drop'])
-      main.addEventListener(type, () => aroundCalls.push(type));
-    bindDropTarget(folderEl, 'f1', view);
+      root.addEventListener(type, () => aroundCalls.push(type));
+    ({ hit, target } = bind());
   });
 
   it.each([
     ['an item', { node: 'n1' }, true],
     ['files from the computer', { files: [file('a.txt')] }, true],
     ['plain text', { text: 'hello' }, false],
-  ])('accepts %s dragged over it: %s', (_name, data, accepted) => {
+  ])('accepts %s dragged over it: %s', (_kind, data, accepted) => {
     for (const type of ['dragenter', 'dragover']) {
       const event = dragEvent(type, data);
-      folderEl.dispatchEvent(event);
+      hit.dispatchEvent(event);
       expect(event.defaultPrevented).toBe(accepted);
     }
-    expect(folderEl.classList.contains('drop-on')).toBe(accepted);
+    expect(target.classList.contains('drop-on')).toBe(accepted);
     expect(aroundCalls).toEqual(accepted ? [] : ['dragenter', 'dragover']);
-    folderEl.dispatchEvent(dragEvent('dragleave', data));
-    expect(folderEl.classList.contains('drop-on')).toBe(false);
+    hit.dispatchEvent(dragEvent('dragleave', { ...data, relatedTarget: outside }));
+    expect(target.classList.contains('drop-on')).toBe(false);
   });
 
   it('moves a dropped item into its folder', async () => {
-    folderEl.classList.add('drop-on');
+    target.classList.add('drop-on');
     root.classList.add('dropping');
     const event = dragEvent('drop', { node: 'n1', text: 'a.txt' });
-    folderEl.dispatchEvent(event);
+    hit.dispatchEvent(event);
     expect(event.defaultPrevented).toBe(true);
     expect(aroundCalls).toEqual([]);
-    expect(folderEl.classList.contains('drop-on')).toBe(false);
+    expect(target.classList.contains('drop-on')).toBe(false);
     expect(root.classList.contains('dropping')).toBe(false);
     await vi.waitFor(() => expect(showToast).toHaveBeenCalledWith('Moved to Projects'));
     expect(driveApi.move).toHaveBeenCalledWith('n1', 'f1');
     expect(uploadFile).not.toHaveBeenCalled();
   });
 
+  it('does nothing with the folder dropped onto itself', async () => {
+    hit.dispatchEvent(dragEvent('drop', { node: 'f1' }));
+    await Promise.resolve();
+    expect(driveApi.move).not.toHaveBeenCalled();
+    expect(showToast).not.toHaveBeenCalled();
+  });
+
   it('uploads dropped files into its folder, whatever location the view shows', async () => {
     location = { t: 'section', s: 'recent' };
-    folderEl.dispatchEvent(dragEvent('drop', { files: [file('a.txt'), file('b.txt')] }));
+    hit.dispatchEvent(dragEvent('drop', { files: [file('a.txt'), file('b.txt')] }));
     await vi.waitFor(() => expect(view.reload).toHaveBeenCalledTimes(1));
     expect(uploadFile.mock.calls.map(([f, parent]) => [f.name, parent])).toEqual([
       ['a.txt', 'f1'],
@@ -172,9 +204,28 @@ describe('a folder drop target', () => {
   it('stops listening when the view goes away', () => {
     controller.abort();
     const event = dragEvent('dragover', { node: 'n1' });
-    folderEl.dispatchEvent(event);
+    hit.dispatchEvent(event);
     expect(event.defaultPrevented).toBe(false);
-    expect(folderEl.classList.contains('drop-on')).toBe(false);
+    expect(target.classList.contains('drop-on')).toBe(false);
+  });
+});
+
+describe('the item area', () => {
+  beforeEach(() => bindItemDrops(view));
+
+  it('takes nothing over a file item, so the drag reaches the main area', () => {
+    const event = dragEvent('dragover', { node: 'f1' });
+    document.querySelector('[data-id="n1"] .f-nm').dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(false);
+    expect(document.querySelector('.drop-on')).toBeNull();
+  });
+
+  it('keeps a folder lit while the pointer moves onto its own name', () => {
+    folderEl.dispatchEvent(dragEvent('dragover', { node: 'n1' }));
+    folderEl.dispatchEvent(
+      dragEvent('dragleave', { node: 'n1', relatedTarget: folderEl.querySelector('.f-nm') }),
+    );
+    expect(folderEl.classList.contains('drop-on')).toBe(true);
   });
 });
 
