@@ -2,7 +2,7 @@
 // enough images, media and text files their content. Content that arrives after the pane has moved on
 // is dropped, and every object URL the pane makes is revoked when the pane moves on, closes, or the user
 // signs out.
-import { html, raw } from '../html.js';
+import { html, raw, setMarkup } from '../html.js';
 import { classifyNode, formatSize } from '../filekinds.js';
 import { fileIcon } from '../icons.js';
 import { driveApi } from '../drive.js';
@@ -108,7 +108,7 @@ async function contentFor(plan, blob, node, makeUrl) {
   }
   if (plan === 'video') return [mediaElement('video', url, node.name)];
   const icon = document.createElement('template');
-  icon.innerHTML = fileIcon('audio', 96);
+  setMarkup(icon, raw(fileIcon('audio', 96)));
   return [icon.content, mediaElement('audio', url, node.name)];
 }
 
@@ -158,12 +158,12 @@ export function createPreviewPane({ pane, button, actions, signal }) {
       return;
     }
     if (!node) {
-      pane.innerHTML = String(html`<p class="f-empty">Select a file to preview it.</p>`);
+      setMarkup(pane, html`<p class="f-empty">Select a file to preview it.</p>`);
       return;
     }
     shown = node;
     const plan = previewPlan(node);
-    pane.innerHTML = String(detailsMarkup(node, plan));
+    setMarkup(pane, detailsMarkup(node, plan));
     if (plan !== 'none' && plan !== 'pdf') loadContent(node, plan, token);
   }
 
