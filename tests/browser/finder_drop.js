@@ -82,6 +82,32 @@ export function dragItemInPage(viewSelector, name, targetSelector) {
   return { accepted, types: Array.from(data.types) };
 }
 
+// Runs in the page: from now on window.vlToasts lists every notice shown, in order, as { text, bad }
+// (the toast element is reused for each notice).
+export function recordToastsInPage() {
+  window.vlToasts = [];
+  let last = null;
+  const seen = () => {
+    const toast = document.getElementById('toast');
+    const text = toast?.firstChild?.textContent;
+    if (toast?.classList.contains('show') && text && text !== last) {
+      window.vlToasts.push({ text, bad: toast.classList.contains('bad') });
+    }
+    last = text;
+  };
+  new MutationObserver(seen).observe(document.body, {
+    subtree: true,
+    childList: true,
+    characterData: true,
+    attributes: true,
+  });
+}
+
+// A call of an in-page function above, as script text for WebDriver's execute.
+export function scriptCall(fn) {
+  return `return (${fn.toString()}).apply(null, arguments);`;
+}
+
 const apiBase = `${profile.VL_API_BASE}/drive/v1`;
 
 // devsuite started with these holds back the answer to the second chunk of every upload, in chunks of

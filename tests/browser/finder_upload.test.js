@@ -16,7 +16,13 @@ import {
   settled,
   viewSel,
 } from './finder_page.js';
-import { HOLD_CHUNK_BYTES, HOLD_ENV, dropFilesInPage, releaseHeldChunk } from './finder_drop.js';
+import {
+  HOLD_CHUNK_BYTES,
+  HOLD_ENV,
+  dropFilesInPage,
+  recordToastsInPage,
+  releaseHeldChunk,
+} from './finder_drop.js';
 
 let devsuite;
 let browser;
@@ -53,25 +59,8 @@ function dropFiles(selector, specs, opts) {
   );
 }
 
-// Every notice the page shows from now on, in order (the toast element is reused for each).
 async function recordToasts() {
-  await page.evaluate(() => {
-    window.vlToasts = [];
-    const seen = () => {
-      const toast = document.getElementById('toast');
-      const text = toast?.firstChild?.textContent;
-      if (toast?.classList.contains('show') && text && text !== window.vlLastToast) {
-        window.vlToasts.push({ text, bad: toast.classList.contains('bad') });
-      }
-      window.vlLastToast = text;
-    };
-    new MutationObserver(seen).observe(document.body, {
-      subtree: true,
-      childList: true,
-      characterData: true,
-      attributes: true,
-    });
-  });
+  await page.evaluate(recordToastsInPage);
 }
 const toasts = () => page.evaluate(() => window.vlToasts);
 
