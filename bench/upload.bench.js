@@ -7,9 +7,9 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { rerunInOwnNetns } from './netns.js';
+import { runInOwnNetwork } from './bench_support.js';
 
-rerunInOwnNetns(import.meta.url);
+runInOwnNetwork(import.meta.url);
 
 const { launchChromium } = await import('../tests/support/chromium.js');
 const { startDevsuite } = await import('../tests/support/devsuite.js');
