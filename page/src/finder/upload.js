@@ -16,14 +16,6 @@ export function resetUploadsForTests() {
   queue = Promise.resolve();
 }
 
-// Where uploads and new folders of a location go: { parentId } (null for the root), or null where a
-// location has no such place (sections and searches).
-export function uploadTargetOf(location) {
-  if (location?.t === 'folder') return { parentId: location.id ?? null };
-  if (location?.t === 'stack') return { parentId: null };
-  return null;
-}
-
 export function progressHeading(name, fraction) {
   return `Uploading ${name} ${Math.round(fraction * 100)}%`;
 }
@@ -50,7 +42,8 @@ async function runBatch(files, parentId, view) {
   }
 }
 
-// Uploads `files` (a FileList or an array) into `target` (what uploadTargetOf gives). `view` supplies
+// Uploads `files` (a FileList or an array) into `target` ({ parentId }, or null where the location has
+// no upload target). `view` supplies
 // setHeading(text) for the progress and reload() for the end of the batch. Resolves when the batch is
 // done; never rejects, since every failure has been shown.
 export function uploadFiles(files, target, view) {

@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { driveApi, DriveError, uploadFile } from '../../src/drive.js';
 import { showToast } from '../../src/toast.js';
 import { notifyDriveChanged } from '../../src/drive_events.js';
-import { resetUploadsForTests, uploadTargetOf } from '../../src/finder/upload.js';
+import { resetUploadsForTests } from '../../src/finder/upload.js';
+import { uploadTargetOf } from '../../src/finder/location.js';
 import {
   NODE_TYPE,
   bindDropTarget,

@@ -8,7 +8,6 @@ import {
   progressHeading,
   resetUploadsForTests,
   uploadFiles,
-  uploadTargetOf,
 } from '../../src/finder/upload.js';
 
 vi.mock('../../src/drive.js', async (importOriginal) => ({
@@ -51,19 +50,6 @@ beforeEach(() => {
 afterEach(() => {
   resetUploadsForTests();
   vi.clearAllMocks();
-});
-
-describe('uploadTargetOf', () => {
-  it.each([
-    ['a sub-folder', { t: 'folder', id: 'f1' }, { parentId: 'f1' }],
-    ['the root', { t: 'folder', id: null }, { parentId: null }],
-    ['a stack, whose files lie in the root', { t: 'stack', id: 'pictures' }, { parentId: null }],
-    ['a section', { t: 'section', s: 'recent' }, null],
-    ['the Trash', { t: 'section', s: 'trash' }, null],
-    ['a search', { t: 'search', q: 'x' }, null],
-  ])('%s', (_name, location, target) => {
-    expect(uploadTargetOf(location)).toEqual(target);
-  });
 });
 
 describe('progressHeading', () => {
