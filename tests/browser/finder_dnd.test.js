@@ -46,8 +46,8 @@ let caseNumber = 0;
 // own, so that the cases share nothing. Answers the folder's and the sub-folder's nodes.
 async function makeCase(files) {
   caseNumber += 1;
-  const folder = await drive(page, 'mkdir', `Case ${caseNumber}`, null);
-  const inbox = await drive(page, 'mkdir', 'Inbox', folder.id);
+  const { node: folder } = await drive(page, 'mkdir', `Case ${caseNumber}`, null);
+  const { node: inbox } = await drive(page, 'mkdir', 'Inbox', folder.id);
   await page.evaluate(
     async ([names, parentId]) => {
       for (const name of names) await window.vl.drive.uploadFile(new File([name], name), parentId);

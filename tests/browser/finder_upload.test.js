@@ -153,7 +153,7 @@ describe('dropping files', () => {
 
   it('goes on after a failed file and reloads once at the end', async () => {
     page = await openFinderPage(browser, { tokens });
-    const folder = await drive(page, 'mkdir', `Batch ${Date.now()}`, null);
+    const { node: folder } = await drive(page, 'mkdir', `Batch ${Date.now()}`, null);
     await openFinder(page, { t: 'folder', id: folder.id });
     await recordToasts();
     const requests = countRequests();
