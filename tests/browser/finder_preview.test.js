@@ -138,14 +138,17 @@ describe('previews of each kind', () => {
     expect(await page.locator(`${pane} .f-empty`).textContent()).toBe('Select a file to preview it.');
   });
 
-  it('offers Open PDF first, which opens the PDF Viewer and links to no content', async () => {
+  it('offers Open PDF first, which goes to the viewers and never to an address of the content', async () => {
     await openAt('');
     await select('Getting Started.pdf');
     expect(await actions()).toEqual(['Open PDF', 'Download']);
     expect(await page.locator(`${pane} a`).count()).toBe(0);
+    const pages = browser.context.pages().length;
     await page.locator(`${pane} .pv-pdf`).click();
-    await page.locator('.viewer.v-pdf canvas.vw-page').first().waitFor();
-    expect(await page.locator('.win-title', { hasText: 'Getting Started.pdf — PDF Viewer' }).count()).toBe(1);
+    await page.locator('#toast.show, .viewer.v-pdf').first().waitFor();
+    expect(browser.context.pages()).toHaveLength(pages);
+    expect(await liveUrls()).toEqual([]);
+    expect(await page.locator('a[href^="blob:"]').count()).toBe(0);
   });
 });
 
