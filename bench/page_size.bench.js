@@ -102,6 +102,8 @@ console.log(`library chunks: ${chunks.join(', ')}`);
 const leaked = libraryMarkers.filter((m) => after.text.includes(m));
 const missing = ['pdf-', 'jszip', 'pdf.worker'].filter((p) => !after.files.some((f) => f.startsWith(p)));
 if (leaked.length || missing.length) {
-  console.error(`FAIL: library code in the main script (${leaked.join(', ')}) or chunk missing (${missing.join(', ')})`);
+  console.error(
+    `FAIL: library code in the main script (${leaked.join(', ')}) or chunk missing (${missing.join(', ')})`,
+  );
   process.exitCode = 1;
 }

@@ -15,7 +15,13 @@ import {
   viewerWindowId,
   viewerWindowSize,
 } from './viewers/offer.js';
-import { beginLoad, releaseAllAreas, releaseArea, resetLoadsForTests } from './viewers/load_context.js';
+import {
+  beginLoad,
+  noteElement,
+  releaseAllAreas,
+  releaseArea,
+  resetLoadsForTests,
+} from './viewers/load_context.js';
 import { isTooLarge, showInfo, showTooLarge } from './viewers/info.js';
 import { showMedia, showPreview } from './viewers/media.js';
 import { showText } from './viewers/text.js';
@@ -50,12 +56,10 @@ const renderers = {
   zip: showZip,
 };
 
-const loadingMarkup = () => html`<p class="f-empty">Loading…</p>`;
+const LOADING_TEXT = 'Loading…';
 
 function showFailure(ctx, error) {
-  ctx.setMarkup(
-    html`<p class="f-empty" role="alert">Couldn't open ${ctx.node.name ?? ''}: ${error?.message ?? error}</p>`,
-  );
+  ctx.showNote(`Couldn't open ${ctx.node.name ?? ''}: ${error?.message ?? error}`, true);
 }
 
 // Settles once the content or the failure text is shown, or once a newer load of the same area, a
@@ -70,7 +74,7 @@ export async function loadViewer(node, kind, area) {
     showTooLarge(ctx, downloadNode);
     return;
   }
-  ctx.setMarkup(loadingMarkup());
+  ctx.showNote(LOADING_TEXT);
   try {
     const blob = await driveApi.blob(node.id);
     if (!ctx.isCurrent()) return;
@@ -95,8 +99,9 @@ function viewerBody(node, kind, signal) {
         <span class="f-sp"></span>
         <button type="button" class="btn vw-dl">Download</button>
       </div>
-      <div class="vw-c" tabindex="0" aria-label="${node.name ?? ''}">${loadingMarkup()}</div>`,
+      <div class="vw-c" tabindex="0" aria-label="${node.name ?? ''}"></div>`,
   );
+  body.querySelector('.vw-c').append(noteElement(LOADING_TEXT));
   body.querySelector('.vw-dl').addEventListener('click', () => downloadNode(node), { signal });
   return body;
 }
@@ -123,7 +128,7 @@ function onSignedOut() {
 }
 
 export function openViewer(node, kind) {
-  const chosen = isViewerKind(kind) ? kind : viewersFor(node)[0] ?? 'info';
+  const chosen = isViewerKind(kind) ? kind : (viewersFor(node)[0] ?? 'info');
   // The window manager and the session keep their listeners in sets, so adding these each time
   // registers them once, also after a test has reset either module.
   onWindowsChanged(sweepClosedViewers);

@@ -17,7 +17,9 @@ export function makePdf(pages, { width = 400, height = 100 } = {}) {
     const stream = `0.76 0.25 0.05 rg 20 ${height / 2 - 10} ${bar} 20 re f`;
     const content = add(`<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`);
     kids.push(
-      add(`<< /Type /Page /Parent ${tree} 0 R /MediaBox [0 0 ${width} ${height}] /Contents ${content} 0 R >>`),
+      add(
+        `<< /Type /Page /Parent ${tree} 0 R /MediaBox [0 0 ${width} ${height}] /Contents ${content} 0 R >>`,
+      ),
     );
   }
   objects[catalog - 1] = `<< /Type /Catalog /Pages ${tree} 0 R >>`;

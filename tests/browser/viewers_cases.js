@@ -1,7 +1,8 @@
 // What each viewer must show for the seeded demo files, shared by the Chromium and the host tests.
 import { expect } from 'vitest';
 
-export const unreachableText = (name) => `Couldn't open ${name}: Can't reach Velmora Drive. Check your connection.`;
+export const unreachableText = (name) =>
+  `Couldn't open ${name}: Can't reach Velmora Drive. Check your connection.`;
 
 const dateless = (rows) => rows.map(([name, , size]) => [name, size]);
 
@@ -24,7 +25,11 @@ export const seededViewerCases = [
     kind: null,
     expect: { title: 'Welcome.webm — Media Player', width: '900px', media: { tag: 'video', duration: true } },
   },
-  { name: 'Chime.wav', kind: null, expect: { title: 'Chime.wav — Media Player', media: { tag: 'audio', duration: true } } },
+  {
+    name: 'Chime.wav',
+    kind: null,
+    expect: { title: 'Chime.wav — Media Player', media: { tag: 'audio', duration: true } },
+  },
   {
     name: 'Morning Tune.mp3',
     kind: null,

@@ -22,7 +22,7 @@ const modules = {
   toast: 'page/src/toast.js',
 };
 
-async function buildViewerPage(outDir) {
+async function buildViewerPage(outDir, modules) {
   const { build } = await import('vite');
   const { pageDefines } = await import('../../page/build/profile.js');
   const root = mkdtempSync(path.join(tmpdir(), 'vl-viewers-src-'));
@@ -53,7 +53,9 @@ async function buildViewerPage(outDir) {
         emptyOutDir: true,
         assetsDir: 'app',
         modulePreload: { polyfill: false },
-        rollupOptions: { output: { entryFileNames: 'app/[name]-[hash].js', chunkFileNames: 'app/[name]-[hash].js' } },
+        rollupOptions: {
+          output: { entryFileNames: 'app/[name]-[hash].js', chunkFileNames: 'app/[name]-[hash].js' },
+        },
       },
     });
   } finally {
@@ -61,11 +63,12 @@ async function buildViewerPage(outDir) {
   }
 }
 
-// Starts devsuite (seeded) on a copy of the built site that also holds the viewer page.
-export async function startViewerSuite() {
+// Starts devsuite (seeded) on a copy of the built site that also holds the viewer page. `extraModules`
+// adds modules to window.vl (name -> file from the repository root).
+export async function startViewerSuite({ extraModules = {} } = {}) {
   const siteDir = mkdtempSync(path.join(tmpdir(), 'vl-viewers-site-'));
   cpSync(path.join(buildDir, 'devsuite/site'), siteDir, { recursive: true });
-  await buildViewerPage(path.join(siteDir, viewerPagePath));
+  await buildViewerPage(path.join(siteDir, viewerPagePath), { ...modules, ...extraModules });
   let devsuite;
   const start = async () => {
     devsuite = await startDevsuite({ args: ['--site-dir', siteDir] });
@@ -135,7 +138,9 @@ export async function openAndDescribe([name, kind, node]) {
   if (media && media.readyState < 1) {
     await new Promise((resolve, reject) => {
       media.addEventListener('loadedmetadata', resolve, { once: true });
-      media.addEventListener('error', () => reject(new Error(`media error ${media.error?.code}`)), { once: true });
+      media.addEventListener('error', () => reject(new Error(`media error ${media.error?.code}`)), {
+        once: true,
+      });
     });
   }
   const pages = [...area.querySelectorAll('canvas.vw-page')];
@@ -147,9 +152,13 @@ export async function openAndDescribe([name, kind, node]) {
     bar: record.el.querySelector('.vw-n').textContent,
     alert: area.querySelector('[role="alert"]')?.textContent ?? null,
     empty: area.querySelector('.f-empty')?.textContent ?? null,
-    info: area.querySelector('.launch') ? [...area.querySelectorAll('.launch p')].map((p) => p.textContent) : null,
+    info: area.querySelector('.launch')
+      ? [...area.querySelectorAll('.launch p')].map((p) => p.textContent)
+      : null,
     image: img ? { width: img.naturalWidth, alt: img.alt, src: img.src.slice(0, 5) } : null,
-    media: media ? { tag: media.tagName.toLowerCase(), duration: media.duration > 0, src: media.src.slice(0, 5) } : null,
+    media: media
+      ? { tag: media.tagName.toLowerCase(), duration: media.duration > 0, src: media.src.slice(0, 5) }
+      : null,
     pages: pages.length,
     firstPage: pages[0]?.getAttribute('aria-label') ?? null,
     lastPage: pages.at(-1)?.getAttribute('aria-label') ?? null,

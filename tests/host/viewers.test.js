@@ -129,13 +129,21 @@ describe('each viewer shows its seeded file', () => {
 describe('large files made by the test', () => {
   test('a 350-page PDF shows 200 pages, the last labelled "Page 200 of 350"', async () => {
     const pdf = makePdf(350, { width: 800, height: 100 });
-    const node = await inPage(uploadFixture, { name: 'Long.pdf', type: 'application/pdf', base64: pdf.toString('base64') });
+    const node = await inPage(uploadFixture, {
+      name: 'Long.pdf',
+      type: 'application/pdf',
+      base64: pdf.toString('base64'),
+    });
     const shown = await openAndCheck(null, null, node);
     expect(shown).toMatchObject({ pages: 200, firstPage: 'Page 1 of 350', lastPage: 'Page 200 of 350' });
   });
 
   test('a text of 3,000,000 characters shows its first 2,000,000', async () => {
-    const node = await inPage(uploadFixture, { name: 'Big.txt', type: 'text/plain', text: '0123456789'.repeat(300000) });
+    const node = await inPage(uploadFixture, {
+      name: 'Big.txt',
+      type: 'text/plain',
+      text: '0123456789'.repeat(300000),
+    });
     const shown = await openAndCheck(null, null, node);
     expect(shown).toMatchObject({ textLength: 2000000, textStart: '0123456789'.repeat(4) });
   });
@@ -181,7 +189,9 @@ describe('download', () => {
     await clickAsUser(driver, session, button);
     await landed('Old Photos.zip', bytes);
     await eventually(
-      async () => (await session.execute('return document.getElementById("toast")?.textContent;')) === 'Downloading Old Photos.zip',
+      async () =>
+        (await session.execute('return document.getElementById("toast")?.textContent;')) ===
+        'Downloading Old Photos.zip',
       { what: 'the toast' },
     );
     await screenshot('download');

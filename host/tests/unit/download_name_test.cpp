@@ -25,7 +25,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Ordinary names stay as they are, spaces, brackets and non-ASCII letters included.
         NameCase{"Old Photos.zip", "Old Photos.zip"}, NameCase{"Grüße (final).pdf", "Grüße (final).pdf"},
         // A path keeps only its last segment, whichever separator it uses.
-        NameCase{"../../.bashrc", ".bashrc"}, NameCase{"a/b/c.txt", "c.txt"}, NameCase{"dir\\evil.exe", "evil.exe"},
+        NameCase{"../../.bashrc", ".bashrc"}, NameCase{"a/b/c.txt", "c.txt"},
+        NameCase{"dir\\evil.exe", "evil.exe"},
         // Nothing usable left: a fallback name.
         NameCase{"", "download"}, NameCase{"..", "download"}, NameCase{".", "download"},
         NameCase{"folder/", "download"}, NameCase{"   ", "download"},
@@ -58,15 +59,17 @@ TEST_P(FreeDownloadPath, never_names_a_file_that_exists) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FreeDownloadPath,
-    ::testing::Values(
-        PathCase{"Notes.txt", {}, "Notes.txt"}, PathCase{"Notes.txt", {"Notes.txt"}, "Notes (1).txt"},
-        PathCase{"Notes.txt", {"Notes.txt", "Notes (1).txt", "Notes (2).txt"}, "Notes (3).txt"},
-        // Only the last extension moves behind the number.
-        PathCase{"site.tar.gz", {"site.tar.gz"}, "site.tar (1).gz"},
-        // No extension, and a leading dot that starts a name rather than an extension.
-        PathCase{"README", {"README"}, "README (1)"}, PathCase{".profile", {".profile"}, ".profile (1)"},
-        // The suggestion is cleaned before it is placed in the folder.
-        PathCase{"../Notes.txt", {"Notes.txt"}, "Notes (1).txt"}, PathCase{"", {"download"}, "download (1)"}));
+    ::testing::Values(PathCase{"Notes.txt", {}, "Notes.txt"},
+                      PathCase{"Notes.txt", {"Notes.txt"}, "Notes (1).txt"},
+                      PathCase{"Notes.txt", {"Notes.txt", "Notes (1).txt", "Notes (2).txt"}, "Notes (3).txt"},
+                      // Only the last extension moves behind the number.
+                      PathCase{"site.tar.gz", {"site.tar.gz"}, "site.tar (1).gz"},
+                      // No extension, and a leading dot that starts a name rather than an extension.
+                      PathCase{"README", {"README"}, "README (1)"},
+                      PathCase{".profile", {".profile"}, ".profile (1)"},
+                      // The suggestion is cleaned before it is placed in the folder.
+                      PathCase{"../Notes.txt", {"Notes.txt"}, "Notes (1).txt"},
+                      PathCase{"", {"download"}, "download (1)"}));
 
 }  // namespace
 }  // namespace vl::platform

@@ -2,7 +2,6 @@
 // renderer takes the load context (see load_context.js) with the fetched content in ctx.blob, draws
 // into ctx.area through ctx.show / ctx.setMarkup, checks ctx.isCurrent() after every wait, and hands
 // what must be released (object URLs, library documents, workers) to ctx.onCleanup.
-import { html } from '../html.js';
 import { fileExtension } from '../filekinds.js';
 import { showInfo } from './info.js';
 
@@ -21,7 +20,7 @@ const renderers = new Map([
 export async function showDocument(ctx) {
   const render = renderers.get(fileExtension(ctx.node.name));
   if (!render) {
-    ctx.setMarkup(html`<p class="f-empty">${CANNOT_SHOW_TEXT}</p>`);
+    ctx.showNote(CANNOT_SHOW_TEXT);
     return;
   }
   await render(ctx);

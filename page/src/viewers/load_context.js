@@ -13,6 +13,7 @@
 //   ctx.objectUrl(blob, type)       an object URL of the blob re-typed to `type`, revoked with the load
 //   ctx.show(...nodes)              replaces the area's content, only while the load is current
 //   ctx.setMarkup(markup)           the same with markup built by the html tag
+//   ctx.showNote(text, alert)       the same with one paragraph of text (class f-empty, role alert)
 
 // The current context of each content area.
 let current = new WeakMap();
@@ -29,6 +30,15 @@ function runCleanups(cleanups) {
       // A failed cleanup must not stop the others.
     }
   }
+}
+
+// The one-line messages of a content area: "Loading…", a failure, a file that cannot be shown.
+export function noteElement(text, alert = false) {
+  const p = document.createElement('p');
+  p.className = 'f-empty';
+  if (alert) p.setAttribute('role', 'alert');
+  p.textContent = text;
+  return p;
 }
 
 function makeContext(node, kind, area) {
@@ -52,6 +62,9 @@ function makeContext(node, kind, area) {
     },
     show(...nodes) {
       if (ctx.isCurrent()) area.replaceChildren(...nodes);
+    },
+    showNote(text, alert = false) {
+      ctx.show(noteElement(text, alert));
     },
     setMarkup(markup) {
       // Markup comes from the html tag, which has escaped every outside value in it.

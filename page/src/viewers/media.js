@@ -21,7 +21,10 @@ export function showMedia(ctx) {
   el.autoplay = true;
   el.setAttribute('playsinline', '');
   el.setAttribute('aria-label', ctx.node.name ?? '');
-  el.src = ctx.objectUrl(ctx.blob, viewerType(ctx.node, ctx.blob.type, audio ? ['audio'] : ['video', 'audio']));
+  el.src = ctx.objectUrl(
+    ctx.blob,
+    viewerType(ctx.node, ctx.blob.type, audio ? ['audio'] : ['video', 'audio']),
+  );
   // A player left running after its window went away would keep playing sound without a window.
   ctx.onCleanup(() => {
     el.pause();

@@ -1,6 +1,5 @@
 // The archive viewer: the entries of a zip file in a table, as JSZip read them from the archive's
 // central directory. Nothing is unpacked.
-import { html } from '../html.js';
 import { formatSize } from '../filekinds.js';
 import { loadJsZip } from './libs.js';
 
@@ -17,20 +16,30 @@ export function zipRows(files) {
   });
 }
 
-export function zipTableMarkup(name, rows) {
-  return html`<table class="vw-tbl">
-    <caption class="sr">Contents of ${name}</caption>
-    <thead>
-      <tr>
-        <th scope="col">Name</th>
-        <th scope="col">Modified</th>
-        <th scope="col">Size</th>
-      </tr>
-    </thead>
-    <tbody>
-      ${rows.map((r) => html`<tr><td>${r.name}</td><td>${r.modified}</td><td>${r.size}</td></tr>`)}
-    </tbody>
-  </table>`;
+function cell(tag, text, attrs = {}) {
+  const el = document.createElement(tag);
+  el.textContent = text;
+  for (const [name, value] of Object.entries(attrs)) el.setAttribute(name, value);
+  return el;
+}
+
+// Built as elements, so that every name from the archive can only ever be text.
+export function zipTable(name, rows) {
+  const table = document.createElement('table');
+  table.className = 'vw-tbl';
+  const caption = cell('caption', `Contents of ${name}`, { class: 'sr' });
+  const head = document.createElement('thead');
+  const headRow = document.createElement('tr');
+  headRow.append(...['Name', 'Modified', 'Size'].map((label) => cell('th', label, { scope: 'col' })));
+  head.append(headRow);
+  const body = document.createElement('tbody');
+  for (const row of rows) {
+    const tr = document.createElement('tr');
+    tr.append(cell('td', row.name), cell('td', row.modified), cell('td', row.size));
+    body.append(tr);
+  }
+  table.append(caption, head, body);
+  return table;
 }
 
 export async function showZip(ctx) {
@@ -38,5 +47,5 @@ export async function showZip(ctx) {
   if (!ctx.isCurrent()) return;
   const zip = await JSZip.loadAsync(ctx.blob);
   if (!ctx.isCurrent()) return;
-  ctx.setMarkup(zipTableMarkup(ctx.node.name ?? '', zipRows(zip.files)));
+  ctx.show(zipTable(ctx.node.name ?? '', zipRows(zip.files)));
 }

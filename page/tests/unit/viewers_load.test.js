@@ -13,7 +13,7 @@ import {
 } from '../../src/viewers.js';
 import { VIEWER_LIMIT_BYTES } from '../../src/viewers/info.js';
 import { TEXT_LIMIT, decodeText } from '../../src/viewers/text.js';
-import { zipRows, zipTableMarkup } from '../../src/viewers/zip.js';
+import { zipRows, zipTable } from '../../src/viewers/zip.js';
 import { pageWidth } from '../../src/viewers/pdf.js';
 
 vi.mock('../../src/drive.js', async (importOriginal) => {
@@ -169,15 +169,16 @@ describe('zip listing', () => {
       { name: 'photos/empty.txt', modified: new Date(2024, 0, 2).toLocaleDateString(), size: '—' },
       { name: 'photos/<x>.png', modified: '', size: '2.0 KB' },
     ]);
-    const holder = area();
-    holder.innerHTML = String(zipTableMarkup('Old <Photos>.zip', rows));
-    const table = holder.querySelector('table.vw-tbl');
+    const table = zipTable('Old <Photos>.zip', rows);
+    expect(table.className).toBe('vw-tbl');
     expect(table.querySelector('caption.sr').textContent).toBe('Contents of Old <Photos>.zip');
-    expect([...table.querySelectorAll('th')].map((th) => [th.textContent, th.getAttribute('scope')])).toEqual([
-      ['Name', 'col'],
-      ['Modified', 'col'],
-      ['Size', 'col'],
-    ]);
+    expect([...table.querySelectorAll('th')].map((th) => [th.textContent, th.getAttribute('scope')])).toEqual(
+      [
+        ['Name', 'col'],
+        ['Modified', 'col'],
+        ['Size', 'col'],
+      ],
+    );
     expect(table.querySelectorAll('tbody tr')).toHaveLength(3);
     expect(table.querySelector('tbody tr:last-child td').textContent).toBe('photos/<x>.png');
   });
@@ -327,7 +328,11 @@ describe('downloadNode', () => {
     const clicks = [];
     document.addEventListener('click', (e) => {
       e.preventDefault();
-      clicks.push({ href: e.target.getAttribute('href'), download: e.target.download, attached: e.target.isConnected });
+      clicks.push({
+        href: e.target.getAttribute('href'),
+        download: e.target.download,
+        attached: e.target.isConnected,
+      });
     });
     let finish;
     driveApi.download.mockReturnValue(new Promise((resolve) => (finish = resolve)));

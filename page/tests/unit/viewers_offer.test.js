@@ -109,7 +109,11 @@ describe('openWithItems', () => {
     ],
     ['guide.pdf', {}, ['PDF Viewer (default)', 'File Info']],
     // only one of the two PDF apps in the catalogue, and one whose name is empty
-    ['guide.pdf', { 'e-sign': 'eSign', 'pdf-tools': '' }, ['PDF Viewer (default)', 'File Info', '---', 'Velmora eSign']],
+    [
+      'guide.pdf',
+      { 'e-sign': 'eSign', 'pdf-tools': '' },
+      ['PDF Viewer (default)', 'File Info', '---', 'Velmora eSign'],
+    ],
     ['report.doc', { 'doc-editor': 'Docs' }, ['File Info (default)', '---', 'Velmora Docs']],
     ['backup.vlmr', { 'doc-editor': 'Docs' }, ['File Info (default)']],
   ])('%s with the catalogue %j lists %j', (name, apps, expected) => {
