@@ -1,7 +1,7 @@
 // The file viewers in real Chromium against the real devsuite and its seeded demo files: each viewer
 // shows its file, windows are reused, the limits hold, downloads reach the disk byte for byte, object
 // URLs balance, axe finds nothing, and with the service gone every viewer but File Info says so.
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { afterAll, beforeAll, describe, expect, test, vi } from 'vitest';
 import { mkdirSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -10,16 +10,12 @@ import { passwordGrant, storeSession } from '../support/auth.js';
 import { axeViolations } from '../support/harness.js';
 import { profile } from '../support/paths.js';
 import { makePdf } from './pdf_fixture.js';
-import {
-  closeViewers,
-  countObjectUrls,
-  nodeNamed,
-  openAndDescribe,
-  startViewerSuite,
-  uploadFixture,
-  viewerPageUrl,
-} from './viewers_page.js';
+import { callInPage, startViewerSuite, viewerPageUrl } from './viewers_page.js';
 import { seededViewerCases, unreachableText } from './viewers_cases.js';
+
+// pdf.js and its worker are large scripts: on a busy shared machine their first load alone can take
+// most of a minute.
+vi.setConfig({ testTimeout: 240000, hookTimeout: 240000 });
 
 let suite;
 let browser;
@@ -36,7 +32,7 @@ beforeAll(async () => {
   await storeSession(page, tokens);
   await page.goto(viewerPageUrl);
   await page.waitForFunction(() => window.vlReady === true);
-  await page.evaluate(countObjectUrls);
+  await callInPage(page, 'countObjectUrls');
   if (shots) mkdirSync(shots, { recursive: true });
 });
 
@@ -48,7 +44,7 @@ afterAll(async () => {
 const windowSelector = (id) => `section[aria-labelledby="wt-${id.replace(/[^A-Za-z0-9-]/g, '')}"]`;
 
 async function openAndCheck(name, kind, node) {
-  const shown = await page.evaluate(openAndDescribe, [name, kind, node]);
+  const shown = await callInPage(page, 'openAndDescribe', [name, kind, node]);
   expect(await axeViolations(page, windowSelector(shown.id))).toEqual([]);
   if (shots) await page.screenshot({ path: path.join(shots, `chromium-${shown.id.slice(0, 20)}.png`) });
   return shown;
@@ -62,7 +58,7 @@ describe('each viewer shows its seeded file', () => {
   });
 
   test('the same picture opened twice gives one window; File Info gives a second', async () => {
-    await page.evaluate(closeViewers);
+    await callInPage(page, 'closeViewers');
     await openAndCheck('Landscape.png', null);
     await openAndCheck('Landscape.png', null);
     await openAndCheck('Landscape.png', 'info');
@@ -75,7 +71,7 @@ describe('each viewer shows its seeded file', () => {
 describe('large files made by the test', () => {
   test('a 350-page PDF shows 200 pages, the last labelled "Page 200 of 350"', async () => {
     const pdf = makePdf(350, { width: 800, height: 100 });
-    const node = await page.evaluate(uploadFixture, {
+    const node = await callInPage(page, 'uploadFixture', {
       name: 'Long.pdf',
       type: 'application/pdf',
       base64: pdf.toString('base64'),
@@ -103,7 +99,7 @@ describe('leaks', () => {
     await openAndCheck('Chime.wav', null);
     // Opening again reloads the window: the first URL must go at once.
     await openAndCheck('Chime.wav', null);
-    const counts = await page.evaluate(closeViewers);
+    const counts = await callInPage(page, 'closeViewers');
     expect(counts.made - before).toBeGreaterThanOrEqual(3);
     expect(counts).toMatchObject({ open: 0 });
     expect(counts.made - counts.revoked).toBe(0);
@@ -119,16 +115,17 @@ describe('leaks', () => {
     });
     expect(counts.made - counts.revoked).toBe(0);
     // Sign in again for the tests that follow.
-    await storeSession(page, await passwordGrant());
+    tokens = await passwordGrant();
+    await storeSession(page, tokens);
     await page.goto(viewerPageUrl);
     await page.waitForFunction(() => window.vlReady === true);
-    await page.evaluate(countObjectUrls);
+    await callInPage(page, 'countObjectUrls');
   });
 });
 
 describe('download', () => {
   test('saves the file with its own name and bytes, and says so once the file is in', async () => {
-    const node = await page.evaluate(nodeNamed, 'Old Photos.zip');
+    const node = await callInPage(page, 'nodeNamed', 'Old Photos.zip');
     await page.evaluate((n) => window.vl.viewers.openViewer(n), node);
     const [download] = await Promise.all([
       page.waitForEvent('download'),
@@ -156,9 +153,9 @@ describe('without the service', () => {
       ['Old Photos.zip', 'zip'],
     ];
     const known = [];
-    for (const [name, kind] of cases) known.push([await page.evaluate(nodeNamed, name), kind]);
-    const info = await page.evaluate(nodeNamed, 'backup.vlmr');
-    await page.evaluate(closeViewers);
+    for (const [name, kind] of cases) known.push([await callInPage(page, 'nodeNamed', name), kind]);
+    const info = await callInPage(page, 'nodeNamed', 'backup.vlmr');
+    await callInPage(page, 'closeViewers');
     await suite.stopDevsuite();
     for (const [node, kind] of known) {
       const shown = await openAndCheck(null, kind, node);

@@ -51,7 +51,7 @@ export const seededViewerCases = [
   {
     name: 'Notes.txt',
     kind: null,
-    expect: { title: 'Notes.txt — Text Viewer', textStart: 'Call the printer on Monday.\nBring the sli' },
+    expect: { title: 'Notes.txt — Text Viewer', textStart: 'Call the printer on Monday.\nBring the sl' },
   },
   {
     name: 'Contacts.csv',

@@ -2,7 +2,7 @@
 // real devsuite: each viewer shows its seeded file, the limits hold, object URLs balance, axe finds
 // nothing, downloads land in the Downloads folder of the test's own home without overwriting, and with
 // the service gone every viewer but File Info says so.
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { afterAll, beforeAll, describe, expect, test, vi } from 'vitest';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startXvfb } from '../support/xvfb.js';
@@ -13,17 +13,12 @@ import { axePath } from '../support/harness.js';
 import { profile, startUrl } from '../support/paths.js';
 import { clickAsUser } from './navigation_recorder.js';
 import { makePdf } from '../browser/pdf_fixture.js';
-import {
-  closeViewers,
-  countObjectUrls,
-  inPageScript,
-  nodeNamed,
-  openAndDescribe,
-  startViewerSuite,
-  uploadFixture,
-  viewerPageUrl,
-} from '../browser/viewers_page.js';
+import { inPageScript, startViewerSuite, viewerPageUrl } from '../browser/viewers_page.js';
 import { seededViewerCases, unreachableText } from '../browser/viewers_cases.js';
+
+// pdf.js and its worker are large scripts: on a busy shared machine their first load alone can take
+// most of a minute.
+vi.setConfig({ testTimeout: 240000, hookTimeout: 240000 });
 
 let suite;
 let xvfb;
@@ -35,7 +30,7 @@ const shots = process.env.VL_SCREENSHOTS;
 
 // Runs one of the shared in-page helpers in the host's page.
 async function inPage(helper, arg) {
-  const result = await session.executeAsync(inPageScript(helper), [arg]);
+  const result = await session.executeAsync(inPageScript, [helper, arg ?? null]);
   if (result.error) throw new Error(result.error);
   return result.value;
 }
@@ -43,7 +38,7 @@ async function inPage(helper, arg) {
 async function openViewerPage() {
   await session.navigateTo(viewerPageUrl);
   await eventually(() => session.execute('return window.vlReady === true;'), { what: 'the viewer page' });
-  await inPage(countObjectUrls);
+  await inPage('countObjectUrls');
 }
 
 async function signIn() {
@@ -84,7 +79,7 @@ async function axeViolations(selector) {
 const windowSelector = (id) => `section[aria-labelledby="wt-${id.replace(/[^A-Za-z0-9-]/g, '')}"]`;
 
 async function openAndCheck(name, kind, node) {
-  const shown = await inPage(openAndDescribe, [name, kind, node]);
+  const shown = await inPage('openAndDescribe', [name, kind, node]);
   expect(await axeViolations(windowSelector(shown.id))).toEqual([]);
   await screenshot(shown.id.slice(0, 20));
   return shown;
@@ -118,7 +113,7 @@ describe('each viewer shows its seeded file', () => {
   });
 
   test('the same picture opened twice gives one window', async () => {
-    await inPage(closeViewers);
+    await inPage('closeViewers');
     await openAndCheck('Landscape.png', null);
     await openAndCheck('Landscape.png', null);
     const ids = await session.execute('return window.vl.windows.listWindows().map((w) => w.id);');
@@ -129,7 +124,7 @@ describe('each viewer shows its seeded file', () => {
 describe('large files made by the test', () => {
   test('a 350-page PDF shows 200 pages, the last labelled "Page 200 of 350"', async () => {
     const pdf = makePdf(350, { width: 800, height: 100 });
-    const node = await inPage(uploadFixture, {
+    const node = await inPage('uploadFixture', {
       name: 'Long.pdf',
       type: 'application/pdf',
       base64: pdf.toString('base64'),
@@ -139,7 +134,7 @@ describe('large files made by the test', () => {
   });
 
   test('a text of 3,000,000 characters shows its first 2,000,000', async () => {
-    const node = await inPage(uploadFixture, {
+    const node = await inPage('uploadFixture', {
       name: 'Big.txt',
       type: 'text/plain',
       text: '0123456789'.repeat(300000),
@@ -151,11 +146,11 @@ describe('large files made by the test', () => {
 
 describe('leaks', () => {
   test('every object URL made for a viewer is revoked once its window is closed', async () => {
-    await inPage(closeViewers);
+    await inPage('closeViewers');
     await openAndCheck('Landscape.png', null);
     await openAndCheck('Welcome.webm', null);
     await openAndCheck('Welcome.webm', null);
-    const counts = await inPage(closeViewers);
+    const counts = await inPage('closeViewers');
     expect(counts.open).toBe(0);
     expect(counts.made).toBeGreaterThanOrEqual(3);
     expect(counts.made - counts.revoked).toBe(0);
@@ -181,8 +176,8 @@ describe('download', () => {
   }
 
   test('saves the file in ~/Downloads under its own name, then as "name (1).ext", never over it', async () => {
-    const node = await inPage(nodeNamed, 'Old Photos.zip');
-    await inPage(([n]) => window.vl.viewers.openViewer(n), [node]);
+    const node = await inPage('nodeNamed', 'Old Photos.zip');
+    await inPage('openViewerOf', [node, null]);
     const bytes = await served(node);
     const button = `${windowSelector(`view-zip-${node.id}`)} .vw-dl`;
 
@@ -214,9 +209,9 @@ describe('without the service', () => {
       ['Old Photos.zip', 'zip'],
     ];
     const known = [];
-    for (const [name, kind] of cases) known.push([await inPage(nodeNamed, name), kind]);
-    const info = await inPage(nodeNamed, 'backup.vlmr');
-    await inPage(closeViewers);
+    for (const [name, kind] of cases) known.push([await inPage('nodeNamed', name), kind]);
+    const info = await inPage('nodeNamed', 'backup.vlmr');
+    await inPage('closeViewers');
     await suite.stopDevsuite();
     for (const [node, kind] of known) {
       const shown = await openAndCheck(null, kind, node);
