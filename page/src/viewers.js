@@ -2,7 +2,7 @@
 // window, loading a viewer's content and saving a file. The per-kind renderers live in ./viewers/;
 // the libraries they need are chunks loaded on first use.
 import '../styles/viewers.css';
-import { html } from './html.js';
+import { html, setMarkup } from './html.js';
 import { driveApi } from './drive.js';
 import { formatSize } from './filekinds.js';
 import { listWindows, onWindowsChanged, openWindow } from './windows.js';
@@ -93,7 +93,8 @@ export async function loadViewer(node, kind, area) {
 function viewerBody(node, kind, signal) {
   const body = document.createElement('div');
   body.className = `viewer v-${kind}`;
-  body.innerHTML = String(
+  setMarkup(
+    body,
     html`<div class="vw-bar">
         <span class="vw-n">${node.name ?? ''} · ${formatSize(node.size)}</span>
         <span class="f-sp"></span>

@@ -1,6 +1,6 @@
 // The File Info card, and the same card for a file too large to open in a viewer. Neither needs the
 // file's content, so both work without the network.
-import { raw } from '../html.js';
+import { raw, setMarkup } from '../html.js';
 import { fileIcon } from '../icons.js';
 import { classifyNode, formatSize } from '../filekinds.js';
 
@@ -27,7 +27,7 @@ function card(node, sentence, withDownload) {
   const launch = document.createElement('div');
   launch.className = 'launch';
   // The picture is markup made by the icon module from its own tables.
-  launch.innerHTML = String(raw(fileIcon(classifyNode(node), 96)));
+  setMarkup(launch, raw(fileIcon(classifyNode(node), 96)));
   launch.append(
     textElement('h3', node.name ?? ''),
     textElement('p', `${node.mime || 'File'} · ${formatSize(node.size)}`),

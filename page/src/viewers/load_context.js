@@ -15,6 +15,8 @@
 //   ctx.setMarkup(markup)           the same with markup built by the html tag
 //   ctx.showNote(text, alert)       the same with one paragraph of text (class f-empty, role alert)
 
+import { setMarkup } from '../html.js';
+
 // The current context of each content area.
 let current = new WeakMap();
 // Areas whose load still holds resources, so that sign-out can reach them without knowing windows.
@@ -68,7 +70,7 @@ function makeContext(node, kind, area) {
     },
     setMarkup(markup) {
       // Markup comes from the html tag, which has escaped every outside value in it.
-      if (ctx.isCurrent()) area.innerHTML = String(markup);
+      if (ctx.isCurrent()) setMarkup(area, markup);
     },
   };
   const end = () => {

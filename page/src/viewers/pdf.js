@@ -22,11 +22,11 @@ function pageCanvas(viewport, cssWidth, n, total) {
   canvas.className = 'vw-page';
   canvas.setAttribute('role', 'img');
   canvas.setAttribute('aria-label', `Page ${n} of ${total}`);
-  let context = null;
+  let context;
   try {
     context = canvas.getContext('2d');
   } catch {
-    context = null;
+    return null;
   }
   return context ? { canvas, context } : null;
 }
