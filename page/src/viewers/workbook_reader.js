@@ -1,7 +1,7 @@
 // Runs the workbook worker for one file: sends the bytes, waits for the sheets, and ends the worker
 // when it answers, fails, runs past the time limit or is no longer wanted.
 
-export const defaultTimeLimit = 20000;
+export const defaultTimeLimit = 60000;
 
 let timeLimit = defaultTimeLimit;
 let makeWorker = () => new Worker(new URL('./workbook_worker.js', import.meta.url), { type: 'module' });
