@@ -68,7 +68,9 @@ const installed = median(results.installed.map((r) => r.startMs));
 const probation = median(results.probation.map((r) => r.startMs));
 console.log(`runs: ${RUNS} each, interleaved; cold start to DOMContentLoaded`);
 console.log(`build folder's program: ${build.toFixed(0)} ms (baseline)`);
-console.log(`installed, through <root>/current: ${installed.toFixed(0)} ms, ratio ${(installed / build).toFixed(2)}`);
+console.log(
+  `installed, through <root>/current: ${installed.toFixed(0)} ms, ratio ${(installed / build).toFixed(2)}`,
+);
 console.log(
   `installed, on probation after an update: ${probation.toFixed(0)} ms, ratio ${(probation / build).toFixed(2)}`,
 );

@@ -164,4 +164,3 @@ export async function measure(program, args, waitForBeacon, prepare) {
     await host.cleanup();
   }
 }
-

@@ -23,8 +23,8 @@ bool writeIcon(const std::filesystem::path& theme, int size) {
     std::fprintf(stderr, "vl-make-icons: cannot create %s: %s\n", folder.c_str(), ec.message().c_str());
     return false;
   }
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4,
-                                               nullptr, nullptr);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size,
+                                               size * 4, nullptr, nullptr);
   const auto file = folder / (std::string(kIconName) + ".png");
   GError* error = nullptr;
   const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", &error, nullptr);

@@ -65,7 +65,8 @@ std::vector<std::uint8_t> renderIconRgba(int size) {
       double colour[3] = {0, 0, 0};
       for (int sy = 0; sy < kSamples; ++sy) {
         for (int sx = 0; sx < kSamples; ++sx) {
-          const Point p{(x + (sx + 0.5) / kSamples) * unitsPerPixel, (y + (sy + 0.5) / kSamples) * unitsPerPixel};
+          const Point p{(x + (sx + 0.5) / kSamples) * unitsPerPixel,
+                        (y + (sy + 0.5) / kSamples) * unitsPerPixel};
           if (!insideRoundedSquare(p)) continue;
           double rgb[3] = {255, 255, 255};
           if (!onLetter(p)) backgroundColour(p.y, rgb);

@@ -51,7 +51,8 @@ std::string iconFilesJson(GAppInfo* app, int argc, char** argv) {
     const int size = std::atoi(argv[i]);
     std::string file = "null";
     if (icon) {
-      if (GtkIconInfo* info = gtk_icon_theme_lookup_by_gicon(theme, icon, size, static_cast<GtkIconLookupFlags>(0))) {
+      if (GtkIconInfo* info =
+              gtk_icon_theme_lookup_by_gicon(theme, icon, size, static_cast<GtkIconLookupFlags>(0))) {
         file = quoted(gtk_icon_info_get_filename(info));
         g_object_unref(info);
       }

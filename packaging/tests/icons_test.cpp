@@ -72,7 +72,9 @@ TEST(ThemeIcons, larger_sizes_draw_the_same_picture) {
   const auto window = vl::defaultIconRgba();
   ASSERT_EQ(large.rgba.size(), 256u * 256u * 4u);
   // Colours are compared premultiplied by their alpha, as a screen would blend them.
-  auto premultiplied = [](const std::uint8_t* pixel, int c) { return c == 3 ? pixel[3] : pixel[c] * pixel[3] / 255; };
+  auto premultiplied = [](const std::uint8_t* pixel, int c) {
+    return c == 3 ? pixel[3] : pixel[c] * pixel[3] / 255;
+  };
   int worst = 0;
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {

@@ -4,7 +4,16 @@
 // installation, and an uninstall that leaves nothing behind.
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readlinkSync,
+  readdirSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -150,7 +159,7 @@ describe('an installation for the user', () => {
 describe.each([
   { name: 'into empty folders', prepare: () => {} },
   {
-    name: 'beside the user\'s own associations and menu entries',
+    name: "beside the user's own associations and menu entries",
     prepare: (dirs) => {
       writeFileSync(
         path.join(dirs.config, 'mimeapps.list'),

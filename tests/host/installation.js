@@ -71,3 +71,17 @@ export function listTree(root) {
   walk(root);
   return out;
 }
+
+// Publishes a build folder as `version` to devsuite's update folder with `make release`'s script,
+// signed with the dev key that scripts/setup.sh made and the dev build trusts.
+export function publishRelease({ build, version, dataDir }) {
+  return run(path.join(repoRoot, 'scripts/release.sh'), [], {
+    env: {
+      ...process.env,
+      PROFILE: 'dev',
+      VL_RELEASE_BUILD_DIR: build,
+      VL_RELEASE_VERSION: version,
+      VL_RELEASE_OUT: path.join(dataDir, 'updates'),
+    },
+  });
+}
