@@ -91,8 +91,8 @@ describe('an installation for the user', () => {
   test('GIO finds the menu entry and the scheme handler, GTK its icon at every size', async () => {
     const found = await desktopLookup(host.env);
     expect(found.entry).toMatchObject({ id: entryName, name: 'Velmora Desktop', icon: appId });
-    expect(found.entry.commandline).toBe(`${paths.launcher} %u`);
-    expect(found.schemeHandler).toMatchObject({ id: entryName, commandline: `${paths.launcher} %u` });
+    expect(found.entry.commandline).toBe(`"${paths.launcher}" %u`);
+    expect(found.schemeHandler).toMatchObject({ id: entryName, commandline: `"${paths.launcher}" %u` });
     for (const size of iconSizes) expect(found.iconFiles[size], `${size}px`).toBe(paths.icon(size));
   });
 
@@ -116,7 +116,7 @@ describe('an installation for the user', () => {
       `version=0.1.2\nprevious=${builtVersion}\nfailures=0\n`,
     );
     // The desktop's files are the same ones, still pointing through "current".
-    expect((await desktopLookup(host.env)).entry.commandline).toBe(`${paths.launcher} %u`);
+    expect((await desktopLookup(host.env)).entry.commandline).toBe(`"${paths.launcher}" %u`);
   });
 
   test('installing the current version again never leaves "current" without a program', async () => {

@@ -124,6 +124,10 @@ describe('the launcher', () => {
   });
 });
 
+// Each case installs, starts the host two or three times and updates it once: on a loaded machine that
+// takes longer than one start.
+const releaseCaseTimeout = 300000;
+
 describe('releases installed by the real updater', () => {
   let devsuite;
   let xvfb;
@@ -178,50 +182,58 @@ describe('releases installed by the real updater', () => {
   test.each([
     { name: 'exits at once', body: 'exit 1' },
     { name: 'crashes', body: 'kill -SEGV $$' },
-  ])('a release whose program $name is rolled back after two starts', async ({ name, body }) => {
-    await publishRelease({ build: brokenBuild(name, body), version: '0.1.2', dataDir: devsuite.dataDir });
-    const { host, paths, started } = await acceptPublishedUpdate();
-    let again;
-    try {
-      // The restart into 0.1.2 is the first failed start.
-      const first = await started.exited;
-      expect(first.code).not.toBe(0);
-      expect(readlinkSync(paths.current)).toBe('versions/0.1.2');
-      expect(note(paths.root, 'probation')).toBe(`version=0.1.2\nprevious=${builtVersion}\nfailures=1\n`);
+  ])(
+    'a release whose program $name is rolled back after two starts',
+    async ({ name, body }) => {
+      await publishRelease({ build: brokenBuild(name, body), version: '0.1.2', dataDir: devsuite.dataDir });
+      const { host, paths, started } = await acceptPublishedUpdate();
+      let again;
+      try {
+        // The restart into 0.1.2 is the first failed start.
+        const first = await started.exited;
+        expect(first.code).not.toBe(0);
+        expect(readlinkSync(paths.current)).toBe('versions/0.1.2');
+        expect(note(paths.root, 'probation')).toBe(`version=0.1.2\nprevious=${builtVersion}\nfailures=1\n`);
 
-      // The second start fails too: 0.1.1 is current again, starts, and says why.
-      again = launch(paths.launcher, [], host.env);
-      await waitForDialog(host.env, 'Update undone', again);
-      expect(readlinkSync(paths.current)).toBe(`versions/${builtVersion}`);
-      expect(note(paths.root, 'probation')).toBeNull();
-      // Told once: the notice is kept only to keep 0.1.2 from being offered again.
-      expect(note(paths.root, 'rollback-notice')).toBeNull();
-      expect(note(paths.root, 'rolled-back')).toBe(`failed=0.1.2\nrestored=${builtVersion}\n`);
-      expect(await visibleWindowsNamed(host.env, 'Velmora Desktop')).not.toEqual([]);
-    } finally {
-      await again?.stop();
-      await started.stop();
-      await host.cleanup();
-    }
-  });
+        // The second start fails too: 0.1.1 is current again, starts, and says why.
+        again = launch(paths.launcher, [], host.env);
+        await waitForDialog(host.env, 'Update undone', again);
+        expect(readlinkSync(paths.current)).toBe(`versions/${builtVersion}`);
+        expect(note(paths.root, 'probation')).toBeNull();
+        // Told once: the notice is kept only to keep 0.1.2 from being offered again.
+        expect(note(paths.root, 'rollback-notice')).toBeNull();
+        expect(note(paths.root, 'rolled-back')).toBe(`failed=0.1.2\nrestored=${builtVersion}\n`);
+        expect(await visibleWindowsNamed(host.env, 'Velmora Desktop')).not.toEqual([]);
+      } finally {
+        await again?.stop();
+        await started.stop();
+        await host.cleanup();
+      }
+    },
+    releaseCaseTimeout,
+  );
 
-  test('a good release leaves probation once its page loaded and is not rolled back', async () => {
-    await publishRelease({ build: buildDir, version: '0.1.2', dataDir: devsuite.dataDir });
-    const { host, paths, started } = await acceptPublishedUpdate();
-    try {
-      await eventually(() => readlinkSync(paths.current) === 'versions/0.1.2', { what: 'the switch' });
-      await eventually(() => note(paths.root, 'probation') === null, { what: 'the end of probation' });
-      expect(started.child.exitCode).toBeNull();
-      // A crash from now on is not a failed start: it stays 0.1.2. On probation the launcher started the
-      // program as its child; it is killed as a crash would end it.
-      const { stdout } = await run('pgrep', ['-P', String(started.pid)]);
-      for (const pid of stdout.split('\n').filter(Boolean)) process.kill(Number(pid), 'SIGSEGV');
-      await started.exited;
-      expect(readlinkSync(paths.current)).toBe('versions/0.1.2');
-      expect(note(paths.root, 'rollback-notice')).toBeNull();
-    } finally {
-      await started.stop();
-      await host.cleanup();
-    }
-  });
+  test(
+    'a good release leaves probation once its page loaded and is not rolled back',
+    async () => {
+      await publishRelease({ build: buildDir, version: '0.1.2', dataDir: devsuite.dataDir });
+      const { host, paths, started } = await acceptPublishedUpdate();
+      try {
+        await eventually(() => readlinkSync(paths.current) === 'versions/0.1.2', { what: 'the switch' });
+        await eventually(() => note(paths.root, 'probation') === null, { what: 'the end of probation' });
+        expect(started.child.exitCode).toBeNull();
+        // A crash from now on is not a failed start: it stays 0.1.2. On probation the launcher started the
+        // program as its child; it is killed as a crash would end it.
+        const { stdout } = await run('pgrep', ['-P', String(started.pid)]);
+        for (const pid of stdout.split('\n').filter(Boolean)) process.kill(Number(pid), 'SIGSEGV');
+        await started.exited;
+        expect(readlinkSync(paths.current)).toBe('versions/0.1.2');
+        expect(note(paths.root, 'rollback-notice')).toBeNull();
+      } finally {
+        await started.stop();
+        await host.cleanup();
+      }
+    },
+    releaseCaseTimeout,
+  );
 });
