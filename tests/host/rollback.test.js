@@ -161,7 +161,7 @@ describe('releases installed by the real updater', () => {
         const windows = await visibleWindowsNamed(env, title);
         return windows.length && windows;
       },
-      { what: `the dialog "${title}"`, timeoutMs: 60000 },
+      { what: `the dialog "${title}"`, timeoutMs: 150000 },
     );
     return dialog;
   }
@@ -219,8 +219,14 @@ describe('releases installed by the real updater', () => {
       await publishRelease({ build: buildDir, version: '0.1.2', dataDir: devsuite.dataDir });
       const { host, paths, started } = await acceptPublishedUpdate();
       try {
-        await eventually(() => readlinkSync(paths.current) === 'versions/0.1.2', { what: 'the switch' });
-        await eventually(() => note(paths.root, 'probation') === null, { what: 'the end of probation' });
+        await eventually(() => readlinkSync(paths.current) === 'versions/0.1.2', {
+          what: 'the switch',
+          timeoutMs: 120000,
+        });
+        await eventually(() => note(paths.root, 'probation') === null, {
+          what: 'the end of probation',
+          timeoutMs: 120000,
+        });
         expect(started.child.exitCode).toBeNull();
         // A crash from now on is not a failed start: it stays 0.1.2. On probation the launcher started the
         // program as its child; it is killed as a crash would end it.

@@ -1,13 +1,16 @@
 // The installed host's start through <root>/current/velmora-desktop-launcher (as the menu entry starts
-// it), plain and on probation after an update, against the build folder's program (see
-// installed_start.sh). Each run installs into a fresh private HOME before the clock starts; the time
-// is from spawning to the page's DOMContentLoaded.
+// it), plain and on probation after an update, against the build folder's program. Each run installs
+// into a fresh private HOME before the clock starts; the time is from spawning to the page's
+// DOMContentLoaded.
 import { execFileSync } from 'node:child_process';
 import { linkSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { repoRoot } from '../tests/support/paths.js';
 import { hostBinary } from '../tests/support/host.js';
+import { runInOwnNetwork } from './bench_support.js';
 import { measure, median, startBackend, startProxy } from './startup_support.mjs';
+
+runInOwnNetwork(import.meta.url);
 
 const RUNS = Number(process.env.VL_BENCH_RUNS || 5);
 
