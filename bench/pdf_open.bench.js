@@ -1,7 +1,7 @@
 // Opening a 50-page PDF in the PDF Viewer until its first page is drawn, beside bare pdf.js fetching the
 // same file and drawing the same first page at the same size in the same page and run. Both go through
 // the real drive (devsuite) and the same pdf.js chunk. Prints both medians and their ratio.
-import { runInOwnNetwork } from './netns.js';
+import { runInOwnNetwork } from './bench_support.js';
 
 runInOwnNetwork(import.meta.url);
 
