@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "auth.h"
+#include "canary.h"
 #include "drive.h"
 #include "drive_seed.h"
 #include "drive_upload.h"
@@ -44,11 +45,13 @@ Suite::Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::
 
   migrateAuth(*db_);
   migrateDrive(*db_);
+  migrateCanary(*db_);
   // Nothing is being uploaded yet, so partial files of an earlier run that no upload can finish go now.
   removeStaleUploads(*context_, true);
 
   for (auto* server : {&site_, &auth_, &partner_, &store_}) installCommonHandlers(*server);
   Servers servers{site_, auth_, partner_, store_};
+  registerCanaryRoutes(servers, *context_);
   registerAuthRoutes(servers, *context_);
   registerDriveRoutes(servers, *context_);
   registerUpdateRoutes(servers, *context_);
