@@ -7,7 +7,9 @@
 #include "auth.h"
 #include "drive.h"
 #include "drive_seed.h"
+#include "partner.h"
 #include "site.h"
+#include "test_switches.h"
 #include "updates.h"
 
 namespace vl::devsuite {
@@ -47,6 +49,8 @@ Suite::Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::
   registerAuthRoutes(servers, *context_);
   registerDriveRoutes(servers, *context_);
   registerUpdateRoutes(servers, *context_);
+  registerPartnerRoutes(servers, *context_);
+  registerTestSwitches(servers, *context_);
   // The static site comes last: it answers every GET the modules above did not claim.
   registerSiteRoutes(servers, *context_);
 }

@@ -3,7 +3,7 @@ import { finishAuthCallback } from './auth.js';
 import { startActivityTracking } from './activity.js';
 import { MESSAGE_KEY, getSession, isVerified, onSessionChange } from './session.js';
 import { renderSignIn } from './signin.js';
-import { showDesktop } from './desktop_placeholder.js';
+import { showDesktop } from './desktop.js';
 import { closeAllWindows } from './windows.js';
 
 // The screen built last: null, 'desk' or 'login'.
