@@ -5,6 +5,7 @@ import { MESSAGE_KEY, getSession, isVerified, onSessionChange } from './session.
 import { renderSignIn } from './signin.js';
 import { showDesktop } from './desktop.js';
 import { closeAllWindows } from './windows.js';
+import { closeContextMenu } from './menus.js';
 
 // The screen built last: null, 'desk' or 'login'.
 let lastScreen = null;
@@ -29,7 +30,8 @@ export function switchScreen() {
   sessionStorage.removeItem(MESSAGE_KEY);
   bootMessage = '';
   closeAllWindows();
-  for (const panel of document.querySelectorAll('.ctx')) panel.remove();
+  // Through the menu module, so that the open menu's listeners go with it.
+  closeContextMenu();
   lastScreen = 'login';
   renderSignIn(message);
 }

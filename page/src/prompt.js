@@ -2,7 +2,7 @@
 // answer, or to null when it is cancelled or left blank. Callers await one prompt at a time; the
 // dialog's fixed ids assume it.
 import '../styles/menus.css';
-import { html } from './html.js';
+import { html, setMarkup } from './html.js';
 
 // The part of a default name that the user most likely wants to replace: a file name without its
 // extension, or everything when there is no extension (a leading dot marks a hidden file, not one).
@@ -15,7 +15,8 @@ export function promptText(label, defaultText = '', confirmLabel = 'OK') {
   const dialog = document.createElement('dialog');
   dialog.className = 'dlg';
   dialog.setAttribute('aria-labelledby', 'dlg-t');
-  dialog.innerHTML = String(
+  setMarkup(
+    dialog,
     html`<form method="dialog">
       <h2 id="dlg-t">${label}</h2>
       <label class="sr" for="dlg-i">${label}</label>
