@@ -2,7 +2,7 @@
 // sign-in, and the one-time wiring (viewer hooks, catalogue links, clock, window and drive listeners)
 // that stays for the life of the page.
 import '../styles/shell.css';
-import { html } from './html.js';
+import { html, setMarkup } from './html.js';
 import { getSession } from './session.js';
 import { announce } from './announce.js';
 import { activeWindowTitle, onWindowsChanged } from './windows.js';
@@ -83,7 +83,7 @@ export function showDesktop() {
   const name = displayName(session.user);
   document.title = 'Velmora Desktop';
   const root = document.getElementById('root');
-  root.innerHTML = String(desktopMarkup(name));
+  setMarkup(root, desktopMarkup(name));
   buildWiring?.abort();
   buildWiring = new AbortController();
   wireMenuBar(root.querySelector('.menubar'), { name, email: session.user?.email ?? '' }, buildWiring.signal);

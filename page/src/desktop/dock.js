@@ -1,6 +1,6 @@
 // The dock: the Finder, the catalogue's apps (all but the dashboard) and the Trash, each with its tip
 // and, when its window is open, a dot. It is rebuilt whole on every window change.
-import { html, raw } from '../html.js';
+import { html, raw, setMarkup } from '../html.js';
 import { toolIcons } from '../icons.js';
 import { listWindows, toggleWindow } from '../windows.js';
 import { findApp, getCatalogue, openAppWindow } from '../catalogue.js';
@@ -66,7 +66,7 @@ export function renderDock() {
   const focused = document.activeElement?.closest?.('.dock-ul .dk');
   const focusKey = focused ? dockKey(focused) : null;
   const openIds = listWindows().map((record) => record.id);
-  list.innerHTML = String(dockMarkup(getCatalogue(), openIds));
+  setMarkup(list, dockMarkup(getCatalogue(), openIds));
   wiring?.abort();
   wiring = new AbortController();
   for (const button of list.querySelectorAll('.dk')) {

@@ -1,5 +1,5 @@
 // The desktop icons: My Drive, one stack per kind of top-level file present, and the top-level folders.
-import { html, raw } from '../html.js';
+import { html, raw, setMarkup } from '../html.js';
 import { driveApi } from '../drive.js';
 import { classifyNode, stackOf, stacks } from '../filekinds.js';
 import { fileIcon, stackIcon } from '../icons.js';
@@ -144,7 +144,7 @@ export async function renderDesktopIcons() {
   }
   if (mine !== renderCount || !list.isConnected) return;
   const items = desktopItems(nodes);
-  list.innerHTML = String(html`${iconMarkup(items)}`);
+  setMarkup(list, html`${iconMarkup(items)}`);
   wiring?.abort();
   wiring = new AbortController();
   const folders = new Map(items.folders.map((f) => [String(f.id), f]));

@@ -95,7 +95,7 @@ function toggleMenu(button, entries, header) {
 }
 
 export function wireMenuBar(bar, { name, email }, signal) {
-  const accountHeader = String(html`<b>${name}</b><span>${email}</span>`);
+  const accountHeader = html`<b>${name}</b><span>${email}</span>`;
   const wire = (button, entries, header = '') =>
     button.addEventListener('click', () => toggleMenu(button, entries, header), { signal });
   wire(bar.querySelector('.mb-logo'), menus.logo);

@@ -13,6 +13,7 @@ import {
   setCatalogue,
   showAppWindow,
 } from '../../src/catalogue.js';
+import { raw, setMarkup } from '../../src/html.js';
 import { listWindows, minimizeWindow, resetWindowsForTests } from '../../src/windows.js';
 import { loadSession, resetSessionForTests, setSession } from '../../src/session.js';
 import { resetAuthForTests } from '../../src/auth.js';
@@ -22,7 +23,7 @@ const PAGE = 'http://127.0.0.1:8787/desktop/';
 function launcher(links) {
   const el = document.createElement('vl-apps');
   el.className = 'vla-portal';
-  el.innerHTML = `<input class="vla-q"><button class="vla-x">x</button>${links}`;
+  setMarkup(el, raw(`<input class="vla-q"><button class="vla-x">x</button>${links}`));
   document.body.append(el);
   return el;
 }
@@ -57,7 +58,7 @@ describe('built-in catalogue', () => {
     expect(new Set(ids).size).toBe(9);
     for (const app of apps) {
       const holder = document.createElement('div');
-      holder.innerHTML = app.iconHtml;
+      setMarkup(holder, raw(app.iconHtml));
       const ico = holder.firstElementChild;
       expect(ico.className).toBe('vla-ico');
       expect(ico.getAttribute('aria-hidden')).toBe('true');
