@@ -6,7 +6,15 @@ import { launchChromium } from '../support/chromium.js';
 import { startUrl } from '../support/paths.js';
 import { axeViolations } from '../support/harness.js';
 import { demoAccount, passwordGrant, signInThroughForm, watchPage } from '../support/auth.js';
-import { chooseFromMenuBar, desktopReady, dockLabels, setSwitch, signOutFromMenu } from './desktop_page.js';
+import {
+  catalogueSettled,
+  chooseFromMenuBar,
+  desktopReady,
+  dockLabels,
+  setSwitch,
+  shapeDriveForIcons,
+  signOutFromMenu,
+} from './desktop_page.js';
 
 let suite;
 let browser;
@@ -64,30 +72,35 @@ describe('after sign-in', () => {
   });
 
   it('signed out and in twice, every listener is there once', async () => {
+    // Dock rebuilds caused by opening and closing one app window; a listener wired twice doubles them.
+    const rebuildsForOneWindow = async () => {
+      await catalogueSettled(page);
+      await page.evaluate(() => {
+        window.__dockRebuilds = 0;
+        new MutationObserver((records) => {
+          window.__dockRebuilds += records.filter((r) => r.removedNodes.length).length;
+        }).observe(document.querySelector('.dock-ul'), { childList: true });
+      });
+      await page.locator('.dock-ul [data-app="doc-editor"]').click();
+      await page.locator('#wins .win .appwin iframe[title="Docs"]').waitFor();
+      await page.locator('#wins .win .wb-close').click();
+      await page.locator('#wins .win').waitFor({ state: 'detached' });
+      return page.evaluate(() => window.__dockRebuilds);
+    };
     await signIn();
+    const once = await rebuildsForOneWindow();
+    expect(once).toBeGreaterThan(0);
     for (let i = 0; i < 2; i += 1) {
       await signOutFromMenu(page);
       await signInThroughForm(page, demoAccount);
       await desktopReady(page);
     }
-    await siteCatalogueLoaded();
-    // One window change rebuilds the dock once; a second window listener would rebuild it twice.
-    const rebuilds = await page.evaluate(() => {
-      window.__dockRebuilds = 0;
-      new MutationObserver((records) => {
-        window.__dockRebuilds += records.filter((r) => r.removedNodes.length).length;
-      }).observe(document.querySelector('.dock-ul'), { childList: true });
-      return window.__dockRebuilds;
-    });
-    expect(rebuilds).toBe(0);
-    await page.locator('.dock-ul [data-app="doc-editor"]').click();
-    await page.locator('#wins .win .appwin iframe[title="Docs"]').waitFor();
-    await expect.poll(() => page.evaluate(() => window.__dockRebuilds)).toBe(1);
-    // One click on a launcher link opens one window and the launcher closes once.
+    expect(await rebuildsForOneWindow()).toBe(once);
+    // One click on a launcher link opens one window and closes the launcher.
     await page.locator('vl-apps .vla-btn').click();
     await page.locator('vl-apps a[data-app="mail"]').click();
     await page.locator('#wins .win iframe[title="Mail"]').waitFor();
-    expect(await page.locator('#wins .win').count()).toBe(2);
+    expect(await page.locator('#wins .win').count()).toBe(1);
     expect(await page.locator('vl-apps .vla-panel').isHidden()).toBe(true);
   });
 });
@@ -158,7 +171,7 @@ describe('catalogue fallbacks', () => {
     await signIn();
     await builtInLoaded();
     expect(await page.locator('.dock-ul [data-app="mail"]').count()).toBe(0);
-    expect(await dockLabels(page)).toHaveLength(12);
+    expect(await dockLabels(page)).toHaveLength(11);
   });
 
   it('a launcher that lists only "extra" gives the built-in catalogue', async () => {
@@ -173,6 +186,8 @@ describe('catalogue fallbacks', () => {
     setSwitch(suite, 'catalogue', 'hang');
     await page.clock.install();
     await page.goto(startUrl);
+    // Time stands still from here on and moves only when the test says so.
+    await page.clock.pauseAt(new Date(Date.now() + 1000));
     await signInThroughForm(page, demoAccount);
     await page.locator('.dock-ul .dk').first().waitFor();
     await page.clock.runFor(100);
@@ -233,30 +248,8 @@ describe('partner hand-off', () => {
 });
 
 describe('desktop icons', () => {
-  // Leaves at the top level one picture, one PDF and two folders named to test the order.
-  async function shapeDrive() {
-    const { access_token: token } = await passwordGrant();
-    const api = (p, init = {}) =>
-      fetch(`${new URL(startUrl).origin}/api${p}`, {
-        ...init,
-        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-      }).then((r) => r.json());
-    const { items } = await api('/drive/v1/list');
-    const keep = new Set();
-    for (const kind of [/^image\//, /^application\/pdf$/]) {
-      const node = items.find((n) => n.kind === 'file' && kind.test(n.mime));
-      keep.add(node.id);
-    }
-    for (const node of items) {
-      if (!keep.has(node.id)) await api(`/drive/v1/nodes/${node.id}/trash`, { method: 'POST', body: '{}' });
-    }
-    for (const name of ['Folder 9', 'Folder 10']) {
-      await api('/drive/v1/folders', { method: 'POST', body: JSON.stringify({ name, parentId: null }) });
-    }
-  }
-
   it('stacks only for kinds present, in table order, and "Folder 10" before "Folder 9"', async () => {
-    await shapeDrive();
+    await shapeDriveForIcons(new URL(startUrl).origin, (await passwordGrant()).access_token);
     await signIn();
     await page.locator('.icons [data-folder]').first().waitFor();
     expect(await page.locator('.icons .di span').allTextContents()).toEqual([

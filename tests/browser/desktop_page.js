@@ -41,3 +41,32 @@ export function setSwitch(suite, name, value) {
 export function dockLabels(page) {
   return page.locator('.dock-ul .dk').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
 }
+
+// Leaves at the demo drive's top level one picture (moved up from Photos), one PDF and two folders
+// named to show the desktop's plain ordering; everything else goes to the Trash.
+export async function shapeDriveForIcons(apiOrigin, token) {
+  const api = (p, init = {}) =>
+    fetch(`${apiOrigin}/api${p}`, {
+      ...init,
+      headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+    }).then((r) => r.json());
+  const { items } = await api('/drive/v1/list');
+  const photos = items.find((n) => n.kind === 'folder' && n.name === 'Photos');
+  const picture = (await api(`/drive/v1/list?parent=${photos.id}`)).items.find((n) => n.mime === 'image/png');
+  await api(`/drive/v1/nodes/${picture.id}`, { method: 'PATCH', body: JSON.stringify({ parentId: null }) });
+  const pdf = items.find((n) => n.mime === 'application/pdf');
+  for (const node of items) {
+    if (node.id !== pdf.id) await api(`/drive/v1/nodes/${node.id}/trash`, { method: 'POST', body: '{}' });
+  }
+  for (const name of ['Folder 9', 'Folder 10']) {
+    await api('/drive/v1/folders', { method: 'POST', body: JSON.stringify({ name, parentId: null }) });
+  }
+}
+
+// The catalogue is kept across sign-ins, so the dock can show the site's apps before this build's own
+// load has settled; that load ends a frame after the launcher is mounted, with one more dock rebuild.
+export async function catalogueSettled(page) {
+  await page.locator('.mb-apps vl-apps.vla-portal').waitFor({ state: 'attached' });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0)))));
+  await page.locator('.dock-ul [data-app="mail"]').waitFor();
+}

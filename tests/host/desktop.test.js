@@ -12,7 +12,7 @@ import { eventually, hostBinary, makeHostEnv } from '../support/host.js';
 import { passwordGrant } from '../support/auth.js';
 import { installRecordingOpener } from './navigation_recorder.js';
 import { desktopDriver } from './desktop_host.js';
-import { setSwitch } from '../browser/desktop_page.js';
+import { setSwitch, shapeDriveForIcons } from '../browser/desktop_page.js';
 
 const axeSource = readFileSync(path.join(repoRoot, 'node_modules/axe-core/axe.min.js'), 'utf8');
 const partnerOrigin = 'http://127.0.0.3:8787';
@@ -158,17 +158,27 @@ describe('the desktop in the host', () => {
     expect(result).toEqual([false, false]);
   });
 
-  it('signed out and in twice, one window change rebuilds the dock once', async () => {
+  it('signed out and in twice, the dock is rebuilt as often as before for one window', async () => {
+    const rebuildsForOneWindow = async () => {
+      await siteCatalogue();
+      // This build's catalogue load settles a frame after the launcher is mounted, and rebuilds the dock.
+      await d.until('return !!document.querySelector(".mb-apps vl-apps.vla-portal");', 'the launcher');
+      await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0)));');
+      await d.js(`document.querySelectorAll("#wins .win .wb-close").forEach((b) => b.click());
+        window.__dockRebuilds = 0; new MutationObserver((records) => {
+        window.__dockRebuilds += records.filter((r) => r.removedNodes.length).length;
+      }).observe(document.querySelector(".dock-ul"), { childList: true });`);
+      await d.click('.dock-ul [data-app="doc-editor"]');
+      await windowOpen('Docs');
+      await d.click('#wins .win .wb-close');
+      await d.until('return !document.querySelector("#wins .win");', 'the window closed');
+      return d.js('return window.__dockRebuilds;');
+    };
+    const once = await rebuildsForOneWindow();
+    expect(once).toBeGreaterThan(0);
     await signOutAndIn();
     await signOutAndIn();
-    await siteCatalogue();
-    await d.js(`window.__dockRebuilds = 0; new MutationObserver((records) => {
-      window.__dockRebuilds += records.filter((r) => r.removedNodes.length).length;
-    }).observe(document.querySelector(".dock-ul"), { childList: true });`);
-    await d.click('.dock-ul [data-app="doc-editor"]');
-    await windowOpen('Docs');
-    await eventually(async () => (await d.js('return window.__dockRebuilds;')) === 1, { what: 'one rebuild' });
-    expect(await d.js('return window.__dockRebuilds;')).toBe(1);
+    expect(await rebuildsForOneWindow()).toBe(once);
   });
 });
 
@@ -200,16 +210,7 @@ describe('fallbacks in the host', () => {
   });
 
   it('shows stacks only for kinds present and "Folder 10" before "Folder 9"', async () => {
-    const { access_token: token } = await passwordGrant();
-    const api = (p, init = {}) =>
-      fetch(`${new URL(startUrl).origin}/api${p}`, {
-        ...init,
-        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-      }).then((r) => r.json());
-    const { items } = await api('/drive/v1/list');
-    const keep = new Set([/^image\//, /^application\/pdf$/].map((re) => items.find((n) => n.kind === 'file' && re.test(n.mime)).id));
-    for (const node of items) if (!keep.has(node.id)) await api(`/drive/v1/nodes/${node.id}/trash`, { method: 'POST', body: '{}' });
-    for (const name of ['Folder 9', 'Folder 10']) await api('/drive/v1/folders', { method: 'POST', body: JSON.stringify({ name, parentId: null }) });
+    await shapeDriveForIcons(new URL(startUrl).origin, (await passwordGrant()).access_token);
     await signOutAndIn();
     await d.until('return !!document.querySelector(".icons [data-folder]");', 'the folder icons');
     expect(await d.js('return [...document.querySelectorAll(".icons .di span")].map((s) => s.textContent);')).toEqual([

@@ -15,12 +15,10 @@ namespace {
 // document's origin; the frames' own allow list is applied by WebKit before a frame can ask at all.
 std::optional<Url> topOrigin(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
-  auto url = uri ? parseUrl(uri) : std::nullopt;
-  if (!url) return std::nullopt;
-  url->path = "/";
-  url->query.reset();
-  url->fragment.reset();
-  return url;
+  const auto url = uri ? parseUrl(uri) : std::nullopt;
+  if (!url || url->host.empty()) return std::nullopt;
+  const auto port = url->port ? ":" + std::to_string(*url->port) : std::string();
+  return parseUrl(url->scheme + "://" + url->host + port + "/");
 }
 
 std::vector<PermissionKind> kindsOf(WebKitPermissionRequest* request) {
