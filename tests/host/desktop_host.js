@@ -32,6 +32,12 @@ export function desktopDriver(driver, session) {
       await call('POST', `/element/${id}/value`, { text });
     },
     // Frames by selector; null goes back to the page.
+    // Moves the pointer (no button) to a point of the viewport.
+    async pointerTo(x, y) {
+      await call('POST', '/actions', {
+        actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', x, y, duration: 0 }] }],
+      });
+    },
     async frame(selector) {
       const id = selector === null ? null : { [ELEMENT]: await find(selector) };
       await call('POST', '/frame', { id });
@@ -54,8 +60,8 @@ export function desktopDriver(driver, session) {
     async choose(buttonSelector, label) {
       await d.click(buttonSelector);
       await until(`return [...document.querySelectorAll('.ctx button')].some((b) => b.textContent === ${JSON.stringify(label)});`, `the item ${label}`);
-      const index = await js(`return [...document.querySelectorAll('.ctx button')].findIndex((b) => b.textContent === ${JSON.stringify(label)});`);
-      await d.click(`.ctx button:nth-of-type(${index + 1})`);
+      // Menu items act on any click; a script click avoids the pointer resting over the item.
+      await js(`[...document.querySelectorAll('.ctx button')].find((b) => b.textContent === ${JSON.stringify(label)}).click();`);
     },
     dockLabels: () => js('return [...document.querySelectorAll(".dock-ul .dk")].map((b) => b.getAttribute("aria-label"));'),
   };

@@ -1,12 +1,8 @@
 // The desktop's calls into the Finder, the viewers and the file actions, gathered in one place so that
-// the desktop modules name each of them once. Until those modules are part of the page, opening a
-// location does nothing and a folder's menu has no item actions.
-
-export function openFinder() {}
-
-export function nodeMenuItems() {
-  return [];
-}
+// the desktop modules name each of them once. The viewer windows are not part of the page yet: until
+// they are, registering the viewers' hooks does nothing.
+export { openFinder } from '../finder.js';
+export { nodeMenuItems } from '../file_actions.js';
 
 export function setViewerHooks() {}
 
