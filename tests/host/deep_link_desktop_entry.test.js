@@ -1,74 +1,47 @@
 // The way a link of the host's scheme reaches the program on Linux: the desktop entry installed by
 // scripts/install-desktop-entry.sh makes the host the scheme's default handler, and the desktop's
 // opener starts it with the link, which the running copy then receives as a second launch.
-import { afterAll, beforeAll, expect, test } from 'vitest';
+import { expect, test } from 'vitest';
 import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { startDevsuite } from '../support/devsuite.js';
 import { repoRoot, startUrl } from '../support/paths.js';
-import { startXvfb } from '../support/xvfb.js';
-import { startDriver } from '../support/webdriver.js';
-import { eventually, hostBinary, makeHostEnv } from '../support/host.js';
+import { eventually, hostBinary } from '../support/host.js';
+import { useHostSuite } from '../support/suite.js';
 
 const run = promisify(execFile);
 const installScript = path.join(repoRoot, 'scripts/install-desktop-entry.sh');
 
-let devsuite;
-let xvfb;
-let host;
-let driver;
-let session;
-
-beforeAll(async () => {
-  devsuite = await startDevsuite();
-  xvfb = await startXvfb();
-  host = makeHostEnv(xvfb.display);
-});
-
-afterAll(async () => {
-  await session?.delete();
-  await driver?.stop();
-  await xvfb?.stop();
-  await eventually(
-    () => {
-      host?.cleanup();
-      return true;
-    },
-    { what: 'the private folders removed' },
-  );
-  await devsuite?.stop();
-});
+const env = useHostSuite({ devsuite: true });
 
 test('the desktop entry makes the host the handler of velmoradesktop links', async () => {
-  const { stdout } = await run(installScript, [hostBinary], { env: host.env });
+  const { stdout } = await run(installScript, [hostBinary], { env: env.host.env });
   expect(stdout).toContain('velmora-desktop.desktop');
-  const entry = readFileSync(path.join(host.dirs.data, 'applications/velmora-desktop.desktop'), 'utf8');
+  const entry = readFileSync(path.join(env.host.dirs.data, 'applications/velmora-desktop.desktop'), 'utf8');
   expect(entry).toContain(`Exec="${hostBinary}" %u\n`);
   expect(entry).toContain('MimeType=x-scheme-handler/velmoradesktop;\n');
   const { stdout: handler } = await run('xdg-mime', ['query', 'default', 'x-scheme-handler/velmoradesktop'], {
-    env: host.env,
+    env: env.host.env,
   });
   expect(handler.trim()).toBe('velmora-desktop.desktop');
 });
 
 test('a link opened on the desktop reaches the running host', async () => {
-  driver = await startDriver({ env: host.env });
-  session = await driver.newSession({ binary: hostBinary, args: ['--automation'] });
-  await eventually(async () => (await session.currentUrl()) === startUrl, { what: 'the start URL' });
+  await env.startSession();
+  await eventually(async () => (await env.session.currentUrl()) === startUrl, { what: 'the start URL' });
   // A query without `code`, which the page would take out of its address as it signs in.
-  await run('gio', ['open', 'velmoradesktop://auth-callback?probe=from-the-desktop'], { env: host.env });
-  await eventually(async () => (await session.currentUrl()) === `${startUrl}?probe=from-the-desktop`, {
+  await run('gio', ['open', 'velmoradesktop://auth-callback?probe=from-the-desktop'], { env: env.host.env });
+  await eventually(async () => (await env.session.currentUrl()) === `${startUrl}?probe=from-the-desktop`, {
     what: 'the link loaded in the running host',
   });
 });
 
 test('a missing host binary is refused with a clear message and installs nothing new', async () => {
-  const missing = path.join(host.dirs.home, 'no-such-binary');
-  const failure = await run(installScript, [missing], { env: host.env }).catch((error) => error);
+  const missing = path.join(env.host.dirs.home, 'no-such-binary');
+  const failure = await run(installScript, [missing], { env: env.host.env }).catch((error) => error);
   expect(failure.code).toBe(1);
   expect(failure.stderr).toContain(`no host binary at ${missing}`);
-  const entry = readFileSync(path.join(host.dirs.data, 'applications/velmora-desktop.desktop'), 'utf8');
+  const entry = readFileSync(path.join(env.host.dirs.data, 'applications/velmora-desktop.desktop'), 'utf8');
   expect(entry).toContain(`Exec="${hostBinary}" %u\n`);
 });
