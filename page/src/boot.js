@@ -6,6 +6,7 @@ import { renderSignIn } from './signin.js';
 import { showDesktop } from './desktop_placeholder.js';
 import { closeAllWindows } from './windows.js';
 import { closeContextMenu } from './menus.js';
+import { closePrompts } from './prompt.js';
 
 // The screen built last: null, 'desk' or 'login'.
 let lastScreen = null;
@@ -32,6 +33,8 @@ export function switchScreen() {
   closeAllWindows();
   // Through the menu module, so that the open menu's listeners go with it.
   closeContextMenu();
+  // A question asked of the signed-out user could only fail once answered.
+  closePrompts();
   lastScreen = 'login';
   renderSignIn(message);
 }

@@ -11,6 +11,14 @@ export function promptSelection(text) {
   return { start: 0, end: dot > 0 ? dot : text.length };
 }
 
+// The dialogs open now, so that signing out can take them away with the rest of the desktop.
+const openDialogs = new Set();
+
+// Closes every open prompt as if it had been cancelled: each resolves to null.
+export function closePrompts() {
+  for (const dialog of openDialogs) dialog.close();
+}
+
 export function promptText(label, defaultText = '', confirmLabel = 'OK') {
   const dialog = document.createElement('dialog');
   dialog.className = 'dlg';
@@ -37,9 +45,11 @@ export function promptText(label, defaultText = '', confirmLabel = 'OK') {
     });
     dialog.querySelector('.dlg-c').addEventListener('click', () => dialog.close());
     dialog.addEventListener('close', () => {
+      openDialogs.delete(dialog);
       dialog.remove();
       resolve(answer);
     });
+    openDialogs.add(dialog);
     dialog.showModal();
     input.focus();
     const { start, end } = promptSelection(input.value);
