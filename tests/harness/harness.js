@@ -7,6 +7,7 @@ import * as menus from '../../page/src/menus.js';
 import * as toast from '../../page/src/toast.js';
 import * as prompt from '../../page/src/prompt.js';
 import * as driveEvents from '../../page/src/drive_events.js';
+import * as focus from '../../page/src/focus.js';
 import { escapeHtml, html, raw, setMarkup } from '../../page/src/html.js';
 
 // Builds a small body element for a window: a text field, a list button and optional extra markup
@@ -29,6 +30,7 @@ window.vl = {
   ...toast,
   ...prompt,
   ...driveEvents,
+  ...focus,
   escapeHtml,
   html,
   makeBody,
