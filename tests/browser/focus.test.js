@@ -8,41 +8,9 @@ import { useBrowserSuite } from '../support/suite.js';
 
 const env = useBrowserSuite({ harness: true });
 
-// Wires the harness's #opener button to open the menu a Finder item has: an action that opens a
-// window, one that asks with the prompt, one that only records, and one that shows a toast with Undo.
 async function openWiredHarness() {
   const page = await env.openHarness();
-  await page.evaluate(() => {
-    window.ran = [];
-    const { openContextMenu, openWindow, promptText, showToast, setFocusHome, watchFocusLoss } = window.vl;
-    const opener = document.getElementById('opener');
-    setFocusHome(() => opener);
-    watchFocusLoss();
-    const items = [
-      {
-        label: 'Open',
-        run: () => openWindow({ id: 'viewer', title: 'Report.pdf', body: window.vl.makeBody() }),
-      },
-      {
-        label: 'Rename…',
-        run: async () => window.ran.push(await promptText('Rename “Report.pdf”', 'Report.pdf', 'Rename')),
-      },
-      { label: 'Add to Starred', run: () => window.ran.push('star') },
-      {
-        label: 'Move to Trash',
-        run: () =>
-          showToast('Moved “Report.pdf” to Trash', false, {
-            label: 'Undo',
-            run: () => showToast('Restored'),
-          }),
-      },
-    ];
-    opener.addEventListener('click', () => {
-      const rect = opener.getBoundingClientRect();
-      openContextMenu(rect.left, rect.bottom, items, { returnFocus: opener });
-    });
-  });
-  await page.focus('#opener');
+  await page.evaluate(() => window.vl.wireItemMenu());
   return page;
 }
 
