@@ -88,7 +88,8 @@ test('keys typed on the display select, open, go up and open the item menu once'
   expect(opened.menu[0]).toBe('Open');
   expect(opened.menu).toContain('Download');
   await screenshot('host-finder-menu.png');
-  await keys('Escape');
+  // Escape goes to the menu, which has the focus: the item area's window would take it as a close.
+  await xdotool(parts.host.env, 'key', 'Escape');
   await eventually(async () => (await state()).menus === 0, { what: 'the menu closed' });
 });
 
