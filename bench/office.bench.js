@@ -15,6 +15,8 @@ const { launchChromium } = await import('../tests/support/chromium.js');
 const { openModulePage, routeModulePage } = await import('../tests/support/auth.js');
 const { loadDeck, pictureXml, shapeXml, slideXml } = await import('../page/tests/support/pptx_deck.js');
 
+// A 5 MB workbook is shown as one table of about half a million cells, so it is measured once a run.
+const WORKBOOK_ROUNDS = 1;
 const ROUNDS = 3;
 const SLIDES = 40;
 
@@ -135,7 +137,7 @@ async function measureWorkbook(page, bytes) {
       }
       return out;
     },
-    { data: Buffer.from(bytes).toString('base64'), rounds: ROUNDS },
+    { data: Buffer.from(bytes).toString('base64'), rounds: WORKBOOK_ROUNDS },
   );
 }
 
