@@ -4,7 +4,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { startDevsuite } from '../support/devsuite.js';
 import { launchChromium } from '../support/chromium.js';
 import { startUrl } from '../support/paths.js';
-import { axeViolations } from '../support/harness.js';
+import { axeViolations } from '../support/axe.js';
 import { demoAccount, passwordGrant, signInThroughForm, watchPage } from '../support/auth.js';
 import {
   catalogueSettled,

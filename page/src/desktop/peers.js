@@ -1,10 +1,8 @@
 // The desktop's calls into the Finder, the viewers and the file actions, gathered in one place so that
-// the desktop modules name each of them once. The viewer windows are not part of the page yet: until
-// they are, registering the viewers' hooks does nothing.
+// the desktop modules name each of them once.
 export { openFinder } from '../finder.js';
 export { nodeMenuItems } from '../file_actions.js';
-
-export function setViewerHooks() {}
+export { setViewerHooks } from '../viewers.js';
 
 export const ROOT = Object.freeze({ t: 'folder', id: null });
 
