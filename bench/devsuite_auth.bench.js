@@ -3,18 +3,9 @@
 // the same devsuite as the baseline measured in the same run. Prints milliseconds per call and the
 // ratio of each to the baseline. devsuite needs the dev port, so as root the bench re-runs itself in a
 // network namespace of its own.
-import { spawnSync } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
+import { runInOwnNetwork } from './bench_support.js';
 
-if (process.getuid?.() === 0 && !process.env.VL_BENCH_NETNS) {
-  const self = fileURLToPath(import.meta.url);
-  const run = spawnSync(
-    'unshare',
-    ['-n', 'bash', '-c', 'ip link set lo up && exec "$0" "$1"', process.execPath, self],
-    { stdio: 'inherit', env: { ...process.env, VL_BENCH_NETNS: '1' } },
-  );
-  process.exit(run.status ?? 1);
-}
+runInOwnNetwork(import.meta.url);
 
 const { startDevsuite } = await import('../tests/support/devsuite.js');
 const { authCall, passwordGrant, refreshGrant } = await import('../tests/support/auth.js');

@@ -2,21 +2,12 @@
 // static file of the same JSON size served by the same devsuite (from a copy of its site folder) in the
 // same run. Prints the time per request of each and their ratio. devsuite needs the dev port, so as root
 // the bench re-runs itself in a network namespace of its own.
-import { spawnSync } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { driveRequest, fillFolder, runInOwnNetwork } from './bench_support.js';
 
-if (process.getuid?.() === 0 && !process.env.VL_BENCH_NETNS) {
-  const self = fileURLToPath(import.meta.url);
-  const run = spawnSync(
-    'unshare',
-    ['-n', 'bash', '-c', 'ip link set lo up && exec "$0" "$1"', process.execPath, self],
-    { stdio: 'inherit', env: { ...process.env, VL_BENCH_NETNS: '1' } },
-  );
-  process.exit(run.status ?? 1);
-}
+runInOwnNetwork(import.meta.url);
 
 const { startDevsuite, buildDir } = await import('../tests/support/devsuite.js');
 const { passwordGrant } = await import('../tests/support/auth.js');
@@ -28,49 +19,6 @@ const ROUNDS = 5;
 const REQUESTS_PER_ROUND = 8;
 const API = `${profile.VL_API_BASE}/drive/v1`;
 const STATIC_PATH = '/bench/listing.json';
-
-async function call(token, method, pathAndQuery, body, contentType = 'application/json') {
-  const response = await fetch(API + pathAndQuery, {
-    method,
-    headers: { Authorization: `Bearer ${token}`, 'Content-Type': contentType },
-    body,
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`${method} ${pathAndQuery}: ${response.status} ${text}`);
-  return JSON.parse(text);
-}
-
-async function addFile(token, parentId, i) {
-  const bytes = `file ${i}\n`;
-  const upload = await call(
-    token,
-    'POST',
-    '/uploads',
-    JSON.stringify({
-      parentId,
-      name: `note-${i}.txt`,
-      size: bytes.length,
-      mime: 'text/plain',
-      device: 'bench',
-      onConflict: 'copy',
-    }),
-  );
-  await call(token, 'PUT', `/uploads/${upload.id}/chunks/0`, bytes, 'application/octet-stream');
-  await call(token, 'POST', `/uploads/${upload.id}/commit`, JSON.stringify({ sha256: null }));
-}
-
-// Fills the folder with a few requests in flight at a time.
-async function fill(token, parentId) {
-  let next = 0;
-  async function worker() {
-    while (next < NODES) {
-      const i = next++;
-      if (i < FILES) await addFile(token, parentId, i);
-      else await call(token, 'POST', '/folders', JSON.stringify({ name: `folder-${i}`, parentId }));
-    }
-  }
-  await Promise.all(Array.from({ length: 4 }, worker));
-}
 
 // Milliseconds per request for `count` sequential requests, each reading the whole body.
 async function timeRequests(url, headers, count, expectedBytes) {
@@ -95,10 +43,21 @@ cpSync(path.join(buildDir, 'devsuite/site'), siteCopy, { recursive: true });
 const suite = await startDevsuite({ seed: true, args: ['--site-dir', siteCopy] });
 try {
   const { access_token: token } = await passwordGrant();
-  const folder = await call(token, 'POST', '/folders', JSON.stringify({ name: 'Bench', parentId: null }));
+  const folder = await driveRequest(
+    API,
+    token,
+    'POST',
+    '/folders',
+    JSON.stringify({ name: 'Bench', parentId: null }),
+  );
   const folderId = folder.node.id;
   const fillStart = process.hrtime.bigint();
-  await fill(token, folderId);
+  await fillFolder(API, token, folderId, {
+    nodes: NODES,
+    files: FILES,
+    fileName: (i) => `note-${i}.txt`,
+    folderName: (i) => `folder-${i}`,
+  });
   const fillSeconds = Number(process.hrtime.bigint() - fillStart) / 1e9;
 
   const listUrl = `${API}/list?parent=${encodeURIComponent(folderId)}`;

@@ -4,24 +4,13 @@
 // sha256sum, commit). Prints both throughputs and their ratio, for the whole upload and for the chunk
 // phase alone. devsuite needs the dev port, so as root the bench re-runs itself in a network namespace
 // of its own.
-import { spawnSync, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { closeSync, mkdtempSync, openSync, readSync, rmSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { runInOwnNetwork } from './bench_support.js';
 
-if (process.getuid?.() === 0 && !process.env.VL_BENCH_NETNS) {
-  const self = fileURLToPath(import.meta.url);
-  const run = spawnSync(
-    'unshare',
-    ['-n', 'bash', '-c', 'ip link set lo up && exec "$0" "$1"', process.execPath, self],
-    {
-      stdio: 'inherit',
-      env: { ...process.env, VL_BENCH_NETNS: '1' },
-    },
-  );
-  process.exit(run.status ?? 1);
-}
+runInOwnNetwork(import.meta.url);
 
 const { launchChromium } = await import('../tests/support/chromium.js');
 const { startDevsuite } = await import('../tests/support/devsuite.js');

@@ -20,6 +20,7 @@ suite() {
   fi
 }
 
+suite "JavaScript lint (ESLint)" npx eslint .
 suite "C++ unit and devsuite tests (ctest)" ctest --test-dir build --output-on-failure -j 2 --timeout 300
 suite "C++ unit tests under AddressSanitizer and UBSan" bash -c '
   scripts/build-variant.sh build/asan -DVL_SANITIZE=ON -DVL_BUILD_PRODUCT=OFF -DCMAKE_BUILD_TYPE=Debug &&

@@ -13,6 +13,7 @@
 
 #include "host_config.h"
 #include "result.h"
+#include "update/update_release.h"
 #include "url.h"
 
 namespace vl::platform {
@@ -62,13 +63,8 @@ struct MessageDialog {
   std::optional<std::string> cancelLabel;
 };
 
-// What a successful update check yields.
-struct UpdateRelease {
-  std::string version;
-  std::optional<std::string> notes;
-  std::string url;
-  std::string signature;
-};
+// What a successful update check yields; the updater defines it, so that it needs nothing from here.
+using update::UpdateRelease;
 
 class App {
  public:

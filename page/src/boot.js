@@ -5,6 +5,8 @@ import { MESSAGE_KEY, getSession, isVerified, onSessionChange } from './session.
 import { renderSignIn } from './signin.js';
 import { showDesktop } from './desktop_placeholder.js';
 import { closeAllWindows } from './windows.js';
+import { closeContextMenu } from './menus.js';
+import { closePrompts } from './prompt.js';
 
 // The screen built last: null, 'desk' or 'login'.
 let lastScreen = null;
@@ -29,7 +31,10 @@ export function switchScreen() {
   sessionStorage.removeItem(MESSAGE_KEY);
   bootMessage = '';
   closeAllWindows();
-  for (const panel of document.querySelectorAll('.ctx')) panel.remove();
+  // Through the menu module, so that the open menu's listeners go with it.
+  closeContextMenu();
+  // A question asked of the signed-out user could only fail once answered.
+  closePrompts();
   lastScreen = 'login';
   renderSignIn(message);
 }

@@ -1,12 +1,13 @@
 // The signed-in screen until the full desktop exists: the user's address and a way out.
-import { html } from './html.js';
+import { html, setMarkup } from './html.js';
 import { getSession, signOut } from './session.js';
 
 export function showDesktop() {
   document.title = 'Velmora Desktop';
   const email = getSession()?.user?.email ?? '';
   const root = document.getElementById('root');
-  root.innerHTML = String(
+  setMarkup(
+    root,
     html`<main class="desk" id="desk">
       <h1 class="sr">Velmora Desktop</h1>
       <p class="desk-user">Signed in as <span class="desk-email">${email}</span></p>

@@ -35,3 +35,26 @@ export function html(strings, ...values) {
   });
   return new RawMarkup(out);
 }
+
+function requireMarkup(value) {
+  if (!(value instanceof RawMarkup)) {
+    throw new TypeError('markup must come from the html tag (or raw()), never from a plain string');
+  }
+  return value.markup;
+}
+
+// The one way markup reaches the DOM: an element's content becomes the `html` tag's value. A plain
+// string is refused, so text that was never escaped cannot be set as markup by accident.
+export function setMarkup(el, value) {
+  const markup = requireMarkup(value);
+  // eslint-disable-next-line no-unsanitized/property -- the value was built by the html tag, which escaped every outside text in it.
+  el.innerHTML = markup;
+}
+
+// Like setMarkup, but places the markup at `position` (as insertAdjacentHTML does) and keeps what the
+// element holds.
+export function insertMarkup(el, position, value) {
+  const markup = requireMarkup(value);
+  // eslint-disable-next-line no-unsanitized/method -- the value was built by the html tag, which escaped every outside text in it.
+  el.insertAdjacentHTML(position, markup);
+}

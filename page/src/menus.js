@@ -2,6 +2,7 @@
 // its submenus), operated by pointer and keyboard.
 import '../styles/menus.css';
 import { menuBarPoint, menuPosition, menuSize, submenuPoint } from './geometry.js';
+import { html, setMarkup } from './html.js';
 
 // The closer of the open menu; at most one menu is open at any time.
 let closer = null;
@@ -13,6 +14,11 @@ export function resetMenusForTests() {
 
 export function closeContextMenu() {
   closer?.(false);
+}
+
+// An empty header (no text, or an html value that holds nothing) shows no header at all.
+function hasHeader(header) {
+  return String(header ?? '') !== '';
 }
 
 // Items are built as elements, so labels can only ever be text.
@@ -123,8 +129,9 @@ export function openContextMenu(x, y, items, options = {}) {
     el.className = 'ctx';
     el.setAttribute('role', 'menu');
     el.dataset.level = String(n);
-    // The header is the caller's markup; the caller escapes what it puts in.
-    if (n === 0 && header) el.innerHTML = header;
+    // The header is the html tag's value (a plain string is escaped into text), so nothing the caller
+    // forgot to escape can become markup.
+    if (n === 0 && hasHeader(header)) setMarkup(el, html`${header}`);
     el.append(...list.map(itemElement));
     layer.append(el);
     levels.push({ el, opener });
@@ -175,12 +182,13 @@ export function openContextMenu(x, y, items, options = {}) {
   controller.signal.addEventListener('abort', () => clearTimeout(start));
 }
 
-// Entries are [label, action] pairs; the label "-" makes a separator.
-export function openMenuBarMenu(anchor, entries, headerMarkup = '') {
+// Entries are [label, action] pairs; the label "-" makes a separator. The header is built with the
+// html tag (html`<b>${name}</b><span>${email}</span>`) or is plain text, which is shown as text.
+export function openMenuBarMenu(anchor, entries, header = '') {
   const items = entries.map(([label, run]) => (label === '-' ? { sep: true } : { label, run }));
   const point = menuBarPoint(anchor.getBoundingClientRect());
   openContextMenu(point.x, point.y, items, {
-    header: headerMarkup ? `<div class="menu-h">${headerMarkup}</div>` : '',
+    header: hasHeader(header) ? html`<div class="menu-h">${header}</div>` : '',
     anchor,
     returnFocus: anchor,
   });

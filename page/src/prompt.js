@@ -2,7 +2,7 @@
 // answer, or to null when it is cancelled or left blank. Callers await one prompt at a time; the
 // dialog's fixed ids assume it.
 import '../styles/menus.css';
-import { html } from './html.js';
+import { html, setMarkup } from './html.js';
 
 // The part of a default name that the user most likely wants to replace: a file name without its
 // extension, or everything when there is no extension (a leading dot marks a hidden file, not one).
@@ -11,11 +11,20 @@ export function promptSelection(text) {
   return { start: 0, end: dot > 0 ? dot : text.length };
 }
 
+// The dialogs open now, so that signing out can take them away with the rest of the desktop.
+const openDialogs = new Set();
+
+// Closes every open prompt as if it had been cancelled: each resolves to null.
+export function closePrompts() {
+  for (const dialog of openDialogs) dialog.close();
+}
+
 export function promptText(label, defaultText = '', confirmLabel = 'OK') {
   const dialog = document.createElement('dialog');
   dialog.className = 'dlg';
   dialog.setAttribute('aria-labelledby', 'dlg-t');
-  dialog.innerHTML = String(
+  setMarkup(
+    dialog,
     html`<form method="dialog">
       <h2 id="dlg-t">${label}</h2>
       <label class="sr" for="dlg-i">${label}</label>
@@ -36,9 +45,11 @@ export function promptText(label, defaultText = '', confirmLabel = 'OK') {
     });
     dialog.querySelector('.dlg-c').addEventListener('click', () => dialog.close());
     dialog.addEventListener('close', () => {
+      openDialogs.delete(dialog);
       dialog.remove();
       resolve(answer);
     });
+    openDialogs.add(dialog);
     dialog.showModal();
     input.focus();
     const { start, end } = promptSelection(input.value);

@@ -65,7 +65,7 @@ export function parseStoredSession(text) {
 // Makes the stored record the current one. A bad stored value stays in storage until the next
 // setSession, so another page that wrote it keeps its copy.
 export function loadSession() {
-  let text = null;
+  let text;
   try {
     text = localStorage.getItem(SESSION_KEY);
   } catch {

@@ -1,6 +1,6 @@
 // The sign-in screen: email and password, or Google through the auth service.
 import '../styles/signin.css';
-import { html } from './html.js';
+import { html, setMarkup } from './html.js';
 import { signInWithPassword, startGoogleSignIn } from './auth.js';
 
 export const MSG_EMPTY_FIELDS = 'Enter your email and password.';
@@ -69,7 +69,7 @@ async function google(errorLine) {
 export function renderSignIn(message = '') {
   document.title = 'Sign in · Velmora Desktop';
   const root = document.getElementById('root');
-  root.innerHTML = String(markup(message ?? ''));
+  setMarkup(root, markup(message ?? ''));
   const form = root.querySelector('.lform');
   const errorLine = form.querySelector('.lerr');
   form.addEventListener('submit', (event) => submit(form, event));

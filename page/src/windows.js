@@ -2,7 +2,7 @@
 // window, and the listeners that the menu bar, the Window menu and the dock use to follow changes.
 // It knows nothing about what a window shows; callers hand it a ready body element.
 import '../styles/windows.css';
-import { html, raw } from './html.js';
+import { html, insertMarkup, raw, setMarkup } from './html.js';
 import {
   cascadePosition,
   cascadeSlot,
@@ -245,7 +245,8 @@ function buildWindow(id, title, icon) {
   section.setAttribute('aria-modal', 'false');
   section.setAttribute('aria-labelledby', titleId);
   section.tabIndex = -1;
-  section.innerHTML = String(
+  setMarkup(
+    section,
     html`<header class="win-bar">
         <div class="win-btns">
           <button type="button" class="wb wb-close" aria-label="Close ${title}"></button>
@@ -265,7 +266,7 @@ function buildWindow(id, title, icon) {
   );
   const titleSpan = section.querySelector('.win-title > span');
   // The icon goes in through its own fragment so that even a malformed icon cannot swallow the title.
-  if (icon) titleSpan.insertAdjacentHTML('beforebegin', String(raw(icon)));
+  if (icon) insertMarkup(titleSpan, 'beforebegin', raw(icon));
   return { section, titleSpan };
 }
 

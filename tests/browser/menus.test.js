@@ -124,7 +124,7 @@ describe('keyboard', () => {
             ['-', () => window.ran.push('never')],
             ['Sign Out', () => window.ran.push('out')],
           ],
-          '<span>demo@example.test</span>',
+          window.vl.html`<span>${'demo@example.test'}</span>`,
         ),
       );
     });
@@ -265,7 +265,7 @@ describe('markup and accessibility', () => {
       window.vl.openMenuBarMenu(
         document.getElementById('opener'),
         [['About', () => {}]],
-        '<span>Header</span>',
+        window.vl.html`<span>${'Header'}</span>`,
       ),
     );
     expect(await axeViolations(page)).toEqual([]);

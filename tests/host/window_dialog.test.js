@@ -48,7 +48,7 @@ test.each([
   { style: 'default', key: 'Return', accepted: 'true' },
   { style: 'default', key: 'Escape', accepted: 'false' },
 ])('a $style dialog closed with $key reports accepted=$accepted', async ({ style, key, accepted }) => {
-  const dialog = await openDialog(style);
+  await openDialog(style);
   // Typed into the focused dialog (not sent to its window id, which is gone once the key is handled).
   await xdotool(host.env, 'key', key);
   const [, answer] = await harness.waitFor(/dialog accepted=(\w+)/);

@@ -132,8 +132,8 @@ async function buildModulePage(modules, withBoot) {
   const { build } = await import('vite');
   const { pageDefines } = await import('../../page/build/profile.js');
   const root = mkdtempSync(path.join(tmpdir(), 'vl-modules-'));
-  const imports = Object.entries(modules)
-    .map(([name, file], i) => `import * as m${i} from ${JSON.stringify(path.join(repoRoot, file))};`)
+  const imports = Object.values(modules)
+    .map((file, i) => `import * as m${i} from ${JSON.stringify(path.join(repoRoot, file))};`)
     .join('\n');
   const table = Object.keys(modules)
     .map((name, i) => `${JSON.stringify(name)}: m${i}`)

@@ -19,6 +19,7 @@ import {
 import { PKCE_KEY, resetAuthForTests } from '../../src/auth.js';
 import { announce } from '../../src/announce.js';
 import { listWindows, openWindow, resetWindowsForTests } from '../../src/windows.js';
+import { openMenuBarMenu, resetMenusForTests } from '../../src/menus.js';
 
 const PAGE = 'http://127.0.0.1:8787/desktop/';
 const verifiedUser = { email: 'ana@velmora.test', email_confirmed_at: '2026-01-01T00:00:00Z' };
@@ -50,6 +51,7 @@ beforeEach(() => {
   resetAuthForTests();
   resetBootForTests();
   resetWindowsForTests();
+  resetMenusForTests();
   window.happyDOM.setURL(PAGE);
   vi.useFakeTimers();
   vi.setSystemTime(T0);
@@ -151,15 +153,25 @@ describe('boot', () => {
     const onClose = vi.fn();
     const body = document.createElement('div');
     openWindow({ id: 'finder', title: 'Finder', icon: '', body, onClose });
-    const ctx = document.createElement('div');
-    ctx.className = 'ctx';
-    document.body.append(ctx);
+    // A real menu, opened from a menu-bar button, with its outside-press listener in place.
+    const anchor = document.createElement('button');
+    document.body.append(anchor);
+    const added = vi.spyOn(document, 'addEventListener');
+    const run = vi.fn();
+    openMenuBarMenu(anchor, [['Sign out', run]]);
+    vi.advanceTimersByTime(0);
+    const outsidePress = added.mock.calls.find(([type]) => type === 'pointerdown');
+    expect(outsidePress[2].signal.aborted).toBe(false);
     expect(listWindows().length).toBe(1);
     setSession(null);
     notifySessionChange();
     expect(listWindows()).toEqual([]);
     expect(document.querySelector('.win')).toBeNull();
-    expect(document.querySelector('.ctx')).toBeNull();
+    expect(document.querySelector('.ctx-layer, .ctx')).toBeNull();
+    // Closed by the menu module: its listeners are gone and its button no longer says it is open.
+    expect(outsidePress[2].signal.aborted).toBe(true);
+    expect(anchor.getAttribute('aria-expanded')).toBe('false');
+    expect(run).not.toHaveBeenCalled();
     expect(onClose).not.toHaveBeenCalled();
     expect(currentScreen()).toBe('login');
   });

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeContextMenu, openContextMenu, openMenuBarMenu, resetMenusForTests } from '../../src/menus.js';
+import { html } from '../../src/html.js';
 
 function key(target, name, init = {}) {
   const event = new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true, ...init });
@@ -91,10 +92,11 @@ describe('building', () => {
   it('shows labels and markup as text and puts the header at the top of the first level', () => {
     const label = `<img src=x onerror="window.__pwned=1"> "A" & 'B'`;
     openContextMenu(10, 10, [{ label, sub: [{ label }] }], {
-      header: '<div class="menu-h"><b>Head</b></div>',
+      header: html`<div class="menu-h"><b>${label}</b></div>`,
     });
     const menu = level(0);
     expect(menu.firstElementChild.className).toBe('menu-h');
+    expect(menu.firstElementChild.textContent).toBe(label);
     expect(menu.querySelector('img')).toBeNull();
     expect(menu.querySelector('button').textContent).toBe(`${label}›`);
     key(document.activeElement, 'ArrowRight');
@@ -278,18 +280,35 @@ describe('menu-bar menus', () => {
         ['-', () => {}],
         ['Quit <now>', run],
       ],
-      '<span>Signed in</span>',
+      html`<span>${'Signed in <as> "me"'}</span>`,
     );
     const menu = level(0);
     expect(menu.style.left).toBe('60px');
     expect(menu.style.top).toBe('31px');
-    expect(menu.firstElementChild.outerHTML).toBe('<div class="menu-h"><span>Signed in</span></div>');
+    expect(menu.firstElementChild.outerHTML).toBe(
+      '<div class="menu-h"><span>Signed in &lt;as&gt; "me"</span></div>',
+    );
     expect([...menu.children].map((c) => c.tagName)).toEqual(['DIV', 'BUTTON', 'HR', 'BUTTON']);
     expect(menu.querySelectorAll('button')[1].textContent).toBe('Quit <now>');
     expect(anchor.getAttribute('aria-expanded')).toBe('true');
     key(document.activeElement, 'Escape');
     expect(document.activeElement).toBe(anchor);
     expect(anchor.getAttribute('aria-expanded')).toBe('false');
+  });
+
+  // A header handed over as a plain string was never escaped by the html tag, so it is shown as text.
+  it.each([
+    ['a context menu', (header) => openContextMenu(10, 10, [{ label: 'One' }], { header })],
+    [
+      'a menu-bar menu',
+      (header) => openMenuBarMenu(document.getElementById('anchor'), [['One', () => {}]], header),
+    ],
+  ])('shows a plain-string header of %s as text', (_name, open) => {
+    const header = '<img src=x onerror="window.__pwned=1"><b>bold</b>';
+    open(header);
+    const menu = level(0);
+    expect(menu.querySelector('img, b')).toBeNull();
+    expect(menu.textContent.startsWith(header)).toBe(true);
   });
 
   it('has no header without header markup, and a press on the anchor is not outside', () => {

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { html, setMarkup } from '../../src/html.js';
 import {
   activeWindowTitle,
   closeAllWindows,
@@ -16,7 +17,10 @@ import {
 
 function body(text = 'content') {
   const el = document.createElement('div');
-  el.innerHTML = `<p>${text}</p><input class="field" /><textarea></textarea><select><option>a</option></select><button type="button" class="inner">Go</button>`;
+  setMarkup(
+    el,
+    html`<p>${text}</p><input class="field" /><textarea></textarea><select><option>a</option></select><button type="button" class="inner">Go</button>`,
+  );
   return el;
 }
 

@@ -46,8 +46,8 @@ Updater::Updater(UpdaterOptions options) : options_(std::move(options)) {
   platformKey_ = values.target + "-" + values.arch;
 }
 
-Result<std::optional<platform::UpdateRelease>> Updater::check() {
-  Result<std::optional<platform::UpdateRelease>> last = fail("The updater has no endpoint");
+Result<std::optional<UpdateRelease>> Updater::check() {
+  Result<std::optional<UpdateRelease>> last = fail("The updater has no endpoint");
   // Endpoints are alternatives: the first one that answers usably decides.
   for (const auto& endpoint : options_.settings.endpoints) {
     last = checkEndpoint(endpoint);
@@ -56,7 +56,7 @@ Result<std::optional<platform::UpdateRelease>> Updater::check() {
   return last;
 }
 
-Result<std::optional<platform::UpdateRelease>> Updater::checkEndpoint(const std::string& endpoint) {
+Result<std::optional<UpdateRelease>> Updater::checkEndpoint(const std::string& endpoint) {
   EndpointValues values;
   values.currentVersion = options_.running.toString();
   values.bundleType = std::string(kBundleType);
@@ -66,17 +66,17 @@ Result<std::optional<platform::UpdateRelease>> Updater::checkEndpoint(const std:
 
   auto response = options_.transport->get(url, "application/json", options_.maxManifestBytes);
   if (!response) return response.error();
-  if (response->status == 204) return std::optional<platform::UpdateRelease>{};
+  if (response->status == 204) return std::optional<UpdateRelease>{};
   if (!isSuccess(response->status))
     return fail("`Update check failed with status: " + statusText(response->status) + "`");
 
   auto manifest = parseManifest(response->body, platformKey_, kBundleType);
   if (!manifest) return manifest.error();
-  if (!(manifest->version > options_.running)) return std::optional<platform::UpdateRelease>{};
+  if (!(manifest->version > options_.running)) return std::optional<UpdateRelease>{};
   if (!isAllowedUpdateUrl(manifest->url, options_.allowLoopbackHttp))
     return fail("The update archive is not at an HTTPS address: " + manifest->url);
-  return std::optional<platform::UpdateRelease>{
-      platform::UpdateRelease{manifest->versionText, manifest->notes, manifest->url, manifest->signature}};
+  return std::optional<UpdateRelease>{
+      UpdateRelease{manifest->versionText, manifest->notes, manifest->url, manifest->signature}};
 }
 
 Result<std::string> Updater::download(const std::string& url) {
@@ -89,7 +89,7 @@ Result<std::string> Updater::download(const std::string& url) {
   return std::move(response->body);
 }
 
-Result<void> Updater::install(const platform::UpdateRelease& release) {
+Result<void> Updater::install(const UpdateRelease& release) {
   auto version = parseSemVer(release.version);
   if (!version) return fail("The update's version \"" + release.version + "\" is not a semantic version");
   auto installation = findInstallation(options_.executable);

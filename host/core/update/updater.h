@@ -18,9 +18,9 @@
 #include "http_transport.h"
 #include "installation.h"
 #include "minisign.h"
-#include "platform.h"
 #include "result.h"
 #include "semver.h"
+#include "update_release.h"
 
 namespace vl::update {
 
@@ -49,16 +49,16 @@ class Updater {
   explicit Updater(UpdaterOptions options);
 
   // nullopt when the server offers nothing newer than the running version.
-  Result<std::optional<platform::UpdateRelease>> check();
+  Result<std::optional<UpdateRelease>> check();
   // Downloads, verifies against the configured key, and only then installs.
-  Result<void> install(const platform::UpdateRelease& release);
+  Result<void> install(const UpdateRelease& release);
   // Starts the installation's current program in place of this process. Never returns.
   [[noreturn]] void restart();
 
   const UpdaterOptions& options() const { return options_; }
 
  private:
-  Result<std::optional<platform::UpdateRelease>> checkEndpoint(const std::string& endpoint);
+  Result<std::optional<UpdateRelease>> checkEndpoint(const std::string& endpoint);
   Result<std::string> download(const std::string& url);
 
   UpdaterOptions options_;

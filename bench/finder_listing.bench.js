@@ -1,0 +1,76 @@
+// The Finder with a folder of 10,000 nodes: listing response to the first painted frame with every item
+// in the document, in grid and list view, beside plain list items with the same names painted in the
+// same page and run; and one selection change among the items beside a plain attribute move. Chromium
+// drives the Finder module directly. devsuite needs the dev port, so as root the bench re-runs itself
+// in a network namespace of its own.
+import { measureFinder } from './finder_measure.js';
+import { driveRequest, fillFolder, runInOwnNetwork } from './bench_support.js';
+
+runInOwnNetwork(import.meta.url);
+
+const { startDevsuite } = await import('../tests/support/devsuite.js');
+const { passwordGrant } = await import('../tests/support/auth.js');
+const { profile } = await import('../tests/support/paths.js');
+const { launchChromium } = await import('../tests/support/chromium.js');
+const { openFinder, openFinderPage, routeFinderPage } = await import('../tests/browser/finder_page.js');
+
+const NODES = 10000;
+const FILES = 1000; // the rest are folders; files go through the full upload protocol
+const ROUNDS = 5;
+const PRESSES = 200;
+const API = `${profile.VL_API_BASE}/drive/v1`;
+
+// Names of several kinds and lengths, so that icons and sorting meet what a real folder holds.
+const fileNames = ['Report {i}.pdf', 'photo-{i}.jpg', 'Budget {i}.xlsx', 'notes {i}.txt', 'song {i}.mp3'];
+
+function report(engine, results) {
+  for (const mode of ['grid', 'list']) {
+    const { finder, baseline } = results[mode];
+    console.log(
+      `${engine} ${mode}: listing to paint ${finder.toFixed(0)} ms, plain items ${baseline.toFixed(0)} ms (baseline, same run), ratio ${(finder / baseline).toFixed(2)}`,
+    );
+  }
+  const { finder, baseline } = results.select;
+  console.log(
+    `${engine} selection key handler: ${finder.toFixed(2)} ms, plain attribute move ${baseline.toFixed(2)} ms (baseline, same run), ratio ${(finder / Math.max(baseline, 0.01)).toFixed(2)}`,
+  );
+}
+
+async function chromiumRun(folderId, tokens) {
+  const browser = await launchChromium();
+  try {
+    await routeFinderPage(browser);
+    const page = await openFinderPage(browser, { tokens });
+    await openFinder(page, { t: 'folder', id: folderId });
+    const results = await page.evaluate(
+      `(${measureFinder.toString()})(${JSON.stringify({ rounds: ROUNDS, presses: PRESSES, count: NODES })})`,
+    );
+    report('Chromium', results);
+  } finally {
+    await browser.close();
+  }
+}
+
+const suite = await startDevsuite({ seed: true });
+try {
+  const tokens = await passwordGrant();
+  const token = tokens.access_token;
+  const folder = await driveRequest(
+    API,
+    token,
+    'POST',
+    '/folders',
+    JSON.stringify({ name: 'Bench', parentId: null }),
+  );
+  const fillStart = process.hrtime.bigint();
+  await fillFolder(API, token, folder.node.id, {
+    nodes: NODES,
+    files: FILES,
+    fileName: (i) => fileNames[i % fileNames.length].replace('{i}', String(i)),
+    folderName: (i) => `Folder ${i}`,
+  });
+  console.log(`filled ${NODES} nodes in ${(Number(process.hrtime.bigint() - fillStart) / 1e9).toFixed(1)} s`);
+  await chromiumRun(folder.node.id, tokens);
+} finally {
+  await suite.stop();
+}

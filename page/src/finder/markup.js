@@ -1,0 +1,135 @@
+// The markup of a Finder view: its frame (sidebar, toolbar, item area, preview pane, path bar), the
+// items in either view mode, the path bar and the quota box. Every outside text goes through the
+// escaping `html` tag or escapeHtml; icons are this page's own drawings.
+import { escapeHtml, html, raw } from '../html.js';
+import { classifyNode, formatSize, stacks } from '../filekinds.js';
+import { fileIcon, stackIcon, toolIcons } from '../icons.js';
+
+const icon = (name) => raw(toolIcons[name]);
+
+// `names` holds the accessible names of the view's landmarks, which differ between Finder windows.
+export function frameMarkup(names) {
+  return html`<nav class="f-side" aria-label="${names.side}">
+      <p class="f-sh">Drive</p>
+      <button type="button" data-go="root">${icon('home')}My Drive</button>
+      <button type="button" data-go="recent">${icon('clock')}Recent</button>
+      <button type="button" data-go="starred">${icon('star')}Starred</button>
+      <button type="button" data-go="shared">${icon('people')}Shared</button>
+      <p class="f-sh">Desktop stacks</p>
+      ${stacks.map(
+        (s) => html`<button type="button" data-stack="${s.id}">${raw(stackIcon(s.id, 18))}${s.name}</button>`,
+      )}
+      <p class="f-sh"></p>
+      <button type="button" data-go="trash">${icon('trash')}Trash</button>
+      <div class="f-quota" aria-live="polite"></div>
+    </nav>
+    <div class="f-main">
+      <div class="f-tool" role="toolbar" aria-label="Folder actions">
+        <button type="button" class="ib f-back" aria-label="Back">${icon('back')}</button>
+        <button type="button" class="ib f-fwd" aria-label="Forward">${icon('fwd')}</button>
+        <h3 class="f-name"></h3>
+        <span class="f-sp"></span>
+        <div class="seg" role="group" aria-label="View">
+          <button type="button" class="ib f-vg" aria-label="Icons" aria-pressed="false">
+            ${icon('grid')}
+          </button>
+          <button type="button" class="ib f-vl" aria-label="List" aria-pressed="false">
+            ${icon('list')}
+          </button>
+        </div>
+        <button type="button" class="ib f-prev" aria-label="Preview" aria-pressed="false">
+          ${icon('eye')}
+        </button>
+        <button type="button" class="ib f-new" aria-label="New folder">${icon('plus')}</button>
+        <button type="button" class="ib f-up" aria-label="Upload files">${icon('upload')}</button>
+        <label class="f-search"
+          >${icon('search')}<span class="sr">Search Drive</span
+          ><input type="search" placeholder="Search" class="f-q"
+        /></label>
+        <input type="file" multiple class="f-file" hidden />
+      </div>
+      <div class="f-split">
+        <div
+          class="f-items"
+          tabindex="0"
+          role="listbox"
+          aria-label="Files"
+          aria-multiselectable="false"
+        ></div>
+        <aside class="f-pv" aria-label="${names.preview}" hidden></aside>
+      </div>
+      <nav class="f-path" aria-label="${names.path}"></nav>
+      <div class="f-drop" aria-hidden="true">Drop to upload here</div>
+    </div>`;
+}
+
+// The pictures are drawn once per kind and size and reused for every item.
+const iconCache = new Map();
+function cachedIcon(kind, size) {
+  const key = `${kind}:${size}`;
+  let markup = iconCache.get(key);
+  if (markup === undefined) {
+    markup = fileIcon(kind, size);
+    iconCache.set(key, markup);
+  }
+  return markup;
+}
+
+let dateFormat = null;
+function dateText(value) {
+  const date = new Date(value);
+  if (value == null || Number.isNaN(date.getTime())) return '';
+  dateFormat ??= new Intl.DateTimeFormat(undefined, { dateStyle: 'medium' });
+  return dateFormat.format(date);
+}
+
+export function kindLabel(node) {
+  return node.kind === 'folder' ? 'Folder' : classifyNode(node).toUpperCase();
+}
+
+export const LIST_HEADER =
+  '<div class="f-lh" aria-hidden="true"><span>Name</span><span>Modified</span><span>Size</span><span>Kind</span></div>';
+
+// One string for the whole list: the item area is filled in a single assignment, with no layout read
+// in between. This runs for every item of a listing, so it joins plain strings rather than building a
+// tagged template per item.
+export function itemsMarkup(items, mode) {
+  const list = mode === 'list';
+  const parts = list ? [LIST_HEADER] : [];
+  for (const node of items) {
+    const id = escapeHtml(node.id);
+    const name = escapeHtml(node.name);
+    const kind = node.kind === 'folder' ? 'folder' : classifyNode(node);
+    let cells = `<span class="f-ic">${cachedIcon(kind, list ? 20 : 56)}</span><span class="f-nm">${name}</span>`;
+    if (list) {
+      const size = node.kind === 'folder' ? '—' : formatSize(node.size);
+      cells += `<span class="f-md">${escapeHtml(dateText(node.updatedAt))}</span><span class="f-sz">${escapeHtml(
+        size,
+      )}</span><span class="f-kd">${escapeHtml(kindLabel(node))}</span>`;
+    }
+    parts.push(
+      `<div class="f-it" role="option" tabindex="-1" id="fi-${id}" data-id="${id}" aria-selected="false" draggable="true" title="${name}">${cells}</div>`,
+    );
+  }
+  return raw(parts.join(''));
+}
+
+export function emptyMarkup(text, alert = false) {
+  return alert ? html`<p class="f-empty" role="alert">${text}</p>` : html`<p class="f-empty">${text}</p>`;
+}
+
+export function pathMarkup(entries) {
+  const last = entries.length - 1;
+  return entries.map((e, i) => {
+    const sep = i > 0 ? html`<span aria-hidden="true">›</span>` : '';
+    const current = i === last ? raw(' aria-current="location"') : '';
+    // prettier-ignore
+    return html`${sep}<button type="button" data-i="${i}"${current}>${i === 0 ? icon('home') : ''}${e.label}</button>`;
+  });
+}
+
+export function quotaMarkup(used, limit) {
+  const width = Math.min(100, (Number(used) / Math.max(1, Number(limit))) * 100) || 0;
+  return html`<div class="bar"><span style="width:${width}%"></span></div>
+    ${formatSize(used)} of ${formatSize(limit)} used`;
+}
