@@ -4,8 +4,7 @@
 // sha256sum, commit). Prints both throughputs and their ratio, for the whole upload and for the chunk
 // phase alone. devsuite needs the dev port, so as root the bench re-runs itself in a network namespace
 // of its own.
-import { execFileSync } from 'node:child_process';
-import { closeSync, mkdtempSync, openSync, readSync, rmSync, writeSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { runInOwnNetwork } from './bench_support.js';
@@ -15,91 +14,11 @@ runInOwnNetwork(import.meta.url);
 const { launchChromium } = await import('../tests/support/chromium.js');
 const { startDevsuite } = await import('../tests/support/devsuite.js');
 const { passwordGrant } = await import('../tests/support/auth.js');
-const { profile } = await import('../tests/support/paths.js');
 const { openDrivePage, pickFile, writeRandomFile } = await import('../tests/browser/drive_page.js');
+const { announcedChunkBytes, curlUpload, splitFile } = await import('./curl_upload.js');
 
 const SIZE = 256 * 1024 * 1024;
 const ROUNDS = 2;
-const API = `${profile.VL_API_BASE}/drive/v1`;
-
-function curl(args) {
-  return execFileSync('curl', ['-sS', '--fail', ...args], { encoding: 'utf8', maxBuffer: 16 * 1024 * 1024 });
-}
-
-function seconds(since) {
-  return Number(process.hrtime.bigint() - since) / 1e9;
-}
-
-// Cuts the file into the chunk files curl sends; done before timing, like the browser's file on disk.
-function splitFile(file, dir, chunkBytes) {
-  const names = [];
-  const fd = openSync(file, 'r');
-  const buffer = Buffer.alloc(chunkBytes);
-  try {
-    for (let i = 0; ; i += 1) {
-      const n = readSync(fd, buffer, 0, chunkBytes, null);
-      if (n === 0 && i > 0) break;
-      const name = path.join(dir, `chunk-${i}`);
-      const out = openSync(name, 'w');
-      writeSync(out, buffer, 0, n);
-      closeSync(out);
-      names.push(name);
-      if (n < chunkBytes) break;
-    }
-  } finally {
-    closeSync(fd);
-  }
-  return names;
-}
-
-function curlCreate(token, name) {
-  const body = {
-    parentId: null,
-    name,
-    size: SIZE,
-    mime: null,
-    device: 'Velmora Desktop',
-    onConflict: 'copy',
-  };
-  const out = curl([
-    '-X',
-    'POST',
-    '-H',
-    `Authorization: Bearer ${token}`,
-    '-H',
-    'Content-Type: application/json',
-    '--data',
-    JSON.stringify(body),
-    `${API}/uploads`,
-  ]);
-  return JSON.parse(out);
-}
-
-// One round of the baseline; returns the whole time and the chunk phase's time in seconds.
-function curlUpload(token, file, chunks, round) {
-  const start = process.hrtime.bigint();
-  const { id } = curlCreate(token, `curl-${round}.bin`);
-  const chunkStart = process.hrtime.bigint();
-  const pairs = chunks.flatMap((c, i) => ['-T', c, `${API}/uploads/${id}/chunks/${i}`]);
-  curl(['-H', `Authorization: Bearer ${token}`, '-H', 'Content-Type: application/octet-stream', ...pairs]);
-  const chunkSeconds = seconds(chunkStart);
-  const sha256 = execFileSync('sha256sum', [file], { encoding: 'utf8' }).split(' ')[0];
-  const committed = JSON.parse(
-    curl([
-      '-X',
-      'POST',
-      '-H',
-      `Authorization: Bearer ${token}`,
-      '-H',
-      'Content-Type: application/json',
-      '--data',
-      JSON.stringify({ sha256 }),
-      `${API}/uploads/${id}/commit`,
-    ]),
-  );
-  if (committed.node?.size !== SIZE) throw new Error(`curl upload stored ${JSON.stringify(committed)}`);
-  return { total: seconds(start), chunks: chunkSeconds };
-}
 
 async function pageUpload(page) {
   const result = await page.evaluate(async () => {
@@ -123,9 +42,7 @@ async function main() {
     writeRandomFile(file, SIZE);
     devsuite = await startDevsuite();
     const tokens = await passwordGrant();
-    const probe = curlCreate(tokens.access_token, 'probe.bin');
-    const chunkBytes =
-      Number.isSafeInteger(probe.chunkBytes) && probe.chunkBytes > 0 ? probe.chunkBytes : 8388608;
+    const chunkBytes = announcedChunkBytes(tokens.access_token);
     const chunks = splitFile(file, dir, chunkBytes);
 
     browser = await launchChromium();
@@ -137,7 +54,7 @@ async function main() {
     const curlRuns = [];
     for (let round = 0; round < ROUNDS; round += 1) {
       pageRuns.push(await pageUpload(page));
-      curlRuns.push(curlUpload(tokens.access_token, file, chunks, round));
+      curlRuns.push(curlUpload(tokens.access_token, { file, chunks, size: SIZE, name: `curl-${round}.bin` }));
     }
 
     const mib = SIZE / (1024 * 1024);

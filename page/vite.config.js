@@ -4,11 +4,20 @@ import { pageDefines } from './build/profile.js';
 
 const names = 'app/[name]-[hash]';
 
+// The slide renderer's chunk is called after the files it draws; the workbook worker's file after the
+// library it carries (SheetJS runs only there).
+function chunkName(chunk) {
+  return chunk.facadeModuleId?.endsWith('/src/slides.js') ? 'app/pptx-[hash].js' : `${names}.js`;
+}
+
 export default defineConfig({
   root: fileURLToPath(new URL('.', import.meta.url)),
   base: '/desktop/',
   publicDir: false,
   define: pageDefines(),
+  worker: {
+    rolldownOptions: { output: { entryFileNames: 'app/xlsx-[hash].js', chunkFileNames: `${names}.js` } },
+  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -17,7 +26,7 @@ export default defineConfig({
     rollupOptions: {
       output: {
         entryFileNames: `${names}.js`,
-        chunkFileNames: `${names}.js`,
+        chunkFileNames: chunkName,
         assetFileNames: `${names}[extname]`,
       },
     },

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "chunk_gate.h"
 #include "drive.h"
 #include "drive_content.h"
 #include "drive_http.h"
@@ -51,8 +52,10 @@ struct Drive {
   Context& ctx;
   DriveStore store;
   DriveUploads uploads;
+  ChunkGate gate;
 
-  explicit Drive(Context& c) : ctx(c), store(c), uploads(c, store, configuredChunkBytes()) {}
+  explicit Drive(Context& c)
+      : ctx(c), store(c), uploads(c, store, configuredChunkBytes()), gate(configuredHeldChunk()) {}
 
   // Runs a handler for the signed-in user with the id of the path's first capture checked.
   void withNode(const Request& req, Response& res,
@@ -246,6 +249,8 @@ struct Drive {
     }
     auto outcome = uploads.receiveChunk(user->id, id, req.matches[2].str(), declared, readBody);
     if (!outcome.ok()) return sendDriveError(res, outcome.error());
+    // The chunk is stored; only its answer waits, as it would behind a slow network.
+    gate.pass(req.matches[2].str());
     sendDriveJson(res, nlohmann::json::object());
   }
 
@@ -299,6 +304,14 @@ void registerDriveRoutes(Servers& servers, Context& ctx) {
       [drive](const Request& q, Response& s, const httplib::ContentReader& r) { drive->putChunk(q, s, r); });
   site.Post(api + "/uploads/" + id + "/commit",
             [drive](const Request& q, Response& s) { drive->commit(q, s); });
+
+  // Test switch (VL_DEVSUITE_HOLD_CHUNK): each call lets one held chunk answer go.
+  if (drive->gate.enabled()) {
+    site.Post(api + "/__release-chunk", [drive](const Request&, Response& s) {
+      drive->gate.release();
+      sendDriveJson(s, nlohmann::json::object());
+    });
+  }
 
   registerHandoffRoutes(servers, ctx);
 

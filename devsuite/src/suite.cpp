@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "auth.h"
+#include "canary.h"
 #include "drive.h"
 #include "drive_seed.h"
 #include "site.h"
@@ -41,9 +42,11 @@ Suite::Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::
 
   migrateAuth(*db_);
   migrateDrive(*db_);
+  migrateCanary(*db_);
 
   for (auto* server : {&site_, &auth_, &partner_, &store_}) installCommonHandlers(*server);
   Servers servers{site_, auth_, partner_, store_};
+  registerCanaryRoutes(servers, *context_);
   registerAuthRoutes(servers, *context_);
   registerDriveRoutes(servers, *context_);
   registerUpdateRoutes(servers, *context_);

@@ -63,7 +63,9 @@ struct MessageDialog {
   std::optional<std::string> cancelLabel;
 };
 
-// What a successful update check yields; the updater defines it, so that it needs nothing from here.
+// What a successful update check yields, and the note of a rollback; the updater defines them, so that
+// it needs nothing from here.
+using update::RollbackNotice;
 using update::UpdateRelease;
 
 class App {
@@ -71,7 +73,8 @@ class App {
   virtual ~App() = default;
 
   // App-wide events; deep-link events are delivered on the main thread.
-  virtual void listenEvent(const std::string& name, std::function<void(const std::string& payload)> handler) = 0;
+  virtual void listenEvent(const std::string& name,
+                           std::function<void(const std::string& payload)> handler) = 0;
 
   virtual Result<WindowLabel> createWebViewWindow(WebViewWindowOptions options) = 0;
   virtual std::optional<WindowLabel> findWindow(const std::string& label) = 0;
@@ -106,6 +109,9 @@ class App {
   virtual Result<void> installUpdate(const UpdateRelease& release) = 0;
   // Ends the program and starts the installed one again.
   [[noreturn]] virtual void restartApp() = 0;
+  // The launcher's note that it put this version back because an update failed to start, once: nothing
+  // on later starts, nor on a platform without such a launcher.
+  virtual std::optional<RollbackNotice> takeRollbackNotice() { return std::nullopt; }
 
   virtual const SemVer& packageVersion() const = 0;
 

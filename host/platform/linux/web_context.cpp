@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "command_grant.h"
+#include "download_handler.h"
 #include "mime_types.h"
 
 namespace vl::platform::linux_gtk {
@@ -82,6 +83,7 @@ Result<std::unique_ptr<WebContext>> WebContext::create(WebContextOptions options
   auto* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  attachDownloadHandler(context);
 
 #ifdef VL_DEV_PROFILE
   if (opts.automation) {

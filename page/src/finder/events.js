@@ -5,14 +5,8 @@ import { createFolder } from '../file_actions.js';
 import { ROOT, searchFor, sectionAt, stackAt } from './location.js';
 import { columnCount, keyAction } from './keys.js';
 import { openBackgroundMenu, openItemMenu } from './context.js';
-import {
-  bindDropTarget,
-  bindItemDrops,
-  bindMainArea,
-  bindTrashTarget,
-  startNodeDrag,
-  uploadFiles,
-} from './extras.js';
+import { bindDropTarget, bindItemDrops, bindMainArea, bindTrashTarget, startNodeDrag } from './dnd.js';
+import { uploadFiles } from './upload.js';
 
 export const SEARCH_DELAY_MS = 300;
 

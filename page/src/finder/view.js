@@ -1,12 +1,12 @@
 // One Finder view: its state (location and history, view mode, items, selection, preview flag, node
-// cache), loading, rendering and selection. Events are wired in events.js; the preview pane, drop
-// targets and uploads come in through the seams of extras.js.
+// cache), loading, rendering and selection. Events are wired in events.js; the preview pane is
+// preview.js, drop targets dnd.js and uploads upload.js.
 import '../../styles/finder.css';
 import { html, setMarkup } from '../html.js';
 import { driveApi } from '../drive.js';
 import { trashNode } from '../file_actions.js';
 import { downloadNode, openNode } from './viewer_link.js';
-import { createPreviewPane } from './extras.js';
+import { createPreviewPane } from './preview.js';
 import { fetchLocation, sortNodes } from './listing.js';
 import { emptyMarkup, frameMarkup, itemsMarkup, pathMarkup, quotaMarkup } from './markup.js';
 import {
@@ -119,7 +119,12 @@ export function createFinderView(location, onTitle, options = {}) {
   const preview = createPreviewPane({
     pane: el.pane,
     button: el.prev,
-    actions: { open: (node) => finderOpen(node), download: (node) => downloadNode(node) },
+    actions: {
+      open: (node) => finderOpen(node),
+      download: (node) => downloadNode(node),
+      // A PDF's default viewer is the PDF Viewer.
+      openPdf: (node) => openNode(node),
+    },
     signal: controller.signal,
   });
 

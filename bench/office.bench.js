@@ -1,0 +1,215 @@
+// The Office viewers in Chromium, each beside a baseline measured in the same page and run.
+// - A workbook of about 5 MB: reading it in the viewer's worker, and the whole viewer to the first sheet
+//   shown, beside SheetJS reading the same bytes on the page's main thread; with the longest main-thread
+//   task seen meanwhile (long tasks are those over 50 ms; "none" means every task was shorter).
+// - A 40-slide deck with a picture on every slide: renderPptx to every slide drawn and laid out, beside
+//   the unavoidable part (JSZip reading each slide part and picture, the XML parsed).
+// The page is served through Playwright routing and needs no devsuite; as root the bench still runs in
+// a network namespace of its own so that nothing it does meets other work on the dev port.
+import * as XLSX from 'xlsx';
+import { runInOwnNetwork } from './bench_support.js';
+
+runInOwnNetwork(import.meta.url);
+
+const { launchChromium } = await import('../tests/support/chromium.js');
+const { openModulePage, routeModulePage } = await import('../tests/support/auth.js');
+const { loadDeck, pictureXml, shapeXml, slideXml } = await import('../page/tests/support/pptx_deck.js');
+
+// A 5 MB workbook is shown as one table of about half a million cells, so it is measured once a run.
+const WORKBOOK_ROUNDS = 1;
+const ROUNDS = 3;
+const SLIDES = 40;
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+// About 5 MB of xlsx: numbers and short distinct texts, as an exported ledger holds.
+function bigWorkbook() {
+  const rows = [['Date', 'Account', 'Description', 'Debit', 'Credit', 'Balance', 'Ref', 'Note']];
+  let balance = 0;
+  for (let i = 0; i < Number(process.env.VL_BENCH_ROWS ?? 60000); i += 1) {
+    const amount = ((i * 7919) % 100000) / 100;
+    balance += i % 2 ? amount : -amount;
+    rows.push([
+      45000 + (i % 365),
+      `ACC-${i % 977}`,
+      `Line item ${i} ${'xyz'.repeat(i % 5)}`,
+      amount,
+      i % 3,
+      balance,
+      `R${i}`,
+      `n${i * 31}`,
+    ]);
+  }
+  const book = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(rows), 'Ledger');
+  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet([['Summary'], ['Total', balance]]), 'Summary');
+  return new Uint8Array(XLSX.write(book, { type: 'array', bookType: 'xlsx', compression: true }));
+}
+
+async function bigDeck() {
+  // A picture of about 60 KB per slide (incompressible bytes stand in for a photo).
+  const picture = new Uint8Array(60000).map((_, i) => (i * 2654435761) >>> 24);
+  const media = {};
+  const slides = [];
+  for (let i = 0; i < SLIDES; i += 1) {
+    media[`ppt/media/image${i + 1}.png`] = picture;
+    const tree =
+      pictureXml({ frame: [6096000, 1500000, 5000000, 4000000] }) +
+      shapeXml({
+        ph: 'title',
+        paragraphs: [{ runs: [{ text: `Slide ${i + 1}: quarterly results`, b: '1' }] }],
+      }) +
+      shapeXml({
+        frame: [600000, 1500000, 5000000, 4500000],
+        paragraphs: Array.from({ length: 6 }, (_, j) => ({
+          runs: [{ text: `Point ${j + 1} of slide ${i + 1}`, sz: 2000 }],
+        })),
+      });
+    slides.push({
+      xml: slideXml(tree, { background: 'f4efe9' }),
+      rels: [['rIdImg', `../media/image${i + 1}.png`]],
+    });
+  }
+  const zip = await loadDeck({ slides, media });
+  return zip.generateAsync({ type: 'uint8array' });
+}
+
+const modules = {
+  workbook: 'page/src/viewers/workbook.js',
+  reader: 'page/src/viewers/workbook_reader.js',
+  slides: 'page/src/slides.js',
+  jszip: 'node_modules/jszip/lib/index.js',
+  xlsx: 'node_modules/xlsx/xlsx.mjs',
+};
+
+async function measureWorkbook(page, bytes) {
+  return page.evaluate(
+    async ({ data, rounds }) => {
+      const content = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      const longTasks = [];
+      new PerformanceObserver((list) => longTasks.push(...list.getEntries())).observe({ type: 'longtask' });
+      const settle = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      const longestIn = (start, end) =>
+        Math.max(
+          0,
+          ...longTasks
+            .filter((t) => t.startTime < end && t.startTime + t.duration > start)
+            .map((t) => t.duration),
+        );
+      const out = {
+        mainRead: [],
+        mainLongest: [],
+        workerRead: [],
+        workerLongest: [],
+        shown: [],
+        shownLongest: [],
+      };
+      for (let r = 0; r < rounds; r += 1) {
+        await settle();
+        let start = performance.now();
+        window.vl.xlsx.read(content.slice().buffer, { type: 'array' });
+        let end = performance.now();
+        await settle();
+        out.mainRead.push(end - start);
+        out.mainLongest.push(longestIn(start, end));
+
+        start = performance.now();
+        await window.vl.reader.readWorkbookInWorker(content.slice().buffer);
+        end = performance.now();
+        await settle();
+        out.workerRead.push(end - start);
+        out.workerLongest.push(longestIn(start, end));
+
+        const area = document.createElement('div');
+        document.body.append(area);
+        start = performance.now();
+        await window.vl.workbook.renderWorkbook(content, area);
+        area.offsetHeight;
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        end = performance.now();
+        out.shown.push(end - start);
+        out.shownLongest.push(longestIn(start, end));
+        area.remove();
+        await settle();
+      }
+      return out;
+    },
+    { data: Buffer.from(bytes).toString('base64'), rounds: WORKBOOK_ROUNDS },
+  );
+}
+
+async function measureDeck(page, bytes) {
+  return page.evaluate(
+    async ({ data, rounds }) => {
+      const content = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      const JSZip = window.vl.jszip.default ?? window.vl.jszip;
+      const out = { drawn: [], baseline: [] };
+      for (let r = 0; r < rounds; r += 1) {
+        let start = performance.now();
+        const plain = await JSZip.loadAsync(content);
+        for (const [path, entry] of Object.entries(plain.files)) {
+          if (path.endsWith('.xml') || path.endsWith('.rels')) {
+            new DOMParser().parseFromString(await entry.async('text'), 'application/xml');
+          } else if (!entry.dir) {
+            await entry.async('base64');
+          }
+        }
+        out.baseline.push(performance.now() - start);
+
+        const area = document.createElement('div');
+        area.className = 'viewer v-document';
+        area.style.width = '978px';
+        document.body.append(area);
+        start = performance.now();
+        await window.vl.slides.renderPptx(await JSZip.loadAsync(content), area);
+        area.offsetHeight;
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        out.drawn.push(performance.now() - start);
+        if (area.querySelectorAll('.slide').length !== 40) throw new Error('not every slide was drawn');
+        area.remove();
+      }
+      return out;
+    },
+    { data: Buffer.from(bytes).toString('base64'), rounds: ROUNDS },
+  );
+}
+
+const longest = (ms) => (ms > 0 ? `${ms.toFixed(0)} ms` : 'none over 50 ms');
+
+async function main() {
+  const workbook = bigWorkbook();
+  const deck = await bigDeck();
+  const browser = await launchChromium();
+  try {
+    await routeModulePage(browser.context, { modules, boot: false });
+    const page = await browser.newPage();
+    await openModulePage(page);
+    const wb = await measureWorkbook(page, workbook);
+    const mb = (workbook.length / 1e6).toFixed(1);
+    const mainRead = median(wb.mainRead);
+    const workerRead = median(wb.workerRead);
+    console.log(
+      `chromium workbook ${mb} MB: read in the worker ${workerRead.toFixed(0)} ms, SheetJS on the main thread ${mainRead.toFixed(0)} ms (baseline, same run), ratio ${(workerRead / mainRead).toFixed(2)}`,
+    );
+    console.log(
+      `chromium workbook ${mb} MB: longest main-thread task while reading ${longest(median(wb.workerLongest))}, reading on the main thread ${longest(median(wb.mainLongest))} (baseline, same run)`,
+    );
+    const shown = median(wb.shown);
+    console.log(
+      `chromium workbook ${mb} MB: first sheet shown ${shown.toFixed(0)} ms (longest task ${longest(median(wb.shownLongest))}, sanitising and drawing the table included), ratio to the main-thread read ${(shown / mainRead).toFixed(2)}`,
+    );
+    const dk = await measureDeck(page, deck);
+    const drawn = median(dk.drawn);
+    const base = median(dk.baseline);
+    console.log(
+      `chromium deck of ${SLIDES} slides (${(deck.length / 1e6).toFixed(1)} MB): all slides drawn ${drawn.toFixed(0)} ms, reading and parsing its parts ${base.toFixed(0)} ms (baseline, same run), ratio ${(drawn / base).toFixed(2)}`,
+    );
+  } finally {
+    await browser.close();
+  }
+}
+
+await main();

@@ -1,0 +1,69 @@
+// The test switch that holds one chunk's answer of every upload until a test releases it.
+#include "chunk_gate.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <future>
+
+namespace vl::devsuite {
+namespace {
+
+TEST(ChunkGate, lets_every_chunk_through_when_off_or_not_the_held_one) {
+  ChunkGate off(std::nullopt);
+  EXPECT_FALSE(off.enabled());
+  ChunkGate gate(1);
+  EXPECT_TRUE(gate.enabled());
+  for (const char* index : {"0", "2", "10", "x", ""}) {
+    off.pass(index);
+    gate.pass(index);  // returns at once, or the test would hang
+  }
+  off.pass("1");
+}
+
+TEST(ChunkGate, holds_the_chunk_until_released) {
+  ChunkGate gate(1);
+  auto held = std::async(std::launch::async, [&] { gate.pass("1"); });
+  EXPECT_EQ(held.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  gate.release();
+  held.get();
+}
+
+TEST(ChunkGate, each_release_before_the_chunk_arrives_lets_one_pass) {
+  ChunkGate gate(0);
+  gate.release();
+  gate.release();
+  gate.pass("0");
+  gate.pass("00");  // the same index, written as the upload route also accepts it
+  auto second = std::async(std::launch::async, [&] { gate.pass("0"); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  gate.release();
+  second.get();
+}
+
+TEST(ChunkGate, reads_the_held_index_from_the_environment) {
+  const struct {
+    const char* value;  // nullptr: unset
+    std::optional<std::int64_t> expected;
+  } cases[] = {
+      {nullptr, std::nullopt},
+      {"1", 1},
+      {"0", 0},
+      {"12", 12},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"1x", std::nullopt},
+      {"one", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    if (c.value)
+      setenv("VL_DEVSUITE_HOLD_CHUNK", c.value, 1);
+    else
+      unsetenv("VL_DEVSUITE_HOLD_CHUNK");
+    EXPECT_EQ(configuredHeldChunk(), c.expected) << (c.value ? c.value : "(unset)");
+  }
+  unsetenv("VL_DEVSUITE_HOLD_CHUNK");
+}
+
+}  // namespace
+}  // namespace vl::devsuite

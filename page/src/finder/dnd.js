@@ -1,0 +1,194 @@
+// Drag and drop in a Finder view: items dragged onto folders, the path bar and the sidebar, and files
+// from the computer dropped on a folder or anywhere on the view's main area.
+//
+// The helpers take the view context: root (the view's element; it has the class `dropping` while files
+// hover over the main area), items (the item area), cache (the node cache, a Map from id to node),
+// nodeOf(element) (the node of an item element or of an element inside one), reload(), setHeading(text),
+// uploadTarget() and signal (the view's AbortSignal, which ends every listener).
+import { driveApi } from '../drive.js';
+import { showToast } from '../toast.js';
+import { notifyDriveChanged } from '../drive_events.js';
+import { uploadFiles } from './upload.js';
+
+export const NODE_TYPE = 'application/x-vl-node';
+const FILES_TYPE = 'Files';
+
+function carries(event, type) {
+  return Array.from(event.dataTransfer?.types ?? []).includes(type);
+}
+
+function droppedFiles(event) {
+  const files = event.dataTransfer?.files;
+  return files && files.length > 0 ? files : null;
+}
+
+export function startNodeDrag(event, node) {
+  event.dataTransfer.setData(NODE_TYPE, String(node.id));
+  event.dataTransfer.setData('text/plain', String(node.name ?? ''));
+  event.dataTransfer.effectAllowed = 'move';
+}
+
+// The name a move's notice gives its target: the root is "My Drive"; a folder known only from the path
+// bar (not in the cache) is "folder".
+export function targetName(targetId, cache) {
+  if (targetId == null) return 'My Drive';
+  return cache.get(targetId)?.name ?? 'folder';
+}
+
+export async function moveNode(nodeId, targetId, view) {
+  if (nodeId === targetId) return;
+  try {
+    await driveApi.move(nodeId, targetId);
+  } catch (error) {
+    showToast(error?.message ?? String(error), true);
+    return;
+  }
+  showToast(`Moved to ${targetName(targetId, view.cache)}`);
+  try {
+    await view.reload();
+  } finally {
+    notifyDriveChanged();
+  }
+}
+
+function carriesNodeOrFiles(event) {
+  return carries(event, NODE_TYPE) || carries(event, FILES_TYPE);
+}
+
+// Accepts a drag over the drop target `el`. The target keeps the event from the elements around it, so
+// that the main area does not take it as a drag over the open location.
+function acceptOver(event, el) {
+  event.preventDefault();
+  event.stopPropagation();
+  el.classList.add('drop-on');
+}
+
+// A drop on the target `el` of `folderId`: a dragged item moves into the folder, files from the computer
+// are uploaded into it.
+function dropInto(event, el, folderId, view) {
+  el.classList.remove('drop-on');
+  view.root.classList.remove('dropping');
+  event.preventDefault();
+  event.stopPropagation();
+  const nodeId = event.dataTransfer?.getData(NODE_TYPE);
+  if (nodeId) {
+    moveNode(nodeId, folderId, view);
+    return;
+  }
+  const files = droppedFiles(event);
+  if (files) uploadFiles(files, { parentId: folderId }, view);
+}
+
+// WebKit takes the drop target from an accepted dragenter, so dragenter and dragover both accept.
+function onDragOver(el, handler, signal) {
+  el.addEventListener('dragenter', handler, { signal });
+  el.addEventListener('dragover', handler, { signal });
+}
+
+// A path-bar entry or the sidebar's "My Drive" as the drop target of `folderId` (null for the root).
+export function bindDropTarget(el, folderId, view) {
+  const signal = view.signal;
+  onDragOver(
+    el,
+    (event) => {
+      if (carriesNodeOrFiles(event)) acceptOver(event, el);
+    },
+    signal,
+  );
+  el.addEventListener('dragleave', () => el.classList.remove('drop-on'), { signal });
+  el.addEventListener('drop', (event) => dropInto(event, el, folderId, view), { signal });
+}
+
+// Folder items as drop targets, through listeners on the item area: items come and go with every
+// render, and a folder of thousands of items must not cost thousands of listeners.
+export function bindItemDrops(view) {
+  const signal = view.signal;
+  const folderItem = (target) => {
+    const node = view.nodeOf(target);
+    return node?.kind === 'folder' ? { node, el: target.closest('.f-it') } : null;
+  };
+  onDragOver(
+    view.items,
+    (event) => {
+      const folder = folderItem(event.target);
+      if (folder && carriesNodeOrFiles(event)) acceptOver(event, folder.el);
+    },
+    signal,
+  );
+  view.items.addEventListener(
+    'dragleave',
+    (event) => {
+      const item = event.target instanceof Element ? event.target.closest('.f-it') : null;
+      // Moving onto the item's own picture or name is no leaving.
+      if (item && !item.contains(event.relatedTarget)) item.classList.remove('drop-on');
+    },
+    { signal },
+  );
+  view.items.addEventListener(
+    'drop',
+    (event) => {
+      const folder = folderItem(event.target);
+      if (folder) dropInto(event, folder.el, String(folder.node.id), view);
+    },
+    { signal },
+  );
+}
+
+// The sidebar's Trash takes only items of this view; files from the computer are not accepted there.
+// `trash(node)` moves the node to the Trash.
+export function bindTrashTarget(el, view, trash) {
+  const signal = view.signal;
+  onDragOver(
+    el,
+    (event) => {
+      if (!carries(event, NODE_TYPE)) return;
+      event.preventDefault();
+      event.stopPropagation();
+    },
+    signal,
+  );
+  el.addEventListener(
+    'drop',
+    (event) => {
+      event.preventDefault();
+      event.stopPropagation();
+      const node = view.cache.get(event.dataTransfer?.getData(NODE_TYPE));
+      if (node) trash(node);
+    },
+    { signal },
+  );
+}
+
+// Files from the computer anywhere else on the main area go to the location's upload target, with the
+// overlay shown while they hover. A dragged item dropped here is not accepted, so nothing happens.
+export function bindMainArea(main, view) {
+  const signal = view.signal;
+  onDragOver(
+    main,
+    (event) => {
+      if (!carries(event, FILES_TYPE)) return;
+      event.preventDefault();
+      view.root.classList.add('dropping');
+    },
+    signal,
+  );
+  main.addEventListener(
+    'dragleave',
+    (event) => {
+      // Moving between the area's own children is no leaving.
+      if (!main.contains(event.relatedTarget)) view.root.classList.remove('dropping');
+    },
+    { signal },
+  );
+  main.addEventListener(
+    'drop',
+    (event) => {
+      view.root.classList.remove('dropping');
+      const files = droppedFiles(event);
+      if (!files) return;
+      event.preventDefault();
+      uploadFiles(files, view.uploadTarget(), view);
+    },
+    { signal },
+  );
+}

@@ -1,0 +1,181 @@
+// The file viewers: which viewers and suite apps a file is offered, the Open With submenu, the viewer
+// window, loading a viewer's content and saving a file. The per-kind renderers live in ./viewers/;
+// the libraries they need are chunks loaded on first use.
+import '../styles/viewers.css';
+import { html, setMarkup } from './html.js';
+import { driveApi } from './drive.js';
+import { formatSize } from './filekinds.js';
+import { listWindows, onWindowsChanged, openWindow } from './windows.js';
+import { getSession, onSessionChange } from './session.js';
+import {
+  isViewerKind,
+  suiteAppsFor,
+  viewerNames,
+  viewersFor,
+  viewerWindowId,
+  viewerWindowSize,
+} from './viewers/offer.js';
+import {
+  beginLoad,
+  noteElement,
+  releaseAllAreas,
+  releaseArea,
+  resetLoadsForTests,
+} from './viewers/load_context.js';
+import { isTooLarge, showInfo, showTooLarge } from './viewers/info.js';
+import { showMedia, showPreview } from './viewers/media.js';
+import { showText } from './viewers/text.js';
+import { showZip } from './viewers/zip.js';
+import { showPdf } from './viewers/pdf.js';
+import { showDocument } from './viewers/document.js';
+import { downloadNode, resetDownloadsForTests, revokeDownloads } from './viewers/download.js';
+
+export { viewerNames, viewersFor, suiteAppsFor, downloadNode };
+
+const noHooks = { app: () => {}, appName: () => undefined, folder: () => {} };
+let hooks = noHooks;
+// Open viewer windows (window records) with their content area and the controller of their listeners,
+// so that windows taken away without their close callback (sign-out closes every window at once) still
+// release what their load holds.
+let openViewers = new Map();
+
+export function setViewerHooks({ app, appName, folder } = {}) {
+  hooks = {
+    app: typeof app === 'function' ? app : noHooks.app,
+    appName: typeof appName === 'function' ? appName : noHooks.appName,
+    folder: typeof folder === 'function' ? folder : noHooks.folder,
+  };
+}
+
+const renderers = {
+  preview: showPreview,
+  media: showMedia,
+  pdf: showPdf,
+  document: showDocument,
+  text: showText,
+  zip: showZip,
+};
+
+const LOADING_TEXT = 'Loading…';
+
+function showFailure(ctx, error) {
+  ctx.showNote(`Couldn't open ${ctx.node.name ?? ''}: ${error?.message ?? error}`, true);
+}
+
+// Settles once the content or the failure text is shown, or once a newer load of the same area, a
+// closed window or a sign-out has made this one stale.
+export async function loadViewer(node, kind, area) {
+  const ctx = beginLoad(node, kind, area);
+  if (kind === 'info' || !Object.hasOwn(renderers, kind)) {
+    showInfo(ctx);
+    return;
+  }
+  if (isTooLarge(node.size)) {
+    showTooLarge(ctx, downloadNode);
+    return;
+  }
+  ctx.showNote(LOADING_TEXT);
+  try {
+    const blob = await driveApi.blob(node.id);
+    if (!ctx.isCurrent()) return;
+    // The listing's size may be older than the content.
+    if (isTooLarge(blob.size)) {
+      showTooLarge(ctx, downloadNode);
+      return;
+    }
+    ctx.blob = blob;
+    await renderers[kind](ctx);
+  } catch (error) {
+    if (ctx.isCurrent()) showFailure(ctx, error);
+  }
+}
+
+function viewerBody(node, kind, signal) {
+  const body = document.createElement('div');
+  body.className = `viewer v-${kind}`;
+  setMarkup(
+    body,
+    html`<div class="vw-bar">
+        <span class="vw-n">${node.name ?? ''} · ${formatSize(node.size)}</span>
+        <span class="f-sp"></span>
+        <button type="button" class="btn vw-dl">Download</button>
+      </div>
+      <div class="vw-c" tabindex="0" aria-label="${node.name ?? ''}"></div>`,
+  );
+  body.querySelector('.vw-c').append(noteElement(LOADING_TEXT));
+  body.querySelector('.vw-dl').addEventListener('click', () => downloadNode(node), { signal });
+  return body;
+}
+
+function forget(record) {
+  const entry = openViewers.get(record);
+  openViewers.delete(record);
+  entry.controller.abort();
+  releaseArea(entry.area);
+}
+
+function sweepClosedViewers() {
+  const open = new Set(listWindows());
+  for (const record of [...openViewers.keys()]) {
+    if (!open.has(record)) forget(record);
+  }
+}
+
+function onSignedOut() {
+  if (getSession()) return;
+  for (const record of [...openViewers.keys()]) forget(record);
+  releaseAllAreas();
+  revokeDownloads();
+}
+
+export function openViewer(node, kind) {
+  const chosen = isViewerKind(kind) ? kind : (viewersFor(node)[0] ?? 'info');
+  // The window manager and the session keep their listeners in sets, so adding these each time
+  // registers them once, also after a test has reset either module.
+  onWindowsChanged(sweepClosedViewers);
+  onSessionChange(onSignedOut);
+  const controller = new AbortController();
+  const body = viewerBody(node, chosen, controller.signal);
+  const record = openWindow({
+    id: viewerWindowId(chosen, node),
+    title: `${node.name ?? ''} — ${viewerNames[chosen]}`,
+    body,
+    ...viewerWindowSize(chosen),
+    onClose: () => sweepClosedViewers(),
+  });
+  // An open window of this id keeps its own body; the new one is dropped and the old area reloaded.
+  if (record.el.contains(body)) {
+    openViewers.set(record, { area: body.querySelector('.vw-c'), controller });
+  } else {
+    controller.abort();
+  }
+  const area = openViewers.get(record)?.area ?? record.el.querySelector('.vw-c');
+  return loadViewer(node, chosen, area);
+}
+
+export function openNode(node) {
+  if (node?.kind === 'folder') {
+    hooks.folder(node.id);
+    return;
+  }
+  openViewer(node);
+}
+
+export function openWithItems(node) {
+  const viewerItems = viewersFor(node).map((kind, i) => ({
+    label: viewerNames[kind] + (i === 0 ? ' (default)' : ''),
+    run: () => openViewer(node, kind),
+  }));
+  const appItems = suiteAppsFor(node)
+    .map((id) => ({ id, name: hooks.appName(id) }))
+    .filter((app) => typeof app.name === 'string' && app.name !== '')
+    .map((app) => ({ label: `Velmora ${app.name}`, run: () => hooks.app(app.id) }));
+  return appItems.length ? [...viewerItems, { sep: true }, ...appItems] : viewerItems;
+}
+
+export function resetViewersForTests() {
+  hooks = noHooks;
+  openViewers = new Map();
+  resetLoadsForTests();
+  resetDownloadsForTests();
+}

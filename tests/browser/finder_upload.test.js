@@ -1,0 +1,202 @@
+// Files from the computer dropped on a Finder view, in real Chromium against the real devsuite: the
+// overlay while they hover, drops on a folder, into the open folder, on a stack and on Recent, a batch
+// in which one file fails, and the progress heading while devsuite holds an upload's second chunk.
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { launchChromium } from '../support/chromium.js';
+import { startDevsuite } from '../support/devsuite.js';
+import { passwordGrant } from '../support/auth.js';
+import { axeViolations } from '../support/harness.js';
+import {
+  drive,
+  heading,
+  itemNames,
+  openFinder,
+  openFinderPage,
+  routeFinderPage,
+  settled,
+  viewSel,
+} from './finder_page.js';
+import {
+  HOLD_CHUNK_BYTES,
+  HOLD_ENV,
+  dropFilesInPage,
+  recordToastsInPage,
+  releaseHeldChunk,
+} from './finder_drop.js';
+
+let devsuite;
+let browser;
+let tokens;
+let page;
+const shots = process.env.VL_SHOTS_DIR;
+const view = viewSel();
+
+beforeAll(async () => {
+  devsuite = await startDevsuite({ env: HOLD_ENV });
+  browser = await launchChromium();
+  await routeFinderPage(browser);
+  tokens = await passwordGrant();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await devsuite?.stop();
+});
+
+afterEach(async () => {
+  await page?.close();
+  page = null;
+});
+
+// The item area's background, below and right of the items.
+const background = `${view} .f-items`;
+const corner = { at: [0.95, 0.95] };
+
+function dropFiles(selector, specs, opts) {
+  return page.evaluate(
+    ([fn, args]) => new Function(`return (${fn})(...arguments)`)(...args),
+    [dropFilesInPage.toString(), [selector, specs, opts]],
+  );
+}
+
+async function recordToasts() {
+  await page.evaluate(recordToastsInPage);
+}
+const toasts = () => page.evaluate(() => window.vlToasts);
+
+// Counts the drive requests from now on: listings (reloads) and chunk uploads.
+function countRequests() {
+  const seen = { lists: 0, uploads: 0 };
+  page.on('request', (r) => {
+    const url = r.url();
+    if (url.includes('/drive/v1/list')) seen.lists += 1;
+    if (r.method() === 'POST' && url.endsWith('/drive/v1/uploads')) seen.uploads += 1;
+  });
+  return seen;
+}
+
+async function namesIn(folderId) {
+  const { items } = await drive(page, 'list', folderId);
+  return items.map((n) => n.name);
+}
+
+async function folderNamed(name) {
+  const { items } = await drive(page, 'list', null);
+  return items.find((n) => n.name === name && n.kind === 'folder');
+}
+
+describe('the drop overlay', () => {
+  it('shows while files hover over the main area and goes when the pointer leaves it', async () => {
+    page = await openFinderPage(browser, { tokens });
+    await openFinder(page);
+    const overlay = page.locator(`${view} .f-drop`);
+    expect(await overlay.isVisible()).toBe(false);
+    const inside = await dropFiles(background, [{ name: 'a.txt', text: 'a' }], {
+      ...corner,
+      leave: true,
+      leaveTo: `${view} .f-items`,
+    });
+    expect(inside.during.dropping).toBe(true);
+    expect(inside.after.dropping).toBe(true);
+    expect(await overlay.isVisible()).toBe(true);
+    expect(await overlay.textContent()).toBe('Drop to upload here');
+    if (shots) await page.screenshot({ path: `${shots}/finder-drop-overlay.png` });
+    const out = await dropFiles(background, [{ name: 'a.txt', text: 'a' }], {
+      ...corner,
+      leave: true,
+      leaveTo: '.win-title',
+    });
+    expect(out.after.dropping).toBe(false);
+    expect(await overlay.isVisible()).toBe(false);
+  });
+});
+
+describe('dropping files', () => {
+  it('uploads into the folder dropped on, lighting it meanwhile', async () => {
+    page = await openFinderPage(browser, { tokens });
+    await openFinder(page);
+    await recordToasts();
+    const result = await dropFiles(`${view} .f-it[title="Music"]`, [{ name: 'on-folder.txt', text: 'hi' }]);
+    expect(result.accepted).toEqual({ enter: true, over: true });
+    expect(result.during).toEqual({ dropping: false, lit: ['Music'] });
+    await page.waitForFunction(() => window.vlToasts.some((t) => t.text === 'Uploaded on-folder.txt'));
+    expect(await namesIn((await folderNamed('Music')).id)).toContain('on-folder.txt');
+    expect(await page.locator(`${view} .drop-on`).count()).toBe(0);
+  });
+
+  it.each([
+    ['the open folder', async () => (await folderNamed('Photos')).id, (id) => ({ t: 'folder', id })],
+    ['a stack, whose files go to the root', async () => null, () => ({ t: 'stack', id: 'documents' })],
+  ])('uploads files dropped on the background of %s', async (_name, folderOf, locationOf) => {
+    page = await openFinderPage(browser, { tokens });
+    const folderId = await folderOf();
+    await openFinder(page, locationOf(folderId));
+    await recordToasts();
+    const name = `into-${Date.now()}.txt`;
+    await dropFiles(background, [{ name, text: 'text' }], corner);
+    await page.waitForFunction((n) => window.vlToasts.some((t) => t.text === `Uploaded ${n}`), name);
+    expect(await namesIn(folderId)).toContain(name);
+  });
+
+  it('refuses files dropped on Recent, and uploads nothing', async () => {
+    page = await openFinderPage(browser, { tokens });
+    await openFinder(page, { t: 'section', s: 'recent' });
+    await recordToasts();
+    const requests = countRequests();
+    const result = await dropFiles(background, [{ name: 'nowhere.txt', text: 'x' }], corner);
+    expect(result.after.dropping).toBe(false);
+    await page.waitForFunction(() => window.vlToasts.length > 0);
+    expect(await toasts()).toEqual([{ text: 'Open a folder to upload into it.', bad: true }]);
+    expect(requests.uploads).toBe(0);
+    expect(await namesIn(null)).not.toContain('nowhere.txt');
+  });
+
+  it('goes on after a failed file and reloads once at the end', async () => {
+    page = await openFinderPage(browser, { tokens });
+    const { node: folder } = await drive(page, 'mkdir', `Batch ${Date.now()}`, null);
+    await openFinder(page, { t: 'folder', id: folder.id });
+    await recordToasts();
+    const requests = countRequests();
+    await dropFiles(
+      background,
+      [
+        { name: 'first.txt', text: '1' },
+        { name: '..', text: '2' },
+        { name: 'third.txt', text: '3' },
+      ],
+      corner,
+    );
+    await page.waitForFunction(() => window.vlToasts.length >= 3);
+    await settled(page);
+    expect(await toasts()).toEqual([
+      { text: 'Uploaded first.txt', bad: false },
+      { text: '..: ".." can\'t be used as a name.', bad: true },
+      { text: 'Uploaded third.txt', bad: false },
+    ]);
+    expect(requests.uploads).toBe(3);
+    await expect.poll(() => itemNames(page)).toEqual(['first.txt', 'third.txt']);
+    expect(requests.lists).toBe(1);
+    expect(await heading(page)).toBe(folder.name);
+  });
+});
+
+describe('progress', () => {
+  it('shows the running file and its percentage in the heading, not in the window title', async () => {
+    page = await openFinderPage(browser, { tokens });
+    await openFinder(page);
+    await recordToasts();
+    const size = Math.round(HOLD_CHUNK_BYTES * 2.5);
+    await dropFiles(background, [{ name: 'big.bin', size }], corner);
+    // devsuite holds the second chunk's answer, so the heading stays at the first chunk's share.
+    const percent = Math.round((HOLD_CHUNK_BYTES / size) * 100);
+    await expect.poll(() => heading(page)).toBe(`Uploading big.bin ${percent}%`);
+    await expect.poll(() => page.locator('#live').textContent()).toBe('Uploading big.bin');
+    expect(await page.locator('.win-title').first().textContent()).toBe('My Drive');
+    expect(await axeViolations(page, '#wins')).toEqual([]);
+    if (shots) await page.screenshot({ path: `${shots}/finder-upload-progress.png` });
+    await releaseHeldChunk();
+    await page.waitForFunction(() => window.vlToasts.some((t) => t.text === 'Uploaded big.bin'));
+    await expect.poll(() => heading(page)).toBe('My Drive');
+    expect(await itemNames(page)).toContain('big.bin');
+  });
+});

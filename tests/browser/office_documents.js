@@ -1,0 +1,129 @@
+// Hostile Office documents for the containment tests, built here with JSZip and SheetJS. Each carries
+// markup, script addresses and styles aimed at the desktop, and canary addresses on devsuite that must
+// never be requested. `text` is what the viewer must still show.
+import JSZip from 'jszip';
+import * as XLSX from 'xlsx';
+import { siteOrigin } from '../support/auth.js';
+import { shapeXml, slideXml, loadDeck } from '../../page/tests/support/pptx_deck.js';
+
+export const canaryUrl = (name) => `${siteOrigin}/__canary/${name}`;
+const partnerCanary = (name) => `http://127.0.0.3:8787/__canary/${name}`;
+const escapeXml = (text) =>
+  text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+
+// ---- Word ----------------------------------------------------------------------------------------
+
+const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
+const R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
+
+export async function hostileDocx() {
+  const zip = new JSZip();
+  zip.file(
+    '[Content_Types].xml',
+    `<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Default Extension="html" ContentType="text/html"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/></Types>`,
+  );
+  zip.file(
+    '_rels/.rels',
+    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>`,
+  );
+  zip.file(
+    'word/_rels/document.xml.rels',
+    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rIdStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>
+<Relationship Id="rIdAlt" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/aFChunk" Target="alt.html"/>
+<Relationship Id="rIdJs" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="javascript:parent.__vlCanary='word-link'" TargetMode="External"/>
+<Relationship Id="rIdWeb" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="https://example.com/report" TargetMode="External"/>
+</Relationships>`,
+  );
+  zip.file(
+    'word/alt.html',
+    `<html><body><script>parent.__vlCanary='altchunk';</script><img src="${canaryUrl('word-altchunk')}"><p>alt chunk text</p></body></html>`,
+  );
+  // Style values go into <style> as written: this one closes its rule, hides the desktop's parts and
+  // loads a remote picture and font. (A document may still restyle its own frame; only its own window
+  // can suffer from that.)
+  const breakout = `000000;} #root, main, .desk, .win, .viewer { display:none !important } body { background:url(${canaryUrl('word-style-bg')}) !important } @import url(${canaryUrl('word-style-import')}); @font-face { font-family:x; src:url(${partnerCanary('word-font')}) } .x{color:#000`;
+  zip.file(
+    'word/styles.xml',
+    `<?xml version="1.0" encoding="UTF-8"?><w:styles xmlns:w="${W}"><w:style w:type="paragraph" w:styleId="Evil"><w:name w:val="Evil"/><w:rPr><w:color w:val="${escapeXml(breakout)}"/><w:rFonts w:ascii="${escapeXml(`x'; } .vw-c, .desk, #wins { visibility:hidden } .y { font-family:'y`)}"/></w:rPr></w:style></w:styles>`,
+  );
+  const handlerText = `<img src=x onerror="parent.__vlCanary='word-text'"><script>parent.__vlCanary='word-script'</script>`;
+  zip.file(
+    'word/document.xml',
+    `<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="${W}" xmlns:r="${R}"><w:body>
+<w:p><w:pPr><w:pStyle w:val="Evil"/></w:pPr><w:r><w:t>Quarterly containment report</w:t></w:r></w:p>
+<w:p><w:r><w:t xml:space="preserve">${escapeXml(handlerText)}</w:t></w:r></w:p>
+<w:altChunk r:id="rIdAlt"/>
+<w:p><w:hyperlink r:id="rIdJs"><w:r><w:t>Script link</w:t></w:r></w:hyperlink></w:p>
+<w:p><w:hyperlink r:id="rIdWeb"><w:r><w:t>Web link</w:t></w:r></w:hyperlink></w:p>
+<w:p><w:hyperlink w:anchor="end"><w:r><w:t>To the end</w:t></w:r></w:hyperlink></w:p>
+<w:p><w:bookmarkStart w:id="0" w:name="end"/><w:r><w:t>The end</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>
+<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440"/></w:sectPr>
+</w:body></w:document>`,
+  );
+  return zip.generateAsync({ type: 'uint8array' });
+}
+
+export const docxText = ['Quarterly containment report', 'onerror', 'Script link', 'Web link', 'The end'];
+
+// ---- Workbooks ------------------------------------------------------------------------------------
+
+export function hostileXlsx() {
+  const book = XLSX.utils.book_new();
+  const sheet = XLSX.utils.aoa_to_sheet([
+    ['Budget line', 'Amount'],
+    [`<img src=x onerror="window.__vlCanary='xlsx-cell'">`, 1],
+    [`<style>body{display:none}</style><script>window.__vlCanary='xlsx-script'</script>`, 2],
+    ['Script link', 3],
+    ['Web link', 4],
+    [`<a href="javascript:window.__vlCanary='xlsx-a'">inline link</a>`, 5],
+  ]);
+  sheet.A4.l = { Target: "javascript:window.__vlCanary='xlsx-link'" };
+  sheet.A5.l = { Target: 'https://example.com/sheet' };
+  XLSX.utils.book_append_sheet(book, sheet, 'Budget');
+  XLSX.utils.book_append_sheet(
+    book,
+    XLSX.utils.aoa_to_sheet([['second sheet']]),
+    '<svg onload=__vlCanary=1>',
+  );
+  return new Uint8Array(XLSX.write(book, { type: 'array', bookType: 'xlsx' }));
+}
+
+export const xlsxText = ['Budget line', 'onerror', 'Script link', 'Web link', 'inline link'];
+
+// A workbook whose sheet names are "__proto__" and "constructor": read naively they replace the
+// prototype of the sheets object or shadow its methods.
+export async function pollutingXlsx() {
+  const book = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet([['polluting sheet', 'x']]), 'Protoname');
+  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet([['constructor sheet']]), 'Ctorname');
+  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet([['plain sheet text']]), 'Plain');
+  const zip = await JSZip.loadAsync(XLSX.write(book, { type: 'array', bookType: 'xlsx' }));
+  const workbook = await zip.file('xl/workbook.xml').async('text');
+  zip.file(
+    'xl/workbook.xml',
+    workbook.replace('"Protoname"', '"__proto__"').replace('"Ctorname"', '"constructor"'),
+  );
+  return zip.generateAsync({ type: 'uint8array' });
+}
+
+// ---- Slide decks -----------------------------------------------------------------------------------
+
+export async function hostilePptx() {
+  const text = `<img src=x onerror="window.__vlCanary='pptx'"><style>body{display:none}</style>`;
+  const tree =
+    shapeXml({
+      frame: [0, 0, 12192000, 3000000],
+      ph: 'title',
+      fill: `fff;background:url(${canaryUrl('pptx-fill')})`,
+      paragraphs: [
+        { runs: [{ text: 'Deck containment', color: `000;background-image:url(${canaryUrl('pptx-run')})` }] },
+      ],
+    }) + shapeXml({ paragraphs: [{ runs: [{ text: escapeXml(text), sz: '1e999' }] }] });
+  const zip = await loadDeck({
+    slides: [{ xml: slideXml(tree, { background: `fff;background:url(${canaryUrl('pptx-bg')})` }) }],
+  });
+  return zip.generateAsync({ type: 'uint8array' });
+}
+
+export const pptxText = ['Deck containment', 'onerror'];
