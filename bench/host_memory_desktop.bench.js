@@ -2,8 +2,10 @@
 // page in the same state. Both are driven through WebKitWebDriver the same way: sign in with the demo
 // account, open the Finder from the dock, open the seeded PDF in its viewer, wait for its first page,
 // and read every process's resident memory 5 s after "Desktop ready" was announced. Runs are
-// interleaved so that a slow moment of the machine affects both alike. Run by host_memory_desktop.sh
-// inside a network namespace of its own (devsuite takes the dev profile's port).
+// interleaved so that a slow moment of the machine affects both alike. A third program, the host with
+// the web engine's browser cache model (a development-build switch), shows what the host's own choice
+// of the document-viewer model saves. It runs in a network namespace of its own (devsuite takes the
+// dev profile's port).
 import { readFileSync, readdirSync } from 'node:fs';
 import { startDevsuite } from '../tests/support/devsuite.js';
 import { hostBinary, makeHostEnv, eventually } from '../tests/support/host.js';
@@ -11,6 +13,9 @@ import { demoAccount } from '../tests/support/auth.js';
 import { startUrl } from '../tests/support/paths.js';
 import { startDriver } from '../tests/support/webdriver.js';
 import { startXvfb } from '../tests/support/xvfb.js';
+import { runInOwnNetwork } from './bench_support.js';
+
+runInOwnNetwork(import.meta.url);
 
 const RUNS = Number(process.env.VL_BENCH_RUNS || 3);
 const SETTLE_MS = 5000;
@@ -77,12 +82,12 @@ const inPage = {
 
 async function measure(kind) {
   const xvfb = await startXvfb();
-  const host = makeHostEnv(xvfb.display);
+  const host = makeHostEnv(xvfb.display, kind === 'browser-model' ? { VL_WEB_CACHE_MODEL: 'browser' } : {});
   const driver = await startDriver({ env: host.env });
   let session;
   try {
     session =
-      kind === 'host'
+      kind !== 'mini'
         ? await driver.newSession({ binary: hostBinary, args: ['--automation'] })
         : await driver.newSession({
             binary: miniBrowser,
@@ -112,11 +117,12 @@ async function measure(kind) {
 }
 
 const devsuite = await startDevsuite();
-const results = { host: [], mini: [] };
+const results = { host: [], mini: [], browserModel: [] };
 try {
   for (let run = 0; run < RUNS; run++) {
     results.host.push(await measure('host'));
     results.mini.push(await measure('mini'));
+    results.browserModel.push(await measure('browser-model'));
   }
 } finally {
   await devsuite.stop();
@@ -126,11 +132,19 @@ const mib = (kib) => (kib / 1024).toFixed(1);
 const row = (name, key) => {
   const h = median(results.host.map((r) => r[key]));
   const m = median(results.mini.map((r) => r[key]));
-  console.log(`  ${name.padEnd(18)} host ${mib(h).padStart(7)} MiB   MiniBrowser ${mib(m).padStart(7)} MiB   ratio ${(h / m).toFixed(2)}`);
+  console.log(
+    `  ${name.padEnd(18)} host ${mib(h).padStart(7)} MiB   MiniBrowser ${mib(m).padStart(7)} MiB   ratio ${(h / m).toFixed(2)}`,
+  );
 };
-console.log(`signed-in desktop with a Finder and a PDF viewer, ${SETTLE_MS / 1000} s after "Desktop ready" (median of ${RUNS}):`);
+console.log(
+  `signed-in desktop with a Finder and a PDF viewer, ${SETTLE_MS / 1000} s after "Desktop ready" (median of ${RUNS}):`,
+);
 row('all processes', 'total');
 row('UI process', 'ui');
 row('web process', 'web');
 row('network process', 'network');
 row('other helpers', 'other');
+const saved = median(results.browserModel.map((r) => r.total)) - median(results.host.map((r) => r.total));
+console.log(
+  `  the document-viewer cache model saves ${mib(saved)} MiB against the browser model (all processes)`,
+);
