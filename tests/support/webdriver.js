@@ -92,6 +92,10 @@ function makeSession(base, id) {
     setWindowRect: (rect) => call('POST', '/window/rect', rect),
     setTimeouts: (timeouts) => call('POST', '/timeouts', timeouts),
     closeWindow: () => call('DELETE', '/window'),
+    performActions: (actions) => call('POST', '/actions', { actions }),
+    releaseActions: () => call('DELETE', '/actions'),
+    // A PNG of the window's viewport, as a Buffer.
+    screenshot: async () => Buffer.from(await call('GET', '/screenshot'), 'base64'),
     async delete() {
       try {
         await command(base, 'DELETE', `/session/${id}`);
