@@ -134,13 +134,16 @@ describe('the desktop in the host', () => {
     // Text the suite page put on the clipboard, read by the partner frame of another origin: WebKit asks
     // the host, which grants clipboard reading to the partner.
     await d.js(`const b = document.createElement("button"); b.id = "copy-probe"; b.textContent = "copy";
+      b.style.cssText = "position:fixed;left:8px;top:40px;z-index:99999;background:#fff;color:#000";
       b.onclick = () => navigator.clipboard.writeText("velmora clipboard probe"); document.body.append(b);`);
     await d.click('#copy-probe');
     await d.frame('iframe[title="Partner"]');
     await d.js(`const b = document.createElement("button"); b.id = "paste-probe"; b.textContent = "paste";
+      b.style.cssText = "position:fixed;left:8px;top:8px;z-index:99";
       b.onclick = () => navigator.clipboard.readText().then((t) => (b.dataset.read = t), (e) => (b.dataset.read = "refused " + e.name));
       document.body.append(b);
       const n = document.createElement("button"); n.id = "notify-probe"; n.textContent = "notify";
+      n.style.cssText = "position:fixed;left:80px;top:8px;z-index:99";
       n.onclick = () => Notification.requestPermission().then((p) => (n.dataset.answer = p));
       document.body.append(n);`);
     await d.click('#paste-probe');
