@@ -3,7 +3,7 @@ import { finishAuthCallback } from './auth.js';
 import { startActivityTracking } from './activity.js';
 import { MESSAGE_KEY, getSession, isVerified, onSessionChange } from './session.js';
 import { renderSignIn } from './signin.js';
-import { showDesktop } from './desktop_placeholder.js';
+import { showDesktop } from './desktop.js';
 import { closeAllWindows } from './windows.js';
 import { closeContextMenu } from './menus.js';
 import { closePrompts } from './prompt.js';

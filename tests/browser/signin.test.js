@@ -12,6 +12,7 @@ import {
   unverifiedAccount,
   writeSiteStorage,
 } from '../support/auth.js';
+import { accountHeader, desktopReady, signOutFromMenu } from './desktop_page.js';
 
 // Each test gets a fresh browser profile, so no storage or cookie carries over; no page may throw.
 const env = useBrowserSuite({ devsuite: true, browserEachTest: true, failOnPageErrors: true });
@@ -27,16 +28,14 @@ describe('password sign-in', () => {
   it('the demo account reaches the signed-in screen, and Sign out comes back without a message', async () => {
     await page.goto(startUrl);
     await signInThroughForm(page, demoAccount);
-    const desk = page.locator('main.desk#desk');
-    await desk.waitFor();
-    expect(await desk.locator('.desk-email').textContent()).toBe(demoAccount.email);
+    await desktopReady(page);
+    expect(await accountHeader(page)).toEqual({ name: 'Demo User', email: demoAccount.email });
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('vl-dash-session')));
     expect(stored.user.email).toBe(demoAccount.email);
     expect(stored.expires_at).toBeGreaterThan(Date.now() / 1000);
     expect(await page.evaluate(() => localStorage.getItem('vl-desktop-last-active'))).toMatch(/^\d+$/);
 
-    await page.getByRole('button', { name: 'Sign out' }).click();
-    await page.locator('main.login#desk').waitFor();
+    await signOutFromMenu(page);
     expect(await errorLine().textContent()).toBe('');
     expect(await page.evaluate(() => localStorage.getItem('vl-dash-session'))).toBeNull();
     expect(await page.evaluate(() => localStorage.getItem('vl-desktop-last-active'))).toBeNull();
@@ -104,14 +103,14 @@ describe('outside text on screen', () => {
     expect(await page.evaluate(() => window.__pwned)).toBeUndefined();
   });
 
-  it('a hostile email in a stored session is shown as text on the signed-in screen', async () => {
+  it('a hostile email in a stored session is shown as text on the desktop', async () => {
     const tokens = await passwordGrant();
-    await storeSession(page, { ...tokens, user: { ...tokens.user, email: hostile } });
+    await storeSession(page, { ...tokens, user: { ...tokens.user, email: hostile, user_metadata: {} } });
     await page.goto(startUrl);
-    const email = page.locator('main.desk .desk-email');
-    await email.waitFor();
-    expect(await email.textContent()).toBe(hostile);
-    expect(await page.locator('main.desk img, main.desk b').count()).toBe(0);
+    await desktopReady(page);
+    expect(await page.locator('.mb-user').getAttribute('aria-label')).toBe(`Account: ${hostile}`);
+    expect(await accountHeader(page)).toEqual({ name: hostile, email: hostile });
+    expect(await page.locator('.menubar img:not(.mb-logo img), .ctx img').count()).toBe(0);
     expect(await page.evaluate(() => window.__pwned)).toBeUndefined();
   });
 });
@@ -162,9 +161,8 @@ describe('secrets', () => {
     await page.locator('main.desk#desk').waitFor();
     // A reload keeps the session; then sign out.
     await page.reload();
-    await page.locator('main.desk#desk').waitFor();
-    await page.getByRole('button', { name: 'Sign out' }).click();
-    await page.locator('main.login').waitFor();
+    await desktopReady(page);
+    await signOutFromMenu(page);
     expect(secrets.size).toBeGreaterThan(3);
     const printed = env.seen(page).allText();
     for (const secret of secrets) expect(printed.includes(secret), 'a secret in the console').toBe(false);

@@ -38,7 +38,7 @@ describe('Google sign-in', () => {
     await page.getByRole('button', { name: `Continue as ${demoAccount.email}` }).click();
     await page.locator('main.desk#desk').waitFor();
     expect(page.url()).toBe(startUrl);
-    expect(await page.locator('.desk-email').textContent()).toBe(demoAccount.email);
+    expect(await page.locator('.mb-user').getAttribute('aria-label')).toBe('Account: Demo User');
     expect(await verifier()).toBeNull();
     const after = await authCounters();
     expect(after.pkce_grants - before.pkce_grants).toBe(1);

@@ -29,8 +29,10 @@ function isWebDriverSession(target) {
 
 // The violations axe-core finds on the page (or inside `include`, a selector), as { id, nodes } with
 // each node's selector and markup. Every rule runs unless `tags` names the ones to hold to (WCAG21_AA).
-// `target` is a Playwright page or a WebDriver session of tests/support/webdriver.js.
-export async function axeViolations(target, { include = null, tags = null } = {}) {
+// `target` is a Playwright page or a WebDriver session of tests/support/webdriver.js; a selector may
+// stand in place of the options.
+export async function axeViolations(target, options = {}) {
+  const { include = null, tags = null } = typeof options === 'string' ? { include: options } : options;
   if (isWebDriverSession(target)) {
     await target.execute(axeSource);
     return target.executeAsync(

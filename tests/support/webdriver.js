@@ -55,6 +55,7 @@ export async function startDriver({ env }) {
   await waitUntilReady(base, child, () => text);
   return {
     base,
+    pid: child.pid,
     output: () => text,
     // Opens a session on `binary` started with `args`; the browser name is the application's name.
     async newSession({ binary, args = [], browserName = 'velmora-desktop' }) {
