@@ -54,6 +54,8 @@ async function chromiumRun(folderId, tokens) {
 
 async function hostRun(session, folderId) {
   await openHostFinder(session, { t: 'folder', id: folderId });
+  // WebKitGTK under Xvfb paints in software: all the rounds take minutes on a busy machine.
+  await session.setTimeouts({ script: 1200000 });
   const results = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      (${measureFinder.toString()})(${JSON.stringify({ rounds: ROUNDS, presses: PRESSES, count: NODES })})
