@@ -12,8 +12,8 @@ using platform::PermissionKind;
 // The desktop page's app frames carry allow="microphone; camera; clipboard-read; clipboard-write;
 // fullscreen; display-capture"; the host grants those and nothing more.
 constexpr PermissionKind kAllowList[] = {
-    PermissionKind::Microphone,    PermissionKind::Camera,         PermissionKind::ClipboardRead,
-    PermissionKind::ClipboardWrite, PermissionKind::Fullscreen,    PermissionKind::DisplayCapture,
+    PermissionKind::Microphone,     PermissionKind::Camera,     PermissionKind::ClipboardRead,
+    PermissionKind::ClipboardWrite, PermissionKind::Fullscreen, PermissionKind::DisplayCapture,
 };
 
 bool contains(const std::vector<std::string>& list, std::string_view value) {
@@ -29,7 +29,8 @@ bool isSuiteOrPartner(const PermissionOrigins& origins, const Url& origin) {
 
 }  // namespace
 
-PermissionOrigins makePermissionOrigins(const AllowedDestinations& destinations, std::string_view partnerHost) {
+PermissionOrigins makePermissionOrigins(const AllowedDestinations& destinations,
+                                        std::string_view partnerHost) {
   return PermissionOrigins{
       .webSchemes = destinations.webSchemes,
       .suiteHosts = destinations.suiteHosts,
@@ -39,7 +40,8 @@ PermissionOrigins makePermissionOrigins(const AllowedDestinations& destinations,
 }
 
 const PermissionOrigins& shippedPermissionOrigins() {
-  static const PermissionOrigins origins = makePermissionOrigins(shippedDestinations(), settings::kPartnerHost);
+  static const PermissionOrigins origins =
+      makePermissionOrigins(shippedDestinations(), settings::kPartnerHost);
   return origins;
 }
 

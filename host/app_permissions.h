@@ -22,7 +22,8 @@ struct PermissionOrigins {
 };
 
 // The suite's hosts of the navigation policy and the partner app's host.
-PermissionOrigins makePermissionOrigins(const AllowedDestinations& destinations, std::string_view partnerHost);
+PermissionOrigins makePermissionOrigins(const AllowedDestinations& destinations,
+                                        std::string_view partnerHost);
 
 // The origins of this build's profile.
 const PermissionOrigins& shippedPermissionOrigins();

@@ -37,20 +37,20 @@ void sendScript(httplib::Response& res, std::string script) {
 void sendHungScript(httplib::Response& res, const Context& ctx) {
   res.set_header("Cache-Control", "no-store");
   const auto until = std::chrono::steady_clock::now() + kHangLimit;
-  res.set_chunked_content_provider(
-      "text/javascript; charset=utf-8", [&ctx, until](std::size_t, httplib::DataSink& sink) {
-        const auto mode = switchValue(ctx, "catalogue");
-        if (mode == "hang" && std::chrono::steady_clock::now() < until) {
-          std::this_thread::sleep_for(kHangPoll);
-          return sink.is_writable();
-        }
-        if (mode != "hang") {
-          const auto script = catalogueScript(ctx, mode);
-          sink.write(script.data(), script.size());
-        }
-        sink.done();
-        return true;
-      });
+  res.set_chunked_content_provider("text/javascript; charset=utf-8",
+                                   [&ctx, until](std::size_t, httplib::DataSink& sink) {
+                                     const auto mode = switchValue(ctx, "catalogue");
+                                     if (mode == "hang" && std::chrono::steady_clock::now() < until) {
+                                       std::this_thread::sleep_for(kHangPoll);
+                                       return sink.is_writable();
+                                     }
+                                     if (mode != "hang") {
+                                       const auto script = catalogueScript(ctx, mode);
+                                       sink.write(script.data(), script.size());
+                                     }
+                                     sink.done();
+                                     return true;
+                                   });
 }
 
 httplib::Server::HandlerResponse applyCatalogueSwitch(const Context& ctx, httplib::Response& res) {

@@ -82,13 +82,15 @@ gboolean onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* quer
   }
   const char* name = webkit_permission_state_query_get_name(query);
   const bool granted = decide(window, kindNamed(name ? name : ""), origin);
-  webkit_permission_state_query_finish(query, granted ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED);
+  webkit_permission_state_query_finish(
+      query, granted ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED);
   return TRUE;
 }
 
 // Returning TRUE stops the document from going fullscreen.
 gboolean onEnterFullscreen(WebKitWebView* view, gpointer self) {
-  return decide(static_cast<WebViewWindow*>(self), PermissionKind::Fullscreen, topOrigin(view)) ? FALSE : TRUE;
+  return decide(static_cast<WebViewWindow*>(self), PermissionKind::Fullscreen, topOrigin(view)) ? FALSE
+                                                                                                : TRUE;
 }
 
 }  // namespace
