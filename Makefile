@@ -2,7 +2,7 @@
 PROFILE ?= dev
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build page native run test bench release install-desktop-entry format clean
+.PHONY: all setup build page native run test bench release install uninstall demo-update format clean
 
 all: build
 
@@ -31,8 +31,14 @@ bench: build
 release: build
 	@scripts/release.sh
 
-install-desktop-entry: build
-	@scripts/install-desktop-entry.sh
+install: build
+	@scripts/install.sh
+
+uninstall:
+	@packaging/uninstall.sh
+
+demo-update: build
+	@scripts/demo-update.sh
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -55,9 +55,24 @@ void reportFailure(const AppHandle& app, const Error& error) {
   app->showMessageDialog(std::move(failure), [](bool) {});
 }
 
+// After the launcher put this version back in place of an update that failed to start, the user learns
+// why, once. The dialog is not waited for: the check goes on, and no longer offers that version.
+void reportRollback(const AppHandle& app) {
+  auto notice = app->takeRollbackNotice();
+  if (!notice) return;
+  MessageDialog dialog{"Update undone",
+                       "Velmora Desktop " + notice->failedVersion +
+                           " could not start, twice in a row, so the version you had before, " +
+                           notice->restoredVersion + ", was put back. " + notice->failedVersion +
+                           " will not be offered again.",
+                       DialogKind::Error, std::nullopt, std::nullopt};
+  app->showMessageDialog(std::move(dialog), [](bool) {});
+}
+
 }  // namespace
 
 void runUpdateTask(AppHandle app) {
+  reportRollback(app);
   auto checked = app->checkForUpdate();
   if (!checked || !*checked) return;
   const UpdateRelease release = std::move(**checked);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Publishes a release of the desktop host for the self-updater: packages the built program and its web
-# extension folder as a gzip-compressed tar archive, signs it with minisign, and writes the update
+# Publishes a release of the desktop host for the self-updater: packages the release folder of the
+# build (packaging/stage.sh) as a gzip-compressed tar archive, signs it with minisign, and writes the update
 # manifest beside it. Copy the three files to the update server's /desktop/updates/ folder.
 #
 # Settings (environment):
-#   VL_RELEASE_KEY        minisign secret key file (default keys/velmora-release.key; never committed)
+#   VL_RELEASE_KEY        minisign secret key file (default keys/velmora-release.key, or in the dev
+#                         profile keys/velmora-dev.key made by scripts/setup.sh; never committed)
 #   VL_RELEASE_BUILD_DIR  the build folder holding host/velmora-desktop (default build)
 #   VL_RELEASE_OUT        where the archive, its signature and latest.json go (default <build>/release)
 #   VL_RELEASE_BASE_URL   the address the archive is served under (default: the folder of the profile's
@@ -12,7 +13,8 @@
 #   VL_RELEASE_NOTES      release notes shown in the update dialog (default none)
 #   VL_RELEASE_VERSION    the version to publish (default: the project version of CMakeLists.txt)
 #   VL_RELEASE_PUBKEY     base64 of the public key file the signature must verify with (default: the
-#                         profile's VL_UPDATE_PUBKEY, i.e. the key compiled into the host)
+#                         key compiled into the host: the profile's VL_UPDATE_PUBKEY, or in the dev
+#                         profile keys/velmora-dev.pub)
 #   PROFILE               the build profile whose settings apply (default dev)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,13 +29,22 @@ profile_value() {
   sed -n "s/^$1=//p" "config/${PROFILE:-dev}.env" | tail -n 1
 }
 
-key=${VL_RELEASE_KEY:-keys/velmora-release.key}
+# The dev profile's build trusts the key scripts/setup.sh made in keys/ (see CMakeLists.txt), so its
+# releases are signed with that key by default.
+if [ "${PROFILE:-dev}" = dev ] && [ -f keys/velmora-dev.pub ]; then
+  default_key=keys/velmora-dev.key
+  default_pubkey=$(base64 -w 0 keys/velmora-dev.pub)
+else
+  default_key=keys/velmora-release.key
+  default_pubkey=$(profile_value VL_UPDATE_PUBKEY)
+fi
+key=${VL_RELEASE_KEY:-$default_key}
 build=${VL_RELEASE_BUILD_DIR:-build}
 out=${VL_RELEASE_OUT:-$build/release}
 version=${VL_RELEASE_VERSION:-$(sed -n 's/^project(velmora_desktop VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)}
 endpoint=$(profile_value VL_UPDATE_ENDPOINT)
 base_url=${VL_RELEASE_BASE_URL:-${endpoint%/*}}
-pubkey=${VL_RELEASE_PUBKEY:-$(profile_value VL_UPDATE_PUBKEY)}
+pubkey=${VL_RELEASE_PUBKEY:-$default_pubkey}
 notes=${VL_RELEASE_NOTES:-}
 
 [[ $version =~ ^(0|[1-9][0-9]*)\.(0|[1-9][0-9]*)\.(0|[1-9][0-9]*)(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$ ]] ||
@@ -43,14 +54,11 @@ notes=${VL_RELEASE_NOTES:-}
 [ -n "$base_url" ] || die "no address to publish under (set VL_RELEASE_BASE_URL)"
 command -v minisign > /dev/null || die "minisign is not installed (scripts/setup.sh installs it)"
 
-# The archive holds the folder's contents at its root: the program and the web extension beside it.
+# The archive holds the release folder's contents at its root: the program, the web extension, the
+# launcher, install.sh and uninstall.sh, and the desktop's files (packaging/stage.sh).
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-chmod 0755 "$stage"
-install -m 0755 "$build/host/velmora-desktop" "$stage/velmora-desktop"
-if [ -d "$build/host/web-extension" ]; then
-  cp -R "$build/host/web-extension" "$stage/web-extension"
-fi
+packaging/stage.sh "$build" "$stage" "$version"
 
 name="velmora-desktop-$version-linux-x86_64.tar.gz"
 mkdir -p "$out"

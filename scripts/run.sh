@@ -25,5 +25,13 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Press Ctrl-C to stop devsuite."
   wait "$devsuite"
 else
-  build/host/velmora-desktop
+  # The window runs from an installation layout of its own (build/run-install, as under
+  # ~/.local/opt/velmora-desktop), so that it can install an update: see `make demo-update`.
+  root=build/run-install
+  version=$(cat build/packaging/version)
+  rm -rf "$root"
+  mkdir -p "$root/versions"
+  packaging/stage.sh build "$root/versions/$version"
+  ln -s "versions/$version" "$root/current"
+  "$root/current/velmora-desktop-launcher"
 fi

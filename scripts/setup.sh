@@ -11,6 +11,7 @@ debian_packages=(
   libgtest-dev libcpp-httplib-dev libsqlite3-dev
   chromium xvfb xauth x11-utils xdotool dbus-x11 at-spi2-core fonts-dejavu-core
   minisign webp curl ca-certificates iproute2 util-linux ffmpeg xdg-utils libglib2.0-bin
+  appstream desktop-file-utils
 )
 
 missing=()
@@ -32,4 +33,13 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
   echo "setup: npm ci"
   npm ci --no-audit --no-fund --loglevel=error
   echo "$want" > "$stamp"
+fi
+
+# The dev profile's update signing key, made once per checkout and never committed (keys/ is ignored by
+# git): the dev build trusts it, and `make demo-update` signs with it.
+if [ ! -f keys/velmora-dev.key ] || [ ! -f keys/velmora-dev.pub ]; then
+  echo "setup: making the dev update signing key in keys/"
+  mkdir -p keys
+  chmod 0700 keys
+  minisign -G -W -f -p keys/velmora-dev.pub -s keys/velmora-dev.key > /dev/null
 fi

@@ -30,6 +30,24 @@ struct WindowFeatures {
 
 enum class NewWindowDecision { Refuse };
 
+// What a document in a web view may ask the platform for. The first six are the features the desktop
+// page's app frames are allowed; the rest stand for every other kind of request.
+enum class PermissionKind {
+  Microphone,
+  Camera,
+  DisplayCapture,
+  ClipboardRead,
+  ClipboardWrite,
+  Fullscreen,
+  Geolocation,
+  Notifications,
+  PointerLock,
+  DeviceInfo,
+  MediaKeySystem,
+  StorageAccess,
+  Other,
+};
+
 class App;
 // The copyable application handle given to the setup step and to every callback and task.
 using AppHandle = std::shared_ptr<App>;
@@ -47,6 +65,10 @@ struct WebViewWindowOptions {
   std::function<bool(const Url&)> decideNavigation;
   // Asked for every new-window request (script or link target); nothing is ever opened by the view.
   std::function<NewWindowDecision(const Url&, const WindowFeatures&)> onNewWindow;
+  // Asked on the main thread when a document of the view asks for a permission, with the asking
+  // document's origin (the top document's where the web engine does not say which document asks);
+  // true grants. Without it every request is refused.
+  std::function<bool(PermissionKind, const Url& origin)> decidePermission;
 };
 
 // A window is known to the host by its label.
@@ -63,7 +85,9 @@ struct MessageDialog {
   std::optional<std::string> cancelLabel;
 };
 
-// What a successful update check yields; the updater defines it, so that it needs nothing from here.
+// What a successful update check yields, and the note of a rollback; the updater defines them, so that
+// it needs nothing from here.
+using update::RollbackNotice;
 using update::UpdateRelease;
 
 class App {
@@ -71,7 +95,8 @@ class App {
   virtual ~App() = default;
 
   // App-wide events; deep-link events are delivered on the main thread.
-  virtual void listenEvent(const std::string& name, std::function<void(const std::string& payload)> handler) = 0;
+  virtual void listenEvent(const std::string& name,
+                           std::function<void(const std::string& payload)> handler) = 0;
 
   virtual Result<WindowLabel> createWebViewWindow(WebViewWindowOptions options) = 0;
   virtual std::optional<WindowLabel> findWindow(const std::string& label) = 0;
@@ -106,6 +131,9 @@ class App {
   virtual Result<void> installUpdate(const UpdateRelease& release) = 0;
   // Ends the program and starts the installed one again.
   [[noreturn]] virtual void restartApp() = 0;
+  // The launcher's note that it put this version back because an update failed to start, once: nothing
+  // on later starts, nor on a platform without such a launcher.
+  virtual std::optional<RollbackNotice> takeRollbackNotice() { return std::nullopt; }
 
   virtual const SemVer& packageVersion() const = 0;
 

@@ -1,9 +1,8 @@
 // The token provider against devsuite: one shared refresh for concurrent callers, the 60 s margin, and
 // the sign-out when a refresh fails. The page's modules are reached through the module page (the same
 // sources as the product, on the site's origin).
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startDevsuite } from '../support/devsuite.js';
-import { launchChromium } from '../support/chromium.js';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { useBrowserSuite } from '../support/suite.js';
 import {
   authCall,
   authCounters,
@@ -12,33 +11,16 @@ import {
   recordFor,
   refreshGrant,
   routeModulePage,
-  watchPage,
   writeSiteStorage,
 } from '../support/auth.js';
 
-let suite;
-let browser;
+// Each test gets a fresh browser profile, so no storage or cookie carries over; no page may throw.
+const env = useBrowserSuite({ devsuite: true, browserEachTest: true, failOnPageErrors: true });
 let page;
-let seen;
-
-beforeAll(async () => {
-  suite = await startDevsuite();
-});
-
-afterAll(async () => {
-  await suite?.stop();
-});
 
 beforeEach(async () => {
-  browser = await launchChromium();
-  await routeModulePage(browser.context);
-  page = await browser.newPage();
-  seen = watchPage(page);
-});
-
-afterEach(async () => {
-  expect(seen.errors).toEqual([]);
-  await browser?.close();
+  await routeModulePage(env.context);
+  page = await env.newPage();
 });
 
 // Opens the module page signed in with `record`, and marks the desktop so a rebuild would show.
@@ -118,7 +100,7 @@ describe('getAccessToken', () => {
     ['60 s left refreshes', 60, 1],
   ])('%s', async (_name, left, expected) => {
     const now = Math.floor(Date.now() / 1000) * 1000;
-    await browser.context.clock.setFixedTime(now);
+    await env.context.clock.setFixedTime(now);
     const tokens = await passwordGrant();
     await openSignedIn({ ...recordFor(tokens), expires_at: now / 1000 + left });
     const before = await refreshes();

@@ -41,8 +41,33 @@ class CurlTransport : public HttpTransport {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   }
 
+  // Redirects are followed here rather than by curl, so that every hop is checked against the updater's
+  // rule before anything is sent to it: a refused address receives no request at all.
   Result<HttpResponse> get(const std::string& url, const std::string& accept,
                            std::size_t maxBodyBytes) override {
+    std::string target = url;
+    for (int hop = 0;; ++hop) {
+      auto answer = fetch(target, accept, maxBodyBytes);
+      if (!answer) return answer.error();
+      if (answer->location.empty()) return std::move(answer->response);
+      if (hop == kMaxRedirects)
+        return fail("The server redirected more than " + std::to_string(kMaxRedirects) + " times");
+      if (!isAllowedUpdateUrl(answer->location, allowLoopbackHttp_))
+        return fail("The server redirected to an address that is not allowed: " + answer->location);
+      target = std::move(answer->location);
+    }
+  }
+
+ private:
+  static constexpr int kMaxRedirects = 5;
+
+  struct Answer {
+    HttpResponse response;
+    std::string location;  // the absolute address a redirect points to; empty for any other answer
+  };
+
+  // One request, redirects not followed.
+  Result<Answer> fetch(const std::string& url, const std::string& accept, std::size_t maxBodyBytes) {
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) return fail("The HTTP client could not be initialised");
     std::unique_ptr<curl_slist, ListDeleter> headers(
@@ -58,9 +83,7 @@ class CurlTransport : public HttpTransport {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent_.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
@@ -78,18 +101,18 @@ class CurlTransport : public HttpTransport {
       return fail("The response is larger than " + std::to_string(maxBodyBytes) + " bytes");
     if (code != CURLE_OK) return fail(*error ? std::string(error) : std::string(curl_easy_strerror(code)));
 
-    // Redirects followed by curl are checked against the updater's rule as well.
-    char* finalUrl = nullptr;
-    curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &finalUrl);
-    if (finalUrl && !isAllowedUpdateUrl(finalUrl, allowLoopbackHttp_))
-      return fail(std::string("The server redirected to an address that is not allowed: ") + finalUrl);
-
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    return HttpResponse{status, std::move(body.data)};
+    Answer answer;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.response.status);
+    // curl resolves a relative Location against the request's address; it names one only for 3xx.
+    char* location = nullptr;
+    if (answer.response.status >= 300 && answer.response.status < 400 &&
+        curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+      answer.location = location;
+    else
+      answer.response.body = std::move(body.data);
+    return answer;
   }
 
- private:
   bool allowLoopbackHttp_;
   std::string userAgent_;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
-// The updater's HTTP transport over libcurl: TLS with the system's certificate store, redirects only
-// to addresses the updater's own rule accepts, and bodies capped at the size the caller allows.
+// The updater's HTTP transport over libcurl: TLS with the system's certificate store, redirects
+// followed hop by hop (at most five), each checked against the updater's own rule before anything is
+// sent to it, and bodies capped at the size the caller allows.
 
 #include <memory>
 #include <string>

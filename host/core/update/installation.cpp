@@ -6,6 +6,8 @@
 #include <random>
 #include <system_error>
 
+#include "probation.h"
+
 namespace vl::update {
 namespace fs = std::filesystem;
 namespace {
@@ -141,11 +143,20 @@ Result<void> installVersion(const Installation& installation, std::string_view a
     restore();
     return fail("The update could not be installed: " + ec.message());
   }
+  // The new version is on probation from the moment "current" names it, so the note goes first. Should
+  // the switch fail, the note goes again: the running version is the one that stays.
+  if (auto noted = startProbation(installation, version, previous->filename().string()); !noted) {
+    removeQuietly(destination);
+    restore();
+    return noted;
+  }
   if (auto switched = switchCurrent(installation, version); !switched) {
+    cancelProbation(installation);
     removeQuietly(destination);
     restore();
     return switched;
   }
+  forgetRollback(installation);
   if (hadLeftover) removeQuietly(aside);
   removeOlderVersions(installation, version, *previous);
   return success();

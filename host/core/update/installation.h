@@ -12,7 +12,9 @@
 // which lies in versions/<version>/. An update unpacks into a staging folder inside versions/, renames
 // it to versions/<new version>, and then replaces the "current" link by renaming a new link over it,
 // which is atomic: at every moment "current" names a complete version. The previous version is kept
-// (it is the one still running); older ones are removed after a successful switch.
+// (it is the one still running); older ones are removed after a successful switch. The new version is
+// on probation until it loaded its page once (probation.h); the launcher in each version folder,
+// velmora-desktop-launcher, goes back to the previous one when it fails to start twice in a row.
 
 #include <filesystem>
 #include <string>
@@ -33,6 +35,9 @@ struct Installation {
   std::filesystem::path currentLink() const { return root / "current"; }
   // What a restart starts: the program of the version "current" names.
   std::filesystem::path currentProgram() const { return currentLink() / programName; }
+  // What the menu entry starts, and so what a restart starts when the version has it: the launcher that
+  // watches a version on probation.
+  std::filesystem::path currentLauncher() const { return currentLink() / (programName + "-launcher"); }
 };
 
 // The installation that holds `executable` (an absolute, resolved path), or an error when the program

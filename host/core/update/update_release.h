@@ -13,4 +13,10 @@ struct UpdateRelease {
   std::string signature;
 };
 
+// What the launcher leaves when it put the previous version back because an update failed to start.
+struct RollbackNotice {
+  std::string failedVersion;
+  std::string restoredVersion;
+};
+
 }  // namespace vl::update

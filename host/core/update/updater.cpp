@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "manifest.h"
+#include "probation.h"
 
 namespace vl::update {
 namespace {
@@ -73,6 +74,11 @@ Result<std::optional<UpdateRelease>> Updater::checkEndpoint(const std::string& e
   auto manifest = parseManifest(response->body, platformKey_, kBundleType);
   if (!manifest) return manifest.error();
   if (!(manifest->version > options_.running)) return std::optional<UpdateRelease>{};
+  // A version that failed to start here and was rolled back is not offered again; a later one is.
+  if (auto installation = findInstallation(options_.executable)) {
+    if (rolledBackVersion(*installation) == manifest->version.toString())
+      return std::optional<UpdateRelease>{};
+  }
   if (!isAllowedUpdateUrl(manifest->url, options_.allowLoopbackHttp))
     return fail("The update archive is not at an HTTPS address: " + manifest->url);
   return std::optional<UpdateRelease>{
@@ -103,11 +109,29 @@ Result<void> Updater::install(const UpdateRelease& release) {
   return installVersion(*installation, *archive, version->toString(), options_.unpackLimits);
 }
 
-void Updater::restart() {
+void Updater::confirmStarted() {
+  if (auto installation = findInstallation(options_.executable))
+    leaveProbation(*installation, options_.executable.parent_path().filename().string());
+}
+
+std::optional<RollbackNotice> Updater::takeRollbackNotice() {
+  auto installation = findInstallation(options_.executable);
+  if (!installation) return std::nullopt;
+  return update::takeRollbackNotice(*installation, options_.executable.parent_path().filename().string());
+}
+
+std::filesystem::path Updater::restartProgram() const {
   auto found = findInstallation(options_.executable);
   // Without an updatable installation the same program starts again.
-  const std::string program = found ? found->currentProgram().string() : options_.executable.string();
-  const std::string name = found ? found->programName : options_.executable.filename().string();
+  if (!found) return options_.executable;
+  // The new version starts through its launcher, which watches it while it is on probation.
+  if (::access(found->currentLauncher().c_str(), X_OK) == 0) return found->currentLauncher();
+  return found->currentProgram();
+}
+
+void Updater::restart() {
+  const auto program = restartProgram();
+  const std::string name = program.filename().string();
   char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
   ::execv(program.c_str(), argv);
   // execv only returns when the program could not be started; the process must end all the same.

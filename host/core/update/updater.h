@@ -52,8 +52,16 @@ class Updater {
   Result<std::optional<UpdateRelease>> check();
   // Downloads, verifies against the configured key, and only then installs.
   Result<void> install(const UpdateRelease& release);
-  // Starts the installation's current program in place of this process. Never returns.
+  // Starts the installation's current version in place of this process. Never returns.
   [[noreturn]] void restart();
+  // What restart() starts: the current version's launcher (or, lacking one, its program), or this
+  // program again when it is not installed in an updatable layout.
+  std::filesystem::path restartProgram() const;
+
+  // The running version loaded its page: it leaves probation (see probation.h).
+  void confirmStarted();
+  // The launcher's note of a rollback to the running version, once.
+  std::optional<RollbackNotice> takeRollbackNotice();
 
   const UpdaterOptions& options() const { return options_; }
 

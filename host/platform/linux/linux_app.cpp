@@ -165,6 +165,10 @@ void LinuxApp::restartApp() {
   _exit(1);
 }
 
+std::optional<RollbackNotice> LinuxApp::takeRollbackNotice() {
+  return updater_ ? updater_->takeRollbackNotice() : std::nullopt;
+}
+
 const SemVer& LinuxApp::packageVersion() const { return config_.version; }
 
 WebKitWebView* LinuxApp::viewOf(const std::string& label) {
@@ -173,6 +177,12 @@ WebKitWebView* LinuxApp::viewOf(const std::string& label) {
 }
 
 WebKitWebView* LinuxApp::firstView() { return windows_.empty() ? nullptr : windows_.begin()->second->view(); }
+
+void LinuxApp::windowLoaded(const std::string& label) {
+  if (label != "main" || startConfirmed_) return;
+  startConfirmed_ = true;
+  if (updater_) updater_->confirmStarted();
+}
 
 void LinuxApp::windowDestroyed(const std::string& label) {
   {

@@ -50,6 +50,7 @@ class LinuxApp final : public App, public std::enable_shared_from_this<LinuxApp>
   Result<std::optional<UpdateRelease>> checkForUpdate() override;
   Result<void> installUpdate(const UpdateRelease& release) override;
   [[noreturn]] void restartApp() override;
+  std::optional<RollbackNotice> takeRollbackNotice() override;
   const SemVer& packageVersion() const override;
 
   // Delivers an app-wide event to its listeners on the main thread.
@@ -61,6 +62,9 @@ class LinuxApp final : public App, public std::enable_shared_from_this<LinuxApp>
   // Main thread only: the view of a window, for the automation session.
   WebKitWebView* viewOf(const std::string& label);
   WebKitWebView* firstView();
+  // Main thread only: a window finished loading a document (or showing why it could not). The main
+  // window's first one ends an update's probation: the new version starts.
+  void windowLoaded(const std::string& label);
   // Main thread only: called when a window's widget is gone.
   void windowDestroyed(const std::string& label);
   // Main thread only, from the loop's end: closes what is left.
@@ -74,6 +78,7 @@ class LinuxApp final : public App, public std::enable_shared_from_this<LinuxApp>
   LaunchInfo launch_;
   MainDispatcher dispatcher_;
   std::unique_ptr<update::Updater> updater_;
+  bool startConfirmed_ = false;  // main thread only
   std::unique_ptr<WebContext> context_;
   std::map<std::string, std::unique_ptr<WebViewWindow>> windows_;  // main thread only
 

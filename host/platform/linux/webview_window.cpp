@@ -5,6 +5,7 @@
 
 #include "command_bridge.h"
 #include "linux_app.h"
+#include "permission_request.h"
 
 namespace vl::platform::linux_gtk {
 namespace {
@@ -54,6 +55,13 @@ GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer sel
   return nullptr;
 }
 
+// A load that finished, or failed and shows why, proves the program starts; the app takes it from here.
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* window = static_cast<WebViewWindow*>(self);
+  window->app().windowLoaded(window->label());
+}
+
 // An automation session ends by closing its view.
 void onViewClose(WebKitWebView*, gpointer self) { static_cast<WebViewWindow*>(self)->close(); }
 
@@ -98,6 +106,8 @@ WebViewWindow::WebViewWindow(LinuxApp& app, WebContext& context, WebViewWindowOp
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(onUserMessage), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+  connectPermissionRequests(view_, this);
   if (context.automation()) g_signal_connect(view_, "close", G_CALLBACK(onViewClose), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);

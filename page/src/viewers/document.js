@@ -3,18 +3,19 @@
 // into ctx.area through ctx.show / ctx.setMarkup, checks ctx.isCurrent() after every wait, and hands
 // what must be released (object URLs, library documents, workers) to ctx.onCleanup.
 import { fileExtension } from '../filekinds.js';
-import { showInfo } from './info.js';
+import { showWord } from './word.js';
+import { showWorkbook } from './workbook.js';
+import { showDeck } from './deck.js';
 
 export const CANNOT_SHOW_TEXT = "This file can't be shown here.";
 
-// Until the Office renderers exist, these files get the File Info card.
 const renderers = new Map([
-  ['docx', showInfo],
-  ['xlsx', showInfo],
-  ['xls', showInfo],
-  ['csv', showInfo],
-  ['ods', showInfo],
-  ['pptx', showInfo],
+  ['docx', showWord],
+  ['xlsx', showWorkbook],
+  ['xls', showWorkbook],
+  ['csv', showWorkbook],
+  ['ods', showWorkbook],
+  ['pptx', showDeck],
 ]);
 
 export async function showDocument(ctx) {
