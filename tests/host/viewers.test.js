@@ -9,8 +9,7 @@ import { startXvfb } from '../support/xvfb.js';
 import { startDriver } from '../support/webdriver.js';
 import { eventually, hostBinary, makeHostEnv } from '../support/host.js';
 import { passwordGrant, recordFor } from '../support/auth.js';
-import { axePath } from '../support/harness.js';
-import { profile, startUrl } from '../support/paths.js';
+import { profile, repoRoot, startUrl } from '../support/paths.js';
 import { clickAsUser } from './navigation_recorder.js';
 import { makePdf } from '../browser/pdf_fixture.js';
 import { inPageScript, startViewerSuite, viewerPageUrl } from '../browser/viewers_page.js';
@@ -61,7 +60,7 @@ async function screenshot(name) {
   writeFileSync(path.join(shots, `host-${name}.png`), Buffer.from(value, 'base64'));
 }
 
-const axeSource = readFileSync(axePath, 'utf8');
+const axeSource = readFileSync(path.join(repoRoot, 'node_modules/axe-core/axe.min.js'), 'utf8');
 
 async function axeViolations(selector) {
   const loaded = await session.execute('return !!window.axe;');
