@@ -52,10 +52,10 @@ afterEach(async () => {
 const background = `${view} .f-items`;
 const corner = { at: [0.95, 0.95] };
 
-function dropFiles(selector, specs, opts) {
+function dropFiles(selector, files, opts) {
   return page.evaluate(
     ([fn, args]) => new Function(`return (${fn})(...arguments)`)(...args),
-    [dropFilesInPage.toString(), [selector, specs, opts]],
+    [dropFilesInPage.toString(), [selector, files, opts]],
   );
 }
 

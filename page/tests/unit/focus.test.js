@@ -191,7 +191,7 @@ describe('a window that held the focus', () => {
     open('front');
     $('#dock').focus();
     back.close();
-    // The window in front is focused as before: the spec's window rules still hold for it.
+    // The window in front is focused as before: the window rules still hold for it.
     expect(document.querySelector('.win.active')).not.toBeNull();
   });
 });
