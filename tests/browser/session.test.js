@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { useBrowserSuite } from '../support/suite.js';
 import { startUrl } from '../support/paths.js';
 import { passwordGrant, recordFor, storeSession, writeSiteStorage } from '../support/auth.js';
+import { chooseFromMenuBar } from './desktop_page.js';
 
 const MINUTE = 60000;
 const INACTIVITY_TEXT = 'You were signed out after 15 minutes of inactivity.';
@@ -92,7 +93,7 @@ describe('several pages of the origin', () => {
     const second = await newPage();
     await second.goto(startUrl);
     await second.locator('main.desk#desk').waitFor();
-    await first.getByRole('button', { name: 'Sign out' }).click();
+    await chooseFromMenuBar(first, '.menubar .mb-user', 'Sign out');
     await second.locator('main.login#desk').waitFor();
     expect(await second.locator('.lerr').textContent()).toBe('');
     await first.locator('main.login#desk').waitFor();
@@ -126,11 +127,12 @@ describe('a tampered stored session', () => {
     // A record with a token but no verified user is signed out with the confirmation message.
     ['a user that is text', '{"access_token": "abc", "user": "admin"}', 'login', confirm],
     ['no user', '{"access_token": "abc"}', 'login', confirm],
+    // Its expiry is no time, so the desktop's first request asks for a refresh, which it cannot have.
     [
       'a verified-looking user with odd fields',
       '{"access_token": "abc", "expires_at": "soon", "user": {"email": 5, "email_confirmed_at": true}}',
-      'desk',
-      null,
+      'login',
+      'Your session ended. Please sign in again.',
     ],
   ])('%s never crashes the boot', async (_name, stored, screen, message) => {
     const page = await newPage();

@@ -23,15 +23,24 @@ beforeEach(async () => {
   page = await env.newPage();
 });
 
-// Opens the module page signed in with `record`, and marks the desktop so a rebuild would show.
-async function openSignedIn(record) {
+// Opens the module page signed in with `record`, lets the desktop finish its own first requests (they
+// use the token too), then gives the session `left` seconds of token life, as the page's clock reads
+// it, and marks the desktop so a rebuild would show.
+async function openSignedIn(record, left) {
   await writeSiteStorage(page, {
     'vl-dash-session': JSON.stringify(record),
     'vl-desktop-last-active': String(Date.now()),
   });
   await openModulePage(page);
   await page.locator('main.desk#desk').waitFor();
-  await page.evaluate(() => document.getElementById('desk').setAttribute('data-first', 'yes'));
+  await page.waitForLoadState('networkidle');
+  await page.evaluate((seconds) => {
+    const stored = JSON.parse(localStorage.getItem('vl-dash-session'));
+    stored.expires_at = Math.floor(Date.now() / 1000) + seconds;
+    localStorage.setItem('vl-dash-session', JSON.stringify(stored));
+    window.vl.session.loadSession();
+    document.getElementById('desk').setAttribute('data-first', 'yes');
+  }, left);
 }
 
 const refreshes = async () => (await authCounters()).refresh_grants;
@@ -39,7 +48,7 @@ const refreshes = async () => (await authCounters()).refresh_grants;
 describe('getAccessToken', () => {
   it('five requests made together with an expired token cause exactly one refresh call', async () => {
     const tokens = await passwordGrant();
-    await openSignedIn({ ...recordFor(tokens), expires_at: Math.floor(Date.now() / 1000) - 5 });
+    await openSignedIn(recordFor(tokens), -5);
     const before = await refreshes();
     const refreshed = [];
     page.on('response', async (response) => {
@@ -68,9 +77,9 @@ describe('getAccessToken', () => {
 
   it('a refresh that fails signs out once with its message and fails every caller', async () => {
     const tokens = await passwordGrant();
-    // Spend the refresh token elsewhere first: reusing a spent one is refused.
+    await openSignedIn(recordFor(tokens), -5);
+    // Spend the refresh token elsewhere: reusing a spent one is refused.
     expect((await refreshGrant(tokens.refresh_token)).status).toBe(200);
-    await openSignedIn({ ...recordFor(tokens), expires_at: Math.floor(Date.now() / 1000) - 5 });
     const before = await authCounters();
     const logouts = [];
     page.on('request', (request) => {
@@ -102,7 +111,7 @@ describe('getAccessToken', () => {
     const now = Math.floor(Date.now() / 1000) * 1000;
     await env.context.clock.setFixedTime(now);
     const tokens = await passwordGrant();
-    await openSignedIn({ ...recordFor(tokens), expires_at: now / 1000 + left });
+    await openSignedIn(recordFor(tokens), left);
     const before = await refreshes();
     const token = await page.evaluate(() => window.vl.auth.getAccessToken());
     expect((await refreshes()) - before).toBe(expected);
