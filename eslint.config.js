@@ -27,6 +27,9 @@ export default [
       'no-unsanitized/method': ['error', noEscapers],
       'import-x/no-cycle': ['error', { ignoreExternal: true }],
       'import-x/no-self-import': 'error',
+      // A name imported from a module of the project that does not export it fails only when the file
+      // loads; the gate catches it first.
+      'import-x/named': 'error',
       // Unused arguments before a used one keep a callback's signature readable; a leading underscore
       // says so. Caught errors that are not looked at need no name at all.
       'no-unused-vars': [

@@ -1,15 +1,16 @@
 // The Finder with a folder of 10,000 nodes: listing response to the first painted frame with every item
 // in the document, in grid and list view, beside plain list items with the same names painted in the
-// same page and run; and one selection change among the items beside a plain attribute move. Chromium
-// drives the Finder module directly. devsuite needs the dev port, so as root the bench re-runs itself
+// same page and run; and one selection change among the items beside a plain attribute move, in Chromium
+// and in the real host (WebKitGTK under Xvfb), both showing the Finder module. devsuite needs the dev port, so as root the bench re-runs itself
 // in a network namespace of its own.
 import { measureFinder } from './finder_measure.js';
 import { driveRequest, fillFolder, runInOwnNetwork } from './bench_support.js';
 
 runInOwnNetwork(import.meta.url);
 
-const { startDevsuite } = await import('../tests/support/devsuite.js');
-const { passwordGrant } = await import('../tests/support/auth.js');
+const { existsSync } = await import('node:fs');
+const { hostBinary } = await import('../tests/support/host.js');
+const { openHostFinder, startFinderHost } = await import('../tests/host/finder_host.js');
 const { profile } = await import('../tests/support/paths.js');
 const { launchChromium } = await import('../tests/support/chromium.js');
 const { openFinder, openFinderPage, routeFinderPage } = await import('../tests/browser/finder_page.js');
@@ -51,10 +52,23 @@ async function chromiumRun(folderId, tokens) {
   }
 }
 
-const suite = await startDevsuite({ seed: true });
+async function hostRun(session, folderId) {
+  await openHostFinder(session, { t: 'folder', id: folderId });
+  // WebKitGTK under Xvfb paints in software: all the rounds take minutes on a busy machine.
+  await session.setTimeouts({ script: 1200000 });
+  const results = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     (${measureFinder.toString()})(${JSON.stringify({ rounds: ROUNDS, presses: PRESSES, count: NODES })})
+       .then(done, (e) => done({ error: String(e) }));`,
+  );
+  if (results.error) throw new Error(results.error);
+  report('WebKitGTK host', results);
+}
+
+// One devsuite and one host for both engines: the host's page is served from devsuite's site folder.
+const parts = await startFinderHost();
 try {
-  const tokens = await passwordGrant();
-  const token = tokens.access_token;
+  const token = parts.tokens.access_token;
   const folder = await driveRequest(
     API,
     token,
@@ -70,7 +84,9 @@ try {
     folderName: (i) => `Folder ${i}`,
   });
   console.log(`filled ${NODES} nodes in ${(Number(process.hrtime.bigint() - fillStart) / 1e9).toFixed(1)} s`);
-  await chromiumRun(folder.node.id, tokens);
+  await chromiumRun(folder.node.id, parts.tokens);
+  if (existsSync(hostBinary)) await hostRun(parts.session, folder.node.id);
+  else console.log('the host is not built: no WebKitGTK figures');
 } finally {
-  await suite.stop();
+  await parts.stop();
 }

@@ -8,7 +8,7 @@ runInOwnNetwork(import.meta.url);
 const { launchChromium } = await import('../tests/support/chromium.js');
 const { passwordGrant, storeSession } = await import('../tests/support/auth.js');
 const { makePdf } = await import('../tests/browser/pdf_fixture.js');
-const { startViewerSuite, uploadFixture, viewerPageUrl } = await import('../tests/browser/viewers_page.js');
+const { callInPage, startViewerSuite, viewerPageUrl } = await import('../tests/browser/viewers_page.js');
 
 const PAGES = 50;
 const ROUNDS = 9;
@@ -67,7 +67,7 @@ try {
   await page.goto(viewerPageUrl);
   await page.waitForFunction(() => window.vlReady === true);
   const pdf = makePdf(PAGES, { width: 612, height: 792 });
-  const node = await page.evaluate(uploadFixture, {
+  const node = await callInPage(page, 'uploadFixture', {
     name: 'Fifty.pdf',
     type: 'application/pdf',
     base64: pdf.toString('base64'),

@@ -1,5 +1,6 @@
 #include "setup_host.h"
 
+#include "app_permissions.h"
 #include "deep_link.h"
 #include "host_settings.h"
 #include "update_task.h"
@@ -29,6 +30,9 @@ platform::WebViewWindowOptions mainWindowOptions(const platform::AppHandle& app,
   };
   options.onNewWindow = [app](const Url& url, const platform::WindowFeatures& features) {
     return handleNewWindow(app, url, features);
+  };
+  options.decidePermission = [](platform::PermissionKind kind, const Url& origin) {
+    return judgePermission(shippedPermissionOrigins(), kind, origin);
   };
   return options;
 }

@@ -11,5 +11,8 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 60000,
     hookTimeout: 60000,
+    // expect.poll waits for a condition; on a shared, busy machine a password hash alone can take
+    // longer than the one-second default, so the wait is bounded by the test's own time instead.
+    expect: { poll: { timeout: 20000 } },
   },
 });

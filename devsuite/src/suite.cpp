@@ -10,7 +10,9 @@
 #include "drive.h"
 #include "drive_seed.h"
 #include "drive_upload.h"
+#include "partner.h"
 #include "site.h"
+#include "test_switches.h"
 #include "updates.h"
 
 namespace vl::devsuite {
@@ -55,6 +57,8 @@ Suite::Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::
   registerAuthRoutes(servers, *context_);
   registerDriveRoutes(servers, *context_);
   registerUpdateRoutes(servers, *context_);
+  registerPartnerRoutes(servers, *context_);
+  registerTestSwitches(servers, *context_);
   // The static site comes last: it answers every GET the modules above did not claim.
   registerSiteRoutes(servers, *context_);
 }

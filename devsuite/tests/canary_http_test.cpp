@@ -47,9 +47,9 @@ TEST_F(CanaryHttpTest, RecordsEveryAddressAndMethodWhateverTheAnswer) {
   for (const auto& k : cases) {
     auto c = client(k.address);
     auto res = std::string(k.method) == "POST" ? c.Post(k.path, "x", "text/plain") : c.Get(k.path);
+    // What each address answers (the partner app serves its page at any path, the auth service refuses
+    // a request without its key) does not matter: the request is recorded all the same.
     ASSERT_TRUE(res) << k.path;
-    // Nothing is served there; the auth service refuses the request before routing (no key).
-    EXPECT_GE(res->status, 400) << k.path;
   }
   auto recorded = hitsOnceThereAre(std::size(cases));
   ASSERT_EQ(recorded.size(), std::size(cases));

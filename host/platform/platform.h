@@ -30,6 +30,24 @@ struct WindowFeatures {
 
 enum class NewWindowDecision { Refuse };
 
+// What a document in a web view may ask the platform for. The first six are the features the desktop
+// page's app frames are allowed; the rest stand for every other kind of request.
+enum class PermissionKind {
+  Microphone,
+  Camera,
+  DisplayCapture,
+  ClipboardRead,
+  ClipboardWrite,
+  Fullscreen,
+  Geolocation,
+  Notifications,
+  PointerLock,
+  DeviceInfo,
+  MediaKeySystem,
+  StorageAccess,
+  Other,
+};
+
 class App;
 // The copyable application handle given to the setup step and to every callback and task.
 using AppHandle = std::shared_ptr<App>;
@@ -47,6 +65,10 @@ struct WebViewWindowOptions {
   std::function<bool(const Url&)> decideNavigation;
   // Asked for every new-window request (script or link target); nothing is ever opened by the view.
   std::function<NewWindowDecision(const Url&, const WindowFeatures&)> onNewWindow;
+  // Asked on the main thread when a document of the view asks for a permission, with the asking
+  // document's origin (the top document's where the web engine does not say which document asks);
+  // true grants. Without it every request is refused.
+  std::function<bool(PermissionKind, const Url& origin)> decidePermission;
 };
 
 // A window is known to the host by its label.

@@ -3,10 +3,11 @@ import { finishAuthCallback } from './auth.js';
 import { startActivityTracking } from './activity.js';
 import { MESSAGE_KEY, getSession, isVerified, onSessionChange } from './session.js';
 import { renderSignIn } from './signin.js';
-import { showDesktop } from './desktop_placeholder.js';
+import { showDesktop } from './desktop.js';
 import { closeAllWindows } from './windows.js';
 import { closeContextMenu } from './menus.js';
 import { closePrompts } from './prompt.js';
+import { watchFocusLoss } from './focus.js';
 
 // The screen built last: null, 'desk' or 'login'.
 let lastScreen = null;
@@ -46,6 +47,8 @@ export async function boot() {
     bootMessage = String(error?.message ?? error);
   }
   startActivityTracking();
+  // For the life of the page: a focused control that leaves the page hands the focus to a neighbour.
+  watchFocusLoss();
   onSessionChange(switchScreen);
   switchScreen();
 }

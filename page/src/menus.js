@@ -3,6 +3,7 @@
 import '../styles/menus.css';
 import { menuBarPoint, menuPosition, menuSize, submenuPoint } from './geometry.js';
 import { html, setMarkup } from './html.js';
+import { focusFirstOf } from './focus.js';
 
 // The closer of the open menu; at most one menu is open at any time.
 let closer = null;
@@ -77,7 +78,8 @@ export function openContextMenu(x, y, items, options = {}) {
     controller.abort();
     layer.remove();
     anchor?.setAttribute('aria-expanded', 'false');
-    if (returnFocus) returnTo?.focus?.();
+    // Back where the menu came from; when that control has gone meanwhile, to the desktop's home.
+    if (returnFocus) focusFirstOf(returnTo);
   }
 
   function openSubmenu(button, item, n, focusFirst) {
@@ -94,6 +96,10 @@ export function openContextMenu(x, y, items, options = {}) {
       return;
     }
     close(false);
+    // The focus goes back where the menu was opened from before the action runs: an action that opens
+    // a window or a prompt takes it from there and hands it back there when that closes, and any
+    // other action leaves it there instead of on the page body.
+    focusFirstOf(returnTo);
     runQuietly(item.run);
   }
 

@@ -3,6 +3,8 @@
 // dialog's fixed ids assume it.
 import '../styles/menus.css';
 import { html, setMarkup } from './html.js';
+import { focusFirstOf, focusIsLost } from './focus.js';
+import { topWindow } from './windows.js';
 
 // The part of a default name that the user most likely wants to replace: a file name without its
 // extension, or everything when there is no extension (a leading dot marks a hidden file, not one).
@@ -35,6 +37,9 @@ export function promptText(label, defaultText = '', confirmLabel = 'OK') {
       </div>
     </form>`,
   );
+  // Where the question was asked from (a menu hands the focus back to its opener before its action
+  // asks), to give the focus back to when the dialog closes.
+  const origin = focusIsLost() ? null : document.activeElement;
   document.body.append(dialog);
   const input = dialog.querySelector('#dlg-i');
   let answer = null;
@@ -46,7 +51,10 @@ export function promptText(label, defaultText = '', confirmLabel = 'OK') {
     dialog.querySelector('.dlg-c').addEventListener('click', () => dialog.close());
     dialog.addEventListener('close', () => {
       openDialogs.delete(dialog);
+      const hadFocus = dialog.contains(document.activeElement) || focusIsLost();
       dialog.remove();
+      // Back where the question came from; when that control has gone, to the window in front.
+      if (hadFocus || focusIsLost()) focusFirstOf(origin, () => topWindow()?.el);
       resolve(answer);
     });
     openDialogs.add(dialog);

@@ -1,16 +1,29 @@
 // The toast: one short notice at the bottom of the screen, reused for every notice, optionally with one
 // action button (Undo). A new notice replaces the current one at once and gets its own display time.
 import '../styles/menus.css';
+import { focusFirstOf, focusIsLost } from './focus.js';
+import { topWindow } from './windows.js';
 
 const PLAIN_MS = 3800;
 const ACTION_MS = 7000;
 
 let hideTimer = null;
+// The control the focus came from when it moved into the toast (Tab onto Undo), to give it back to.
+let cameFrom = null;
+// Set while the display time is over but the toast holds the focus: it hides once the focus leaves.
+let hideOnLeave = false;
 
 export function resetToastForTests() {
   clearTimeout(hideTimer);
   hideTimer = null;
+  cameFrom = null;
+  hideOnLeave = false;
   document.getElementById('toast')?.remove();
+}
+
+function hide(el) {
+  hideOnLeave = false;
+  el.classList.remove('show');
 }
 
 function toastElement() {
@@ -18,27 +31,52 @@ function toastElement() {
   if (!el) {
     el = document.createElement('div');
     el.id = 'toast';
+    el.addEventListener('focusin', (event) => {
+      if (event.relatedTarget && !el.contains(event.relatedTarget)) cameFrom = event.relatedTarget;
+    });
+    el.addEventListener('focusout', (event) => {
+      if (hideOnLeave && !el.contains(event.relatedTarget)) hide(el);
+    });
     document.body.append(el);
   }
   return el;
 }
 
+// The focus leaves a toast whose button goes away (pressed, or dropped by the next notice) for the
+// control it came from, or the window in front, rather than falling to the page body.
+function giveFocusBack(el, held) {
+  if (held || focusIsLost() || el.contains(document.activeElement))
+    focusFirstOf(cameFrom, () => topWindow()?.el);
+}
+
 export function showToast(text, bad = false, action) {
   const el = toastElement();
+  const held = el.contains(document.activeElement);
   el.setAttribute('role', bad ? 'alert' : 'status');
   el.className = 'toast show' + (bad ? ' bad' : '') + (action ? ' act' : '');
+  hideOnLeave = false;
   // Replacing the text also drops the previous notice's action button.
   el.textContent = text;
+  if (held) giveFocusBack(el, true);
   if (action) {
     const button = document.createElement('button');
     button.type = 'button';
     button.textContent = action.label;
     button.addEventListener('click', () => {
-      el.classList.remove('show');
+      const pressed = el.contains(document.activeElement);
+      hide(el);
+      if (pressed) giveFocusBack(el, true);
       action.run();
     });
     el.append(button);
   }
   clearTimeout(hideTimer);
-  hideTimer = setTimeout(() => el.classList.remove('show'), action ? ACTION_MS : PLAIN_MS);
+  hideTimer = setTimeout(
+    () => {
+      // A person on the Undo button keeps it until they move on: a hidden button would hold the focus.
+      if (el.contains(document.activeElement)) hideOnLeave = true;
+      else hide(el);
+    },
+    action ? ACTION_MS : PLAIN_MS,
+  );
 }

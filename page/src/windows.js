@@ -13,6 +13,7 @@ import {
   resizeSize,
   windowSize,
 } from './geometry.js';
+import { canTakeFocus, focusFirstOf, focusIsLost } from './focus.js';
 
 export const NARROW_QUERY = '(max-width: 640px)';
 
@@ -22,7 +23,8 @@ let registry = new Map();
 let stackCounter = STACK_START;
 let cascadeCounter = 0;
 let listeners = new Set();
-// Per record: the title span and the controller whose abort takes the window's listeners away.
+// Per record: the title span, the controller whose abort takes the window's listeners away, and the
+// control that had the focus before the window took it.
 const internals = new WeakMap();
 
 // Forgets every window and listener and restarts the counters; only tests need a clean slate.
@@ -84,12 +86,14 @@ export function activeWindowTitle() {
   return '';
 }
 
-function focusWindow(record) {
+// `moveFocus` false brings the window forward and makes it active but leaves the focus where it is
+// (on the control a closed window hands the focus back to, outside the windows).
+function focusWindow(record, moveFocus = true) {
   stackCounter += 1;
   record.el.style.zIndex = String(stackCounter);
   for (const other of document.querySelectorAll('.win.active')) other.classList.remove('active');
   record.el.classList.add('active');
-  if (!record.el.contains(document.activeElement)) record.el.focus({ preventScroll: true });
+  if (moveFocus && !record.el.contains(document.activeElement)) record.el.focus({ preventScroll: true });
   notifyChanged();
 }
 
@@ -97,22 +101,48 @@ function focusTop() {
   topWindow()?.focus();
 }
 
+// True when the window holds the focus, or the focus has already fallen to the body.
+function holdsFocus(record) {
+  return record.el.contains(document.activeElement) || focusIsLost();
+}
+
+// After a window that held the focus closes or is minimised, the next window comes forward as before,
+// and the focus goes back to the control the window was opened from when that control is still
+// there: outside the windows (a dock button, a desktop icon) or in the window now in front (the
+// Finder a viewer was opened from). Otherwise the window in front takes it, and with no window left
+// the desktop's home control does, so that the focus never stays on the body.
+function handBackFocus(origin) {
+  const top = topWindow();
+  const originWindow = origin?.closest?.('.win') ?? null;
+  if (canTakeFocus(origin) && (!originWindow || originWindow === top?.el)) {
+    origin.focus({ preventScroll: true });
+    if (top) focusWindow(top, false);
+    return;
+  }
+  if (top) top.focus();
+  else focusFirstOf();
+}
+
 function closeWindow(record, onClose) {
   if (registry.get(record.id) !== record) return;
+  const hadFocus = holdsFocus(record);
   internals.get(record)?.controller.abort();
   record.el.remove();
   registry.delete(record.id);
   if (onClose) onClose();
   notifyChanged();
-  focusTop();
+  if (hadFocus) handBackFocus(internals.get(record)?.origin);
+  else focusTop();
 }
 
 export function minimizeWindow(record) {
+  const hadFocus = holdsFocus(record);
   record.minimized = true;
   record.el.hidden = true;
   record.el.classList.remove('active');
   notifyChanged();
-  focusTop();
+  if (hadFocus) handBackFocus(internals.get(record)?.origin);
+  else focusTop();
 }
 
 export function restoreWindow(record) {
@@ -273,6 +303,10 @@ function buildWindow(id, title, icon) {
 export function openWindow({ id, title, icon, body, w, h, onClose }) {
   const open = registry.get(id);
   if (open) {
+    // Brought forward from somewhere else (the dock, a menu): that is where the focus goes back to.
+    if (!open.el.contains(document.activeElement) && !focusIsLost()) {
+      internals.get(open).origin = document.activeElement;
+    }
     if (open.minimized) restoreWindow(open);
     open.focus();
     return open;
@@ -287,6 +321,8 @@ export function openWindow({ id, title, icon, body, w, h, onClose }) {
   document.getElementById('wins').append(section);
 
   const controller = new AbortController();
+  // The control that had the focus when the window opened, to hand the focus back to on close.
+  const origin = focusIsLost() ? null : document.activeElement;
   const record = {
     id,
     el: section,
@@ -301,7 +337,7 @@ export function openWindow({ id, title, icon, body, w, h, onClose }) {
       closeWindow(record, onClose);
     },
   };
-  internals.set(record, { titleSpan, controller });
+  internals.set(record, { titleSpan, controller, origin });
   registry.set(id, record);
   wireWindow(record, controller.signal);
   record.focus();

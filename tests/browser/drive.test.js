@@ -5,27 +5,21 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchChromium } from '../support/chromium.js';
-import { startDevsuite } from '../support/devsuite.js';
+import { useBrowserSuite } from '../support/suite.js';
 import { passwordGrant } from '../support/auth.js';
 import { driveCall, openDrivePage, pickFile } from './drive_page.js';
 
-let devsuite;
-let browser;
+const env = useBrowserSuite({ devsuite: true });
 let page;
 let scratch;
 const stamp = Date.now().toString(36);
 
 beforeAll(async () => {
-  devsuite = await startDevsuite();
-  browser = await launchChromium();
-  page = await openDrivePage(browser, { tokens: await passwordGrant() });
+  page = await openDrivePage(env.browser, { tokens: await passwordGrant() });
   scratch = mkdtempSync(path.join(tmpdir(), 'vl-drive-test-'));
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await devsuite?.stop();
+afterAll(() => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -282,7 +276,7 @@ describe('failures', () => {
   });
 
   test('with devsuite stopped, every call says the drive is out of reach', async () => {
-    await devsuite.stop();
+    await env.devsuite.stop();
     for (const [op, args] of [
       ['list', [null]],
       ['quota', []],

@@ -5,7 +5,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium } from '../support/chromium.js';
 import { startDevsuite } from '../support/devsuite.js';
 import { passwordGrant } from '../support/auth.js';
-import { axeViolations } from '../support/harness.js';
+import { axeViolations } from '../support/axe.js';
 import {
   heading,
   item,

@@ -5,11 +5,11 @@
 // a chunk's answer until the test lets it go.
 import { profile } from '../support/paths.js';
 
-// Runs in the page. `specs` are { name, text } or { name, size } (bytes of zeros); the drag happens at
+// Runs in the page. `files` are { name, text } or { name, size } (bytes of zeros); the drag happens at
 // `opts.at` (fractions of the element's width and height, the centre by default); `opts.leave` ends
 // with a dragleave onto `opts.leaveTo` (a selector, or null for outside the window) instead of a drop.
 // Answers which of dragenter and dragover were accepted, and the classes of the view meanwhile.
-export function dropFilesInPage(selector, specs, opts = {}) {
+export function dropFilesInPage(selector, files, opts = {}) {
   const el = document.querySelector(selector);
   const box = el.getBoundingClientRect();
   const [fx, fy] = opts.at ?? [0.5, 0.5];
@@ -17,9 +17,9 @@ export function dropFilesInPage(selector, specs, opts = {}) {
   const y = box.top + box.height * fy;
   const target = document.elementFromPoint(x, y) ?? el;
   const data = new DataTransfer();
-  for (const spec of specs) {
-    const body = spec.text ?? new Uint8Array(spec.size ?? 0);
-    data.items.add(new File([body], spec.name, { type: spec.type ?? '' }));
+  for (const file of files) {
+    const body = file.text ?? new Uint8Array(file.size ?? 0);
+    data.items.add(new File([body], file.name, { type: file.type ?? '' }));
   }
   const fire = (type, on, extra = {}) => {
     const event = new DragEvent(type, {

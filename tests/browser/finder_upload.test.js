@@ -5,7 +5,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium } from '../support/chromium.js';
 import { startDevsuite } from '../support/devsuite.js';
 import { passwordGrant } from '../support/auth.js';
-import { axeViolations } from '../support/harness.js';
+import { axeViolations } from '../support/axe.js';
 import {
   drive,
   heading,
@@ -52,10 +52,10 @@ afterEach(async () => {
 const background = `${view} .f-items`;
 const corner = { at: [0.95, 0.95] };
 
-function dropFiles(selector, specs, opts) {
+function dropFiles(selector, files, opts) {
   return page.evaluate(
     ([fn, args]) => new Function(`return (${fn})(...arguments)`)(...args),
-    [dropFilesInPage.toString(), [selector, specs, opts]],
+    [dropFilesInPage.toString(), [selector, files, opts]],
   );
 }
 
@@ -65,11 +65,13 @@ async function recordToasts() {
 const toasts = () => page.evaluate(() => window.vlToasts);
 
 // Counts the drive requests from now on: listings (reloads) and chunk uploads.
-function countRequests() {
+// Listings of `folderId` only: the desktop behind the Finder lists the root again when the drive
+// changes, which is its own reload, not the Finder's.
+function countRequests(folderId) {
   const seen = { lists: 0, uploads: 0 };
   page.on('request', (r) => {
     const url = r.url();
-    if (url.includes('/drive/v1/list')) seen.lists += 1;
+    if (url.includes(`/drive/v1/list?parent=${encodeURIComponent(folderId)}`)) seen.lists += 1;
     if (r.method() === 'POST' && url.endsWith('/drive/v1/uploads')) seen.uploads += 1;
   });
   return seen;
@@ -156,7 +158,7 @@ describe('dropping files', () => {
     const { node: folder } = await drive(page, 'mkdir', `Batch ${Date.now()}`, null);
     await openFinder(page, { t: 'folder', id: folder.id });
     await recordToasts();
-    const requests = countRequests();
+    const requests = countRequests(folder.id);
     await dropFiles(
       background,
       [

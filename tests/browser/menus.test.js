@@ -1,26 +1,12 @@
 // Context menus and menu-bar menus in real Chromium, by real pointer and keyboard events.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/chromium.js';
-import { axeViolations, openHarness, rectOf, startHarness } from '../support/harness.js';
+import { describe, expect, it } from 'vitest';
+import { axeViolations } from '../support/axe.js';
+import { useBrowserSuite } from '../support/suite.js';
+import { rectOf } from '../support/harness.js';
 
-let harness;
-let browser;
+// Pages opened through env.openHarness are closed after each test.
+const env = useBrowserSuite({ harness: true });
 let page;
-
-beforeAll(async () => {
-  harness = await startHarness();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await harness?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-  page = null;
-});
 
 // Wires the harness's #opener button to open a context menu (with a submenu) under it, as a view does
 // for its "more" button; every action records its name in window.ran.
@@ -65,7 +51,7 @@ const menuOpen = () => page.evaluate(() => document.querySelector('.ctx-layer') 
 
 describe('keyboard', () => {
   it('works from end to end by keyboard and returns the focus to the anchor', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await wireContextOpener();
     await page.focus('#opener');
     await page.keyboard.press('Enter');
@@ -112,7 +98,7 @@ describe('keyboard', () => {
   });
 
   it('runs a menu-bar menu by keyboard and reopens it on a press of its anchor', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await page.evaluate(() => {
       window.ran = [];
       const opener = document.getElementById('opener');
@@ -155,7 +141,7 @@ describe('keyboard', () => {
 
 describe('pointer', () => {
   it('closes on a press outside without moving the focus back', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await wireContextOpener();
     await page.click('#opener');
     expect(await menuOpen()).toBe(true);
@@ -167,7 +153,7 @@ describe('pointer', () => {
   });
 
   it('opens submenus on hover, keeps the menu on disabled items and separators, runs a click', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await wireContextOpener();
     await page.click('#opener');
     await page.hover('[data-level="0"] [data-i="3"]');
@@ -198,7 +184,7 @@ describe('pointer', () => {
     ['bottom left', 0, 900],
     ['top right', 1440, 0],
   ])('keeps a menu opened at the %s corner 4 px inside the viewport', async (_name, x, y) => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await page.evaluate(({ x, y }) => window.vl.openContextMenu(x, y, [{ label: 'One' }, { label: 'Two' }]), {
       x,
       y,
@@ -209,7 +195,7 @@ describe('pointer', () => {
   });
 
   it('closes the first menu when a second opens, without returning its focus', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await wireContextOpener();
     await page.click('#opener');
     await page.evaluate(() => window.vl.openContextMenu(300, 300, [{ label: 'Second' }]));
@@ -221,7 +207,7 @@ describe('pointer', () => {
 
 describe('markup and accessibility', () => {
   it('shows markup in labels as text', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     const label = `<img src=x onerror="window.__pwned=1"> "A" & 'B'`;
     await wireContextOpener({ firstLabel: label, subLabel: label });
     await page.click('#opener');
@@ -232,7 +218,7 @@ describe('markup and accessibility', () => {
   });
 
   it('shows where the keyboard focus is, on a disabled item too', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await wireContextOpener();
     await page.focus('#opener');
     await page.keyboard.press('Enter');
@@ -248,7 +234,7 @@ describe('markup and accessibility', () => {
   });
 
   it('passes axe-core with a menu and its submenu open', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await wireContextOpener();
     await page.focus('#opener');
     await page.keyboard.press('Enter');
@@ -260,7 +246,7 @@ describe('markup and accessibility', () => {
   });
 
   it('passes axe-core with a menu-bar menu and its header', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await page.evaluate(() =>
       window.vl.openMenuBarMenu(
         document.getElementById('opener'),

@@ -1,33 +1,19 @@
 // The toast and the prompt dialog in real Chromium; the toast's timers run on Playwright's clock.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/chromium.js';
-import { axeViolations, openHarness, rectOf, startHarness } from '../support/harness.js';
+import { describe, expect, it } from 'vitest';
+import { axeViolations } from '../support/axe.js';
+import { useBrowserSuite } from '../support/suite.js';
+import { rectOf } from '../support/harness.js';
 
-let harness;
-let browser;
+// Pages opened through env.openHarness are closed after each test.
+const env = useBrowserSuite({ harness: true });
 let page;
-
-beforeAll(async () => {
-  harness = await startHarness();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await harness?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-  page = null;
-});
 
 const start = new Date('2026-03-02T09:00:00Z');
 
 // Playwright's installed clock keeps flowing with real time until it is paused; the toast tests pause
 // it so that only runFor moves it.
 async function openWithClock() {
-  const p = await openHarness(browser, harness, null, {
+  const p = await env.openHarness(null, {
     beforeGoto: (fresh) => fresh.clock.install({ time: start }),
   });
   await p.clock.pauseAt(new Date(start.getTime() + 60_000));
@@ -157,13 +143,13 @@ describe('prompt', () => {
     ['.bashrc', '.bashrc'],
     ['untitled folder', 'untitled folder'],
   ])('selects the right part of %s', async (text, selected) => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await startPrompt('Rename', text, 'Rename');
     expect(await selection()).toEqual({ focused: true, selected });
   });
 
   it('answers typed text trimmed, by Enter', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await startPrompt('Rename “notes.final.txt”', 'notes.final.txt', 'Rename');
     // Typing replaces the selection and keeps the extension.
     await page.keyboard.type('  summary');
@@ -201,7 +187,7 @@ describe('prompt', () => {
     ],
     ['the unchanged default, confirmed', async () => page.click('.dlg .pri'), 'untitled folder'],
   ])('resolves %s to the expected answer', async (_name, act, expected) => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await startPrompt('New folder', 'untitled folder', 'Create');
     await act();
     expect(await answer()).toBe(expected);
@@ -209,7 +195,7 @@ describe('prompt', () => {
   });
 
   it('shows markup as text and is modal', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     const label = `Rename “<img src=x onerror="window.__pwned=1">” & 'x'`;
     await startPrompt(label, `<b>"x"</b>.txt`, '<i>Go</i>');
     expect(await page.$$eval('dialog img, dialog b, dialog i', (e) => e.length)).toBe(0);
@@ -230,7 +216,7 @@ describe('prompt', () => {
   });
 
   it('passes axe-core while open', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await startPrompt('Rename “notes.txt”', 'notes.txt', 'Rename');
     expect(await axeViolations(page)).toEqual([]);
   });

@@ -12,7 +12,7 @@ import {
   storeSession,
   watchPage,
 } from '../support/auth.js';
-import { axeViolations } from '../support/harness.js';
+import { axeViolations } from '../support/axe.js';
 import {
   docxText,
   hostileDocx,

@@ -1,22 +1,9 @@
 // The desktop page as devsuite serves it: the document as built, its files, and a clean first load.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDevsuite } from '../support/devsuite.js';
-import { launchChromium } from '../support/chromium.js';
+import { describe, expect, it } from 'vitest';
+import { useBrowserSuite } from '../support/suite.js';
 import { startUrl } from '../support/paths.js';
-import { watchPage } from '../support/auth.js';
 
-let suite;
-let browser;
-
-beforeAll(async () => {
-  suite = await startDevsuite();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await suite?.stop();
-});
+const env = useBrowserSuite({ devsuite: true });
 
 describe('/desktop/', () => {
   it('serves the document with its head and body as built', async () => {
@@ -27,7 +14,7 @@ describe('/desktop/', () => {
     expect(text.toLowerCase().startsWith('<!doctype html>')).toBe(true);
 
     // The document as sent, read by the engine's parser without running anything.
-    const page = await browser.newPage();
+    const page = await env.newPage();
     const head = await page.evaluate((source) => {
       const doc = new DOMParser().parseFromString(source, 'text/html');
       const meta = (selector) => doc.querySelector(selector)?.getAttribute('content');
@@ -84,8 +71,8 @@ describe('/desktop/', () => {
   });
 
   it('loads in Chromium to the sign-in screen with no console error and no failed request', async () => {
-    const page = await browser.newPage();
-    const seen = watchPage(page);
+    const page = await env.newPage();
+    const seen = env.seen(page);
     const failed = [];
     page.on('requestfailed', (request) => failed.push(request.url()));
     page.on('response', (response) => {

@@ -1,49 +1,23 @@
 // The session across time and tabs: sign-out after 15 minutes without activity (on a driven clock),
 // activity and sign-out shared between pages of the origin, and a tampered stored session.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startDevsuite } from '../support/devsuite.js';
-import { launchChromium } from '../support/chromium.js';
+import { describe, expect, it } from 'vitest';
+import { useBrowserSuite } from '../support/suite.js';
 import { startUrl } from '../support/paths.js';
-import { passwordGrant, recordFor, storeSession, watchPage, writeSiteStorage } from '../support/auth.js';
+import { passwordGrant, recordFor, storeSession, writeSiteStorage } from '../support/auth.js';
+import { chooseFromMenuBar } from './desktop_page.js';
 
 const MINUTE = 60000;
 const INACTIVITY_TEXT = 'You were signed out after 15 minutes of inactivity.';
 
-let suite;
-let browser;
-let context;
-let watched;
-
-beforeAll(async () => {
-  suite = await startDevsuite();
-});
-
-afterAll(async () => {
-  await suite?.stop();
-});
-
-beforeEach(async () => {
-  browser = await launchChromium();
-  context = browser.context;
-  watched = [];
-});
-
-afterEach(async () => {
-  for (const seen of watched) expect(seen.errors).toEqual([]);
-  await browser?.close();
-});
-
-async function newPage() {
-  const page = await browser.newPage();
-  watched.push(watchPage(page));
-  return page;
-}
+// Each test gets a fresh browser profile, so no storage or cookie carries over; no page may throw.
+const env = useBrowserSuite({ devsuite: true, browserEachTest: true, failOnPageErrors: true });
+const newPage = () => env.newPage();
 
 // Signs the origin in and opens the desktop page; the clock is installed first so that every timer of
 // the page runs on it.
 async function signedInPage(now) {
   const page = await newPage();
-  await context.clock.install({ time: now });
+  await env.context.clock.install({ time: now });
   const tokens = await passwordGrant();
   await storeSession(page, tokens, { lastActive: now });
   await page.goto(startUrl);
@@ -58,10 +32,10 @@ describe('inactivity', () => {
     // Stop the clock's real-time flow so that the steps below are exact: the last activity was at
     // `now`, and the page checks every 15 s from its load on.
     const paused = (await page.evaluate(() => Date.now())) + 1000;
-    await context.clock.pauseAt(paused);
-    await context.clock.runFor(now + 15 * MINUTE - 1 - paused);
+    await env.context.clock.pauseAt(paused);
+    await env.context.clock.runFor(now + 15 * MINUTE - 1 - paused);
     expect(await page.locator('main.desk#desk').count()).toBe(1);
-    await context.clock.runFor(15000 + 1);
+    await env.context.clock.runFor(15000 + 1);
     await page.locator('main.login').waitFor();
     await expect.poll(() => page.locator('.lerr').textContent()).toBe(INACTIVITY_TEXT);
     expect(await page.evaluate(() => localStorage.getItem('vl-dash-session'))).toBeNull();
@@ -72,7 +46,7 @@ describe('inactivity', () => {
     const now = Date.now();
     const page = await signedInPage(now);
     // Move the clock without running the page's timers, then tell the page it is visible again.
-    await context.clock.setSystemTime(now + 16 * MINUTE);
+    await env.context.clock.setSystemTime(now + 16 * MINUTE);
     await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange', { bubbles: true })));
     await expect.poll(() => page.locator('.lerr').textContent()).toBe(INACTIVITY_TEXT);
   });
@@ -89,7 +63,7 @@ describe('inactivity', () => {
     const page = await signedInPage(Date.now());
     for (let i = 0; i < 10; i += 1) {
       await page.mouse.move(100 + i * 10, 200);
-      await context.clock.runFor(4 * MINUTE);
+      await env.context.clock.runFor(4 * MINUTE);
     }
     expect(await page.locator('main.desk#desk').count()).toBe(1);
   });
@@ -104,7 +78,7 @@ describe('several pages of the origin', () => {
     await idle.locator('main.desk#desk').waitFor();
     for (let i = 0; i < 10; i += 1) {
       await active.keyboard.press('Shift');
-      await context.clock.runFor(4 * MINUTE);
+      await env.context.clock.runFor(4 * MINUTE);
     }
     expect(await idle.locator('main.desk#desk').count()).toBe(1);
     expect(await active.locator('main.desk#desk').count()).toBe(1);
@@ -119,7 +93,7 @@ describe('several pages of the origin', () => {
     const second = await newPage();
     await second.goto(startUrl);
     await second.locator('main.desk#desk').waitFor();
-    await first.getByRole('button', { name: 'Sign out' }).click();
+    await chooseFromMenuBar(first, '.menubar .mb-user', 'Sign out');
     await second.locator('main.login#desk').waitFor();
     expect(await second.locator('.lerr').textContent()).toBe('');
     await first.locator('main.login#desk').waitFor();
@@ -153,11 +127,12 @@ describe('a tampered stored session', () => {
     // A record with a token but no verified user is signed out with the confirmation message.
     ['a user that is text', '{"access_token": "abc", "user": "admin"}', 'login', confirm],
     ['no user', '{"access_token": "abc"}', 'login', confirm],
+    // Its expiry is no time, so the desktop's first request asks for a refresh, which it cannot have.
     [
       'a verified-looking user with odd fields',
       '{"access_token": "abc", "expires_at": "soon", "user": {"email": 5, "email_confirmed_at": true}}',
-      'desk',
-      null,
+      'login',
+      'Your session ended. Please sign in again.',
     ],
   ])('%s never crashes the boot', async (_name, stored, screen, message) => {
     const page = await newPage();

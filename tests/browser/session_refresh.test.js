@@ -1,9 +1,8 @@
 // The token provider against devsuite: one shared refresh for concurrent callers, the 60 s margin, and
 // the sign-out when a refresh fails. The page's modules are reached through the module page (the same
 // sources as the product, on the site's origin).
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startDevsuite } from '../support/devsuite.js';
-import { launchChromium } from '../support/chromium.js';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { useBrowserSuite } from '../support/suite.js';
 import {
   authCall,
   authCounters,
@@ -12,46 +11,42 @@ import {
   recordFor,
   refreshGrant,
   routeModulePage,
-  watchPage,
   writeSiteStorage,
 } from '../support/auth.js';
 
-let suite;
-let browser;
+// Each test gets a fresh browser profile, so no storage or cookie carries over; no page may throw.
+// No reuse interval: a refresh token spent elsewhere is refused at once (two tabs sharing a token
+// within the interval have a file of their own, session_refresh_tabs.test.js).
+const env = useBrowserSuite({
+  devsuite: { env: { VL_DEVSUITE_REFRESH_REUSE: '0' } },
+  browserEachTest: true,
+  failOnPageErrors: true,
+});
 let page;
-let seen;
-
-beforeAll(async () => {
-  // No reuse interval: a refresh token spent elsewhere is refused at once (two tabs sharing a token
-  // within the interval have a file of their own, session_refresh_tabs.test.js).
-  suite = await startDevsuite({ env: { VL_DEVSUITE_REFRESH_REUSE: '0' } });
-});
-
-afterAll(async () => {
-  await suite?.stop();
-});
 
 beforeEach(async () => {
-  browser = await launchChromium();
-  await routeModulePage(browser.context);
-  page = await browser.newPage();
-  seen = watchPage(page);
+  await routeModulePage(env.context);
+  page = await env.newPage();
 });
 
-afterEach(async () => {
-  expect(seen.errors).toEqual([]);
-  await browser?.close();
-});
-
-// Opens the module page signed in with `record`, and marks the desktop so a rebuild would show.
-async function openSignedIn(record) {
+// Opens the module page signed in with `record`, lets the desktop finish its own first requests (they
+// use the token too), then gives the session `left` seconds of token life, as the page's clock reads
+// it, and marks the desktop so a rebuild would show.
+async function openSignedIn(record, left) {
   await writeSiteStorage(page, {
     'vl-dash-session': JSON.stringify(record),
     'vl-desktop-last-active': String(Date.now()),
   });
   await openModulePage(page);
   await page.locator('main.desk#desk').waitFor();
-  await page.evaluate(() => document.getElementById('desk').setAttribute('data-first', 'yes'));
+  await page.waitForLoadState('networkidle');
+  await page.evaluate((seconds) => {
+    const stored = JSON.parse(localStorage.getItem('vl-dash-session'));
+    stored.expires_at = Math.floor(Date.now() / 1000) + seconds;
+    localStorage.setItem('vl-dash-session', JSON.stringify(stored));
+    window.vl.session.loadSession();
+    document.getElementById('desk').setAttribute('data-first', 'yes');
+  }, left);
 }
 
 const refreshes = async () => (await authCounters()).refresh_grants;
@@ -59,7 +54,7 @@ const refreshes = async () => (await authCounters()).refresh_grants;
 describe('getAccessToken', () => {
   it('five requests made together with an expired token cause exactly one refresh call', async () => {
     const tokens = await passwordGrant();
-    await openSignedIn({ ...recordFor(tokens), expires_at: Math.floor(Date.now() / 1000) - 5 });
+    await openSignedIn(recordFor(tokens), -5);
     const before = await refreshes();
     const refreshed = [];
     page.on('response', async (response) => {
@@ -88,9 +83,9 @@ describe('getAccessToken', () => {
 
   it('a refresh that fails signs out once with its message and fails every caller', async () => {
     const tokens = await passwordGrant();
-    // Spend the refresh token elsewhere first: reusing a spent one is refused.
+    await openSignedIn(recordFor(tokens), -5);
+    // Spend the refresh token elsewhere: reusing a spent one is refused.
     expect((await refreshGrant(tokens.refresh_token)).status).toBe(200);
-    await openSignedIn({ ...recordFor(tokens), expires_at: Math.floor(Date.now() / 1000) - 5 });
     const before = await authCounters();
     const logouts = [];
     page.on('request', (request) => {
@@ -120,9 +115,9 @@ describe('getAccessToken', () => {
     ['60 s left refreshes', 60, 1],
   ])('%s', async (_name, left, expected) => {
     const now = Math.floor(Date.now() / 1000) * 1000;
-    await browser.context.clock.setFixedTime(now);
+    await env.context.clock.setFixedTime(now);
     const tokens = await passwordGrant();
-    await openSignedIn({ ...recordFor(tokens), expires_at: now / 1000 + left });
+    await openSignedIn(recordFor(tokens), left);
     const before = await refreshes();
     const token = await page.evaluate(() => window.vl.auth.getAccessToken());
     expect((await refreshes()) - before).toBe(expected);

@@ -1,10 +1,8 @@
 // Password sign-in on the real page against devsuite's auth service, in Chromium.
-import { afterAll, beforeAll, beforeEach, afterEach, describe, expect, it } from 'vitest';
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
-import { startDevsuite } from '../support/devsuite.js';
-import { launchChromium } from '../support/chromium.js';
-import { repoRoot, startUrl } from '../support/paths.js';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { axeViolations } from '../support/axe.js';
+import { startUrl } from '../support/paths.js';
+import { useBrowserSuite } from '../support/suite.js';
 import {
   authCall,
   demoAccount,
@@ -12,59 +10,32 @@ import {
   signInThroughForm,
   storeSession,
   unverifiedAccount,
-  watchPage,
   writeSiteStorage,
 } from '../support/auth.js';
+import { accountHeader, desktopReady, signOutFromMenu } from './desktop_page.js';
 
-const axeSource = readFileSync(path.join(repoRoot, 'node_modules/axe-core/axe.min.js'), 'utf8');
-
-let suite;
-let browser;
+// Each test gets a fresh browser profile, so no storage or cookie carries over; no page may throw.
+const env = useBrowserSuite({ devsuite: true, browserEachTest: true, failOnPageErrors: true });
 let page;
-let seen;
 
-beforeAll(async () => {
-  suite = await startDevsuite();
-});
-
-afterAll(async () => {
-  await suite?.stop();
-});
-
-// Each test gets a fresh profile, so no storage or cookie carries over.
 beforeEach(async () => {
-  browser = await launchChromium();
-  page = await browser.newPage();
-  seen = watchPage(page);
-});
-
-afterEach(async () => {
-  expect(seen.errors).toEqual([]);
-  await browser?.close();
+  page = await env.newPage();
 });
 
 const errorLine = () => page.locator('.lerr');
-
-async function axeViolations() {
-  await page.addScriptTag({ content: axeSource });
-  const result = await page.evaluate(async () => window.axe.run(document));
-  return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-}
 
 describe('password sign-in', () => {
   it('the demo account reaches the signed-in screen, and Sign out comes back without a message', async () => {
     await page.goto(startUrl);
     await signInThroughForm(page, demoAccount);
-    const desk = page.locator('main.desk#desk');
-    await desk.waitFor();
-    expect(await desk.locator('.desk-email').textContent()).toBe(demoAccount.email);
+    await desktopReady(page);
+    expect(await accountHeader(page)).toEqual({ name: 'Demo User', email: demoAccount.email });
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('vl-dash-session')));
     expect(stored.user.email).toBe(demoAccount.email);
     expect(stored.expires_at).toBeGreaterThan(Date.now() / 1000);
     expect(await page.evaluate(() => localStorage.getItem('vl-desktop-last-active'))).toMatch(/^\d+$/);
 
-    await page.getByRole('button', { name: 'Sign out' }).click();
-    await page.locator('main.login#desk').waitFor();
+    await signOutFromMenu(page);
     expect(await errorLine().textContent()).toBe('');
     expect(await page.evaluate(() => localStorage.getItem('vl-dash-session'))).toBeNull();
     expect(await page.evaluate(() => localStorage.getItem('vl-desktop-last-active'))).toBeNull();
@@ -132,14 +103,14 @@ describe('outside text on screen', () => {
     expect(await page.evaluate(() => window.__pwned)).toBeUndefined();
   });
 
-  it('a hostile email in a stored session is shown as text on the signed-in screen', async () => {
+  it('a hostile email in a stored session is shown as text on the desktop', async () => {
     const tokens = await passwordGrant();
-    await storeSession(page, { ...tokens, user: { ...tokens.user, email: hostile } });
+    await storeSession(page, { ...tokens, user: { ...tokens.user, email: hostile, user_metadata: {} } });
     await page.goto(startUrl);
-    const email = page.locator('main.desk .desk-email');
-    await email.waitFor();
-    expect(await email.textContent()).toBe(hostile);
-    expect(await page.locator('main.desk img, main.desk b').count()).toBe(0);
+    await desktopReady(page);
+    expect(await page.locator('.mb-user').getAttribute('aria-label')).toBe(`Account: ${hostile}`);
+    expect(await accountHeader(page)).toEqual({ name: hostile, email: hostile });
+    expect(await page.locator('.menubar img:not(.mb-logo img), .ctx img').count()).toBe(0);
     expect(await page.evaluate(() => window.__pwned)).toBeUndefined();
   });
 });
@@ -148,10 +119,10 @@ describe('accessibility', () => {
   it('axe finds no violation on the sign-in screen, empty or with a message', async () => {
     await page.goto(startUrl);
     await page.locator('main.login').waitFor();
-    expect(await axeViolations()).toEqual([]);
+    expect(await axeViolations(page)).toEqual([]);
     await signInThroughForm(page, { email: '', password: '' });
     await expect.poll(() => errorLine().textContent()).toBe('Enter your email and password.');
-    expect(await axeViolations()).toEqual([]);
+    expect(await axeViolations(page)).toEqual([]);
   });
 
   it('the form works from the keyboard alone', async () => {
@@ -164,7 +135,7 @@ describe('accessibility', () => {
     expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Sign in');
     await page.keyboard.press('Enter');
     await page.locator('main.desk#desk').waitFor();
-    expect(await axeViolations()).toEqual([]);
+    expect(await axeViolations(page)).toEqual([]);
   });
 });
 
@@ -190,11 +161,10 @@ describe('secrets', () => {
     await page.locator('main.desk#desk').waitFor();
     // A reload keeps the session; then sign out.
     await page.reload();
-    await page.locator('main.desk#desk').waitFor();
-    await page.getByRole('button', { name: 'Sign out' }).click();
-    await page.locator('main.login').waitFor();
+    await desktopReady(page);
+    await signOutFromMenu(page);
     expect(secrets.size).toBeGreaterThan(3);
-    const printed = seen.allText();
+    const printed = env.seen(page).allText();
     for (const secret of secrets) expect(printed.includes(secret), 'a secret in the console').toBe(false);
   });
 });

@@ -1,40 +1,16 @@
 // Google sign-in with PKCE through devsuite's stand-in consent page, and the callback's failure texts.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startDevsuite } from '../support/devsuite.js';
-import { launchChromium } from '../support/chromium.js';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { useBrowserSuite } from '../support/suite.js';
 import { startUrl } from '../support/paths.js';
 import { createHash } from 'node:crypto';
-import {
-  authUrl,
-  authCounters,
-  demoAccount,
-  siteOrigin,
-  watchPage,
-  writeSiteStorage,
-} from '../support/auth.js';
+import { authUrl, authCounters, demoAccount, siteOrigin, writeSiteStorage } from '../support/auth.js';
 
-let suite;
-let browser;
+// Each test gets a fresh browser profile, so no storage or cookie carries over; no page may throw.
+const env = useBrowserSuite({ devsuite: true, browserEachTest: true, failOnPageErrors: true });
 let page;
-let seen;
-
-beforeAll(async () => {
-  suite = await startDevsuite();
-});
-
-afterAll(async () => {
-  await suite?.stop();
-});
 
 beforeEach(async () => {
-  browser = await launchChromium();
-  page = await browser.newPage();
-  seen = watchPage(page);
-});
-
-afterEach(async () => {
-  expect(seen.errors).toEqual([]);
-  await browser?.close();
+  page = await env.newPage();
 });
 
 const errorLine = () => page.locator('.lerr');
@@ -62,7 +38,7 @@ describe('Google sign-in', () => {
     await page.getByRole('button', { name: `Continue as ${demoAccount.email}` }).click();
     await page.locator('main.desk#desk').waitFor();
     expect(page.url()).toBe(startUrl);
-    expect(await page.locator('.desk-email').textContent()).toBe(demoAccount.email);
+    expect(await page.locator('.mb-user').getAttribute('aria-label')).toBe('Account: Demo User');
     expect(await verifier()).toBeNull();
     const after = await authCounters();
     expect(after.pkce_grants - before.pkce_grants).toBe(1);

@@ -7,7 +7,7 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { launchChromium } from '../support/chromium.js';
 import { passwordGrant, storeSession } from '../support/auth.js';
-import { axeViolations } from '../support/harness.js';
+import { axeViolations } from '../support/axe.js';
 import { profile } from '../support/paths.js';
 import { makePdf } from './pdf_fixture.js';
 import { callInPage, startViewerSuite, viewerPageUrl } from './viewers_page.js';

@@ -1,7 +1,8 @@
 // The window manager in real Chromium, driven by real pointer and keyboard events on the harness page.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/chromium.js';
-import { axeViolations, dragBy, openHarness, rectOf, startHarness } from '../support/harness.js';
+import { describe, expect, it } from 'vitest';
+import { axeViolations } from '../support/axe.js';
+import { useBrowserSuite } from '../support/suite.js';
+import { dragBy, rectOf } from '../support/harness.js';
 
 const frameDocument = `<!doctype html><html lang="en"><title>App</title><body>
   <input id="frame-input" aria-label="Frame field"><button id="frame-button">Frame button</button>
@@ -10,24 +11,9 @@ const frameDocument = `<!doctype html><html lang="en"><title>App</title><body>
     document.addEventListener('pointerdown', () => window.presses++);
   </script></body></html>`;
 
-let harness;
-let browser;
+// Pages opened through env.openHarness are closed after each test.
+const env = useBrowserSuite({ harness: { extraPages: { '/frame.html': frameDocument } } });
 let page;
-
-beforeAll(async () => {
-  harness = await startHarness({ extraPages: { '/frame.html': frameDocument } });
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await harness?.close();
-});
-
-afterEach(async () => {
-  await page?.close();
-  page = null;
-});
 
 // Opens windows by id in the page; each gets the harness's sample body.
 async function openWindows(ids, options = {}) {
@@ -74,7 +60,7 @@ async function center(selector) {
 
 describe('opening, reuse and closing', () => {
   it('brings a minimised "finder" back where it was without moving the cascade', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await openWindows(['finder', 'other']);
     const before = await rectOf(page, sel('finder'));
     await page.click(`${sel('finder')} .wb-min`);
@@ -91,7 +77,7 @@ describe('opening, reuse and closing', () => {
   });
 
   it('activates the highest shown window when the active one is closed by its button', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await openWindows(['a', 'b', 'c']);
     // Bring b forward by a press in its body, then minimise c, then close b: a is the one left shown.
     await page.mouse.click(...Object.values(await center(`${sel('b')} .win-body`)));
@@ -109,7 +95,7 @@ describe('opening, reuse and closing', () => {
   });
 
   it('shows markup in a title as text everywhere, including the button labels', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     const title = `<img src=x onerror="window.__pwned=1"> "quoted" & 'single'`;
     await openWindows(['evil'], { titles: { evil: title } });
     expect(await page.$$eval('.win img', (imgs) => imgs.length)).toBe(0);
@@ -125,7 +111,7 @@ describe('opening, reuse and closing', () => {
   });
 
   it('passes axe-core with an open window', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await openWindows(['finder', 'second']);
     expect(await axeViolations(page)).toEqual([]);
   });
@@ -133,7 +119,7 @@ describe('opening, reuse and closing', () => {
 
 describe('title-bar drag', () => {
   it('moves the window with the pointer and clamps at the left and top', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await openWindows(['a'], { w: 400, h: 300 });
     // A 400 x 300 window on 1440 x 900 starts at (450, 70).
     expect(await inlineBox('a')).toEqual({ left: '450px', top: '70px', width: '400px', height: '300px' });
@@ -149,7 +135,7 @@ describe('title-bar drag', () => {
   });
 
   it('marks the body as dragging only while the drag lasts, so frames let the pointer through', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await openWindows(['app'], { bodies: { app: '<iframe src="/frame.html" title="App frame"></iframe>' } });
     await page.frameLocator('iframe').locator('#frame-button').waitFor();
     const title = await center('#wt-app');
@@ -168,7 +154,7 @@ describe('title-bar drag', () => {
   });
 
   it('moves nothing for a maximised window', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await openWindows(['a']);
     const title = await center('#wt-a');
     await page.mouse.dblclick(title.x, title.y);
@@ -188,7 +174,7 @@ describe('title-bar drag', () => {
     [640, false],
     [641, true],
   ])('at a viewport width of %d the drag moves the window: %s', async (width, moves) => {
-    page = await openHarness(browser, harness, { width, height: 800 });
+    page = await env.openHarness({ width, height: 800 });
     await openWindows(['a'], { w: 400, h: 300 });
     const inline = await inlineBox('a');
     const rect = await rectOf(page, sel('a'));
@@ -205,7 +191,7 @@ describe('title-bar drag', () => {
   });
 
   it('never starts a drag from a press on a title-bar button', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await openWindows(['a']);
     const inline = await inlineBox('a');
     for (const button of ['.wb-close', '.wb-min', '.wb-max']) {
@@ -225,7 +211,7 @@ describe('title-bar drag', () => {
 
   it('does not maximise on a double-click of a title-bar button', async () => {
     // On a narrow screen a maximised window keeps its place, so both presses land on the button.
-    page = await openHarness(browser, harness, { width: 640, height: 800 });
+    page = await env.openHarness({ width: 640, height: 800 });
     await openWindows(['a']);
     // Two presses on the maximise button toggle twice (two clicks); the double-click adds nothing.
     const c = await center(`${sel('a')} .wb-max`);
@@ -236,7 +222,7 @@ describe('title-bar drag', () => {
 
 describe('resize grip', () => {
   it('resizes with the pointer and stops at 320 x 220', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await openWindows(['a'], { w: 600, h: 400 });
     let grip = await rectOf(page, `${sel('a')} .win-rs`);
     await dragBy(page, grip.left + 9, grip.top + 9, 50, 40);
@@ -250,7 +236,7 @@ describe('resize grip', () => {
 
 describe('keyboard', () => {
   it('moves with Alt+Arrow, stops at top 28, and resizes with Alt+Shift+Arrow down to 320', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await openWindows(['a'], { w: 400, h: 300 });
     await page.focus(`${sel('a')} .hb-button`);
     for (let i = 0; i < 3; i++) await page.keyboard.press('Alt+ArrowUp');
@@ -267,7 +253,7 @@ describe('keyboard', () => {
   });
 
   it('closes on Escape from a button, but not from a text field', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await openWindows(['a']);
     await page.click(`${sel('a')} .hb-input`);
     await page.keyboard.type('draft');
@@ -282,7 +268,7 @@ describe('keyboard', () => {
 
 describe('an app frame inside a window', () => {
   it('keeps its own presses and keys: no focus change, no close on Escape', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await openWindows(['app', 'other'], {
       bodies: { app: '<iframe src="/frame.html" title="App frame"></iframe>' },
       w: 500,
@@ -316,7 +302,7 @@ describe('look', () => {
     page.$$eval(`${sel(id)} .wb`, (bs) => bs.map((b) => getComputedStyle(b).backgroundColor));
 
   it('greys the title-bar buttons of inactive windows only', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await openWindows(['a', 'b']);
     expect(await buttonColours('b')).toEqual(['rgb(255, 95, 87)', 'rgb(254, 188, 46)', 'rgb(40, 200, 64)']);
     expect(await buttonColours('a')).toEqual([
@@ -327,7 +313,7 @@ describe('look', () => {
   });
 
   it('hides a minimised window completely, also when maximised, and restores it with its classes', async () => {
-    page = await openHarness(browser, harness);
+    page = await env.openHarness();
     await openWindows(['a', 'b']);
     await page.click(`${sel('a')} .wb-max`);
     await page.click(`${sel('a')} .wb-min`);
@@ -343,7 +329,7 @@ describe('look', () => {
     [640, 'none'],
     [641, 'block'],
   ])('at a viewport width of %d the resize grip has display %s', async (width, display) => {
-    page = await openHarness(browser, harness, { width, height: 700 });
+    page = await env.openHarness({ width, height: 700 });
     await openWindows(['a']);
     expect(await page.$eval(`${sel('a')} .win-rs`, (el) => getComputedStyle(el).display)).toBe(display);
   });

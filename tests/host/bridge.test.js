@@ -1,18 +1,10 @@
 // The command bridge's guard in the real WebKitGTK web view: only documents of the host's own origin
 // in the window the grant names may call commands, and never the withheld ones.
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { afterAll, describe, expect, test } from 'vitest';
 import http from 'node:http';
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
-import { repoRoot } from '../support/paths.js';
-import { startXvfb } from '../support/xvfb.js';
-import { startDriver } from '../support/webdriver.js';
-import { harnessBinary, makeHostEnv } from '../support/host.js';
-
-// The project's version, which the harness carries as the host does.
-const projectVersion = readFileSync(path.join(repoRoot, 'CMakeLists.txt'), 'utf8').match(
-  /^project\(\S+ VERSION (\S+)/m,
-)[1];
+import { projectVersion } from '../support/paths.js';
+import { harnessBinary } from '../support/host.js';
+import { useHostSuite } from '../support/suite.js';
 
 // Calls a command from the current document and resolves with the parsed answer.
 const askScript = `
@@ -20,17 +12,11 @@ const askScript = `
   __vlCommand(JSON.stringify({ command, args: {} }), (text) => done(JSON.parse(text)));
 `;
 
-let xvfb;
-let host;
-let driver;
-let session;
 let remote;
 let remoteUrl;
 
-beforeAll(async () => {
-  xvfb = await startXvfb();
-  host = makeHostEnv(xvfb.display);
-  // A remote document (any web origin that is not the host's own), with a frame of the local origin.
+// A remote document (any web origin that is not the host's own), with a frame of the local origin.
+async function startRemote() {
   remote = http.createServer((request, response) => {
     response.setHeader('content-type', 'text/html');
     response.end(
@@ -41,23 +27,18 @@ beforeAll(async () => {
   });
   await new Promise((resolve) => remote.listen(0, '127.0.0.1', resolve));
   remoteUrl = `http://127.0.0.1:${remote.address().port}/`;
-  driver = await startDriver({ env: host.env });
-  session = await driver.newSession({ binary: harnessBinary, args: ['--automation'] });
-  await session.setTimeouts({ script: 20000 });
-});
+}
+
+const env = useHostSuite({ prepare: startRemote, session: { binary: harnessBinary } });
 
 afterAll(async () => {
-  await session?.delete();
-  await driver?.stop();
   await new Promise((resolve) => remote?.close(resolve));
-  await xvfb?.stop();
-  await host?.cleanup();
 });
 
 describe('a document of the host origin in window "main"', () => {
   test('may ask for the window title and the version', async () => {
-    await session.navigateTo('vlhost://app/index.html');
-    const answers = await session.executeAsync(
+    await env.session.navigateTo('vlhost://app/index.html');
+    const answers = await env.session.executeAsync(
       'window.__bridgeDone.then(() => arguments[0](window.__bridge));',
     );
     expect(answers['window.title']).toEqual({ ok: true, value: 'Velmora Desktop' });
@@ -67,8 +48,8 @@ describe('a document of the host origin in window "main"', () => {
   test.each(['dialog.message', 'updater.check', 'process.exit', 'no.such.command'])(
     'is refused %s',
     async (command) => {
-      await session.navigateTo('vlhost://app/index.html');
-      const answer = await session.executeAsync(askScript, [command]);
+      await env.session.navigateTo('vlhost://app/index.html');
+      const answer = await env.session.executeAsync(askScript, [command]);
       expect(answer.ok).toBe(false);
       expect(answer.error).toMatch(/\w/);
     },
@@ -77,20 +58,20 @@ describe('a document of the host origin in window "main"', () => {
 
 describe('a remote document', () => {
   test('is refused every command, even the window title', async () => {
-    await session.navigateTo(remoteUrl);
+    await env.session.navigateTo(remoteUrl);
     for (const command of ['window.title', 'app.version', 'dialog.message']) {
-      const answer = await session.executeAsync(askScript, [command]);
+      const answer = await env.session.executeAsync(askScript, [command]);
       expect(answer.ok, command).toBe(false);
     }
-    const title = await session.executeAsync(askScript, ['window.title']);
+    const title = await env.session.executeAsync(askScript, ['window.title']);
     expect(title.error).toMatch(/not the host's own/);
   });
 
   test('cannot lend its rights to a frame of the host origin inside it', async () => {
-    await session.navigateTo(remoteUrl);
+    await env.session.navigateTo(remoteUrl);
     // The local frame asks on its own and reports to the remote page; its top-level document is
     // remote, so even the window title is refused.
-    const answers = await session.executeAsync(`
+    const answers = await env.session.executeAsync(`
       const done = arguments[0];
       const wait = () => (window.__frameAnswers ? done(window.__frameAnswers) : setTimeout(wait, 20));
       wait();

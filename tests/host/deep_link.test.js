@@ -2,108 +2,74 @@
 // whose main window loads the start URL with the link's query and takes the focus; a start through a
 // link loads the start URL first and then the target. The running copy is driven through
 // WebKitWebDriver so that the test can read what its view shows.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest';
+import { afterEach, describe, expect, test } from 'vitest';
 import { spawn } from 'node:child_process';
-import { startDevsuite } from '../support/devsuite.js';
 import { startUrl } from '../support/paths.js';
-import { startXvfb } from '../support/xvfb.js';
-import { startDriver } from '../support/webdriver.js';
-import {
-  eventually,
-  hostBinary,
-  launch,
-  makeHostEnv,
-  visibleWindowsNamed,
-  xdotool,
-} from '../support/host.js';
+import { eventually, hostBinary, launch, visibleWindowsNamed, xdotool } from '../support/host.js';
+import { useHostSuite } from '../support/suite.js';
 import { installRecordingOpener } from './navigation_recorder.js';
 
-let devsuite;
-let xvfb;
-let host;
 let recorder;
-let driver;
-let session;
 let hostWindow;
 let other;
 
 async function startHost(args = []) {
-  driver = await startDriver({ env: host.env });
-  session = await driver.newSession({ binary: hostBinary, args: ['--automation', ...args] });
+  await env.startSession({ args });
   [hostWindow] = await eventually(
-    () => visibleWindowsNamed(host.env, 'Velmora Desktop').then((w) => w.length && w),
+    () => visibleWindowsNamed(env.host.env, 'Velmora Desktop').then((w) => w.length && w),
     { what: 'the host window' },
   );
 }
 
 // A second start of the program with `args`; it must hand over and end with success.
 async function secondLaunch(args) {
-  const second = launch(hostBinary, args, host.env);
+  const second = launch(hostBinary, args, env.host.env);
   expect(await second.exited).toEqual({ code: 0, signal: null });
 }
 
 // Another program takes the focus, so that the host has to take it back.
 async function focusAnotherProgram() {
-  other = spawn('xev', ['-name', 'another program'], { env: host.env, stdio: 'ignore' });
+  other = spawn('xev', ['-name', 'another program'], { env: env.host.env, stdio: 'ignore' });
   const [otherWindow] = await eventually(
-    () => visibleWindowsNamed(host.env, 'another program').then((w) => w.length && w),
+    () => visibleWindowsNamed(env.host.env, 'another program').then((w) => w.length && w),
     { what: 'the other window' },
   );
-  await xdotool(host.env, 'windowfocus', '--sync', otherWindow);
-  expect(await xdotool(host.env, 'getwindowfocus')).toBe(otherWindow);
+  await xdotool(env.host.env, 'windowfocus', '--sync', otherWindow);
+  expect(await xdotool(env.host.env, 'getwindowfocus')).toBe(otherWindow);
 }
 
 async function hostTakesTheFocus() {
-  await eventually(async () => (await xdotool(host.env, 'getwindowfocus')) === hostWindow, {
+  await eventually(async () => (await xdotool(env.host.env, 'getwindowfocus')) === hostWindow, {
     what: 'the focus on the host window',
   });
 }
 
 async function showsUrl(url) {
-  await eventually(async () => (await session.currentUrl()) === url, { what: `the view to show ${url}` });
+  await eventually(async () => (await env.session.currentUrl()) === url, { what: `the view to show ${url}` });
 }
 
 // A marker that any reload or navigation would lose.
 async function markPage() {
-  await session.execute('window.__marker = "untouched";');
+  await env.session.execute('window.__marker = "untouched";');
 }
 
 async function pageUntouched() {
-  return (await session.execute('return window.__marker;')) === 'untouched';
+  return (await env.session.execute('return window.__marker;')) === 'untouched';
 }
-
-beforeAll(async () => {
-  devsuite = await startDevsuite();
-});
-
-afterAll(async () => {
-  await devsuite?.stop();
-});
 
 // A display of its own for each test: the web engine records its accessibility bus, whose socket lies
 // in the test's private runtime folder, on the display, and a later test's engine would look for it.
-beforeEach(async () => {
-  xvfb = await startXvfb();
-  host = makeHostEnv(xvfb.display);
-  recorder = installRecordingOpener(host.dirs);
+const env = useHostSuite({
+  devsuite: true,
+  displayEachTest: true,
+  prepare: ({ host }) => {
+    recorder = installRecordingOpener(host.dirs);
+  },
 });
 
 afterEach(async () => {
   other?.kill();
   other = undefined;
-  await session?.delete();
-  await driver?.stop();
-  session = undefined;
-  driver = undefined;
-  await xvfb.stop();
-  // The web engine's processes may still be writing their caches for a moment after the session ends.
-  await eventually(
-    () => {
-      host.cleanup();
-      return true;
-    },
-    { what: 'the private folders removed' },
-  );
 });
 
 describe('a second launch', () => {
@@ -114,7 +80,7 @@ describe('a second launch', () => {
     await secondLaunch(['velmoradesktop://auth-callback?x=1']);
     await showsUrl(`${startUrl}?x=1`);
     await hostTakesTheFocus();
-    expect(await session.execute('return window.__VL_DESKTOP_APP;')).toBe(true);
+    expect(await env.session.execute('return window.__VL_DESKTOP_APP;')).toBe(true);
   });
 
   test('with a link of another host and path, a fragment and an upper-case scheme: only the query travels', async () => {
@@ -130,11 +96,11 @@ describe('a second launch', () => {
     await showsUrl(startUrl);
     await focusAnotherProgram();
     // No window manager runs under Xvfb; a window manager minimises a window by unmapping it.
-    await xdotool(host.env, 'windowunmap', '--sync', hostWindow);
-    expect(await visibleWindowsNamed(host.env, 'Velmora Desktop')).toEqual([]);
+    await xdotool(env.host.env, 'windowunmap', '--sync', hostWindow);
+    expect(await visibleWindowsNamed(env.host.env, 'Velmora Desktop')).toEqual([]);
     await secondLaunch(['velmoradesktop://auth-callback?x=2']);
     await eventually(
-      async () => (await visibleWindowsNamed(host.env, 'Velmora Desktop')).includes(hostWindow),
+      async () => (await visibleWindowsNamed(env.host.env, 'Velmora Desktop')).includes(hostWindow),
       {
         what: 'the window mapped again',
       },
@@ -150,7 +116,7 @@ describe('a second launch', () => {
     await focusAnotherProgram();
     await secondLaunch([]);
     await hostTakesTheFocus();
-    expect(await session.currentUrl()).toBe(startUrl);
+    expect(await env.session.currentUrl()).toBe(startUrl);
     expect(await pageUntouched()).toBe(true);
   });
 
@@ -161,7 +127,7 @@ describe('a second launch', () => {
     await focusAnotherProgram();
     await secondLaunch(['https://example.test/?code=1', 'mailto:someone@velmora.test']);
     await hostTakesTheFocus();
-    expect(await session.currentUrl()).toBe(startUrl);
+    expect(await env.session.currentUrl()).toBe(startUrl);
     expect(await pageUntouched()).toBe(true);
     expect(recorder.opened()).toEqual([]);
   });
@@ -182,6 +148,6 @@ describe('a start through a link', () => {
   test('loads the start URL, then the start URL with the query', async () => {
     await startHost(['velmoradesktop://auth-callback?probe=first-start']);
     await showsUrl(`${startUrl}?probe=first-start`);
-    expect(await session.execute('return window.__VL_DESKTOP_APP;')).toBe(true);
+    expect(await env.session.execute('return window.__VL_DESKTOP_APP;')).toBe(true);
   });
 });

@@ -2,42 +2,19 @@
 // browser (here the test plays the browser against devsuite's authorize and consent pages), the auth
 // service sends the browser to the host's scheme, the operating system's second launch hands that link
 // to the running host, and the page finishes the sign-in from the query.
-import { afterAll, beforeAll, expect, test } from 'vitest';
-import { startDevsuite } from '../support/devsuite.js';
+import { expect, test } from 'vitest';
 import { profile, startUrl } from '../support/paths.js';
-import { startXvfb } from '../support/xvfb.js';
-import { startDriver } from '../support/webdriver.js';
-import { eventually, hostBinary, launch, makeHostEnv } from '../support/host.js';
+import { eventually, hostBinary, launch } from '../support/host.js';
+import { useHostSuite } from '../support/suite.js';
 import { clickAsUser, installRecordingOpener } from './navigation_recorder.js';
 
-let devsuite;
-let xvfb;
-let host;
 let recorder;
-let driver;
-let session;
-
-beforeAll(async () => {
-  devsuite = await startDevsuite();
-  xvfb = await startXvfb();
-  host = makeHostEnv(xvfb.display);
-  recorder = installRecordingOpener(host.dirs);
-  driver = await startDriver({ env: host.env });
-  session = await driver.newSession({ binary: hostBinary, args: ['--automation'] });
-});
-
-afterAll(async () => {
-  await session?.delete();
-  await driver?.stop();
-  await xvfb?.stop();
-  await eventually(
-    () => {
-      host?.cleanup();
-      return true;
-    },
-    { what: 'the private folders removed' },
-  );
-  await devsuite?.stop();
+const env = useHostSuite({
+  devsuite: true,
+  prepare: ({ host }) => {
+    recorder = installRecordingOpener(host.dirs);
+  },
+  session: true,
 });
 
 // What the system browser does with the authorize page: shows the consent page, the user allows, and
@@ -60,10 +37,10 @@ async function consentInTheBrowser(authorizeUrl) {
 }
 
 test('a Google sign-in leaves through the system browser and comes back through the host scheme', async () => {
-  await eventually(async () => session.execute('return !!document.querySelector(".gbtn");'), {
+  await eventually(async () => env.session.execute('return !!document.querySelector(".gbtn");'), {
     what: 'the sign-in screen',
   });
-  await clickAsUser(driver, session, '.gbtn');
+  await clickAsUser(env.driver, env.session, '.gbtn');
 
   // The authorize page went to the system opener, not into the view.
   const authorizeUrl = await eventually(
@@ -71,23 +48,23 @@ test('a Google sign-in leaves through the system browser and comes back through 
     { what: 'the authorize page handed to the browser' },
   );
   expect(new URL(authorizeUrl).searchParams.get('redirect_to')).toBe('velmoradesktop://auth-callback');
-  expect(await session.currentUrl()).toBe(startUrl);
+  expect(await env.session.currentUrl()).toBe(startUrl);
 
   const callback = await consentInTheBrowser(authorizeUrl);
   expect(callback).toMatch(/^velmoradesktop:\/\/auth-callback\?code=/);
 
   // The desktop hands the link to the program, which is running: a second launch.
-  const second = launch(hostBinary, [callback], host.env);
+  const second = launch(hostBinary, [callback], env.host.env);
   expect(await second.exited).toEqual({ code: 0, signal: null });
 
   // The page exchanged the code with its stored verifier and keeps the session.
   const stored = await eventually(
-    async () => session.execute('return localStorage.getItem("vl-dash-session");'),
+    async () => env.session.execute('return localStorage.getItem("vl-dash-session");'),
     { what: 'a stored session' },
   );
   const sessionRecord = JSON.parse(stored);
   expect(sessionRecord.access_token).toBeTruthy();
   expect(sessionRecord.user.email).toBe(profile.VL_DEMO_EMAIL);
   // The code does not stay in the address.
-  expect(await session.currentUrl()).toBe(startUrl);
+  expect(await env.session.currentUrl()).toBe(startUrl);
 });

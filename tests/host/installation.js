@@ -5,14 +5,14 @@ import { lstatSync, readdirSync, readlinkSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { buildDir } from '../support/devsuite.js';
-import { repoRoot } from '../support/paths.js';
+import { projectVersion, repoRoot } from '../support/paths.js';
 
 const run = promisify(execFile);
 
 export const appId = 'com.velmora.desktop';
 export const entryName = `${appId}.desktop`;
 export const iconSizes = [16, 22, 24, 32, 48, 64, 128, 256, 512];
-export const builtVersion = '0.1.1';
+export const builtVersion = projectVersion;
 
 // Where the installation and the desktop's files of a private environment (makeHostEnv) go.
 export function installPaths(dirs) {

@@ -2,24 +2,17 @@
 // the system opener observed through a recording default handler. Pages on a suite host (127.0.0.1),
 // the app hosts (127.0.0.3, 127.0.0.4) and an outside host (127.0.0.5) come from small servers of the
 // test; the start URL is devsuite's.
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { startDevsuite } from '../support/devsuite.js';
+import { afterAll, describe, expect, test } from 'vitest';
 import { profile, startUrl } from '../support/paths.js';
-import { startXvfb } from '../support/xvfb.js';
-import { startDriver } from '../support/webdriver.js';
-import { eventually, hostBinary, makeHostEnv, xdotool } from '../support/host.js';
+import { eventually, xdotool } from '../support/host.js';
+import { useHostSuite } from '../support/suite.js';
 import { clickAsUser, installRecordingOpener, startPageServer } from './navigation_recorder.js';
 
 // A framed page that tells its parent it loaded.
 const reporter = (name) =>
   `<!doctype html><title>${name}</title><script>parent.postMessage({ loaded: ${JSON.stringify(name)} }, '*');</script>`;
 
-let devsuite;
-let xvfb;
-let host;
 let recorder;
-let driver;
-let session;
 const servers = {};
 
 // Every message a frame posts to the suite page is kept in window.__messages.
@@ -36,17 +29,17 @@ const suitePage = () => `<!doctype html><title>suite page</title>
 <button id="open-window" onclick="window.__opened = window.open('${servers.suite.origin}/other?via=open')">open</button>`;
 
 async function openSuitePage() {
-  await session.navigateTo(`${servers.suite.origin}/`);
+  await env.session.navigateTo(`${servers.suite.origin}/`);
   // A marker that a reload or a navigation away would lose.
-  await session.execute('window.__marker = "still here";');
+  await env.session.execute('window.__marker = "still here";');
 }
 
 async function click(id) {
-  await session.execute(`document.getElementById(${JSON.stringify(id)}).click();`);
+  await env.session.execute(`document.getElementById(${JSON.stringify(id)}).click();`);
 }
 
 async function addFrame(src) {
-  await session.execute(
+  await env.session.execute(
     `const frame = document.createElement('iframe'); frame.src = arguments[0]; document.body.append(frame);`,
     [src],
   );
@@ -54,7 +47,7 @@ async function addFrame(src) {
 
 // Resolves once a frame reported `name`; the wait is bounded by the test's timeout.
 async function frameReported(name) {
-  return eventually(async () => (await session.execute('return window.__messages;')).includes(name), {
+  return eventually(async () => (await env.session.execute('return window.__messages;')).includes(name), {
     what: `a message from the ${name} frame`,
     timeoutMs: 20000,
   });
@@ -70,20 +63,18 @@ async function openedEventually(url) {
 // Every visible X window on the test's display (the host's main window and the toolkit's own
 // subwindows); a new window would add to them.
 async function allVisibleWindows() {
-  const found = await xdotool(host.env, 'search', '--onlyvisible', '--name', '.*');
+  const found = await xdotool(env.host.env, 'search', '--onlyvisible', '--name', '.*');
   return found ? found.split('\n') : [];
 }
 
 async function expectPageStayed() {
-  expect(await session.currentUrl()).toBe(`${servers.suite.origin}/`);
-  expect(await session.execute('return window.__marker;')).toBe('still here');
+  expect(await env.session.currentUrl()).toBe(`${servers.suite.origin}/`);
+  expect(await env.session.execute('return window.__marker;')).toBe('still here');
 }
 
-beforeAll(async () => {
-  devsuite = await startDevsuite();
-  xvfb = await startXvfb();
-  host = makeHostEnv(xvfb.display);
-  recorder = installRecordingOpener(host.dirs);
+// The servers start before the host, so that its first page can already frame them.
+async function startServers() {
+  recorder = installRecordingOpener(env.host.dirs);
   servers.suite = await startPageServer(profile.VL_SUITE_DOMAIN, {
     '/': () => suitePage(),
     '/other': reporter('other'),
@@ -94,23 +85,17 @@ beforeAll(async () => {
     '/frame': reporter('outside'),
     '/outside': reporter('x'),
   });
-  driver = await startDriver({ env: host.env });
-  session = await driver.newSession({ binary: hostBinary, args: ['--automation'] });
-  await session.setTimeouts({ script: 20000 });
-});
+}
+
+const env = useHostSuite({ devsuite: true, prepare: startServers, session: true });
 
 afterAll(async () => {
-  await session?.delete();
-  await driver?.stop();
   for (const server of Object.values(servers)) await server.close();
-  await xvfb?.stop();
-  host?.cleanup();
-  await devsuite?.stop();
 });
 
 describe('what the view loads', () => {
   test('the start URL, first of all', async () => {
-    expect(await session.currentUrl()).toBe(startUrl);
+    expect(await env.session.currentUrl()).toBe(startUrl);
   });
 
   test.each([
@@ -125,7 +110,7 @@ describe('what the view loads', () => {
   test('data and object URLs in frames', async () => {
     await openSuitePage();
     await addFrame(`data:text/html,${encodeURIComponent(reporter('data'))}`);
-    await session.execute(
+    await env.session.execute(
       `
       const blob = new Blob([arguments[0]], { type: 'text/html' });
       const frame = document.createElement('iframe');
@@ -142,8 +127,8 @@ describe('what the view loads', () => {
     'a top-level document at %s',
     async (url) => {
       await openSuitePage();
-      await session.navigateTo(url);
-      expect(await session.currentUrl()).toBe(url);
+      await env.session.navigateTo(url);
+      expect(await env.session.currentUrl()).toBe(url);
     },
   );
 
@@ -155,7 +140,7 @@ describe('what the view loads', () => {
     // A frame that loads after it shows that the outside frame had its chance.
     await addFrame(`${servers.partner.origin}/frame`);
     await frameReported('partner');
-    expect(await session.execute('return window.__messages;')).not.toContain('outside');
+    expect(await env.session.execute('return window.__messages;')).not.toContain('outside');
     await expectPageStayed();
   });
 });
@@ -171,9 +156,9 @@ describe('what goes to the system opener', () => {
   test('window.open on a suite page, opening no window', async () => {
     await openSuitePage();
     const windowsBefore = await allVisibleWindows();
-    await clickAsUser(driver, session, '#open-window');
+    await clickAsUser(env.driver, env.session, '#open-window');
     await openedEventually(`${servers.suite.origin}/other?via=open`);
-    expect(await session.execute('return window.__opened;')).toBeNull();
+    expect(await env.session.execute('return window.__opened;')).toBeNull();
     await expectPageStayed();
     expect(await allVisibleWindows()).toEqual(windowsBefore);
   });
@@ -181,7 +166,7 @@ describe('what goes to the system opener', () => {
   test('a link with a new-window target, even to a suite page', async () => {
     await openSuitePage();
     const windowsBefore = await allVisibleWindows();
-    await clickAsUser(driver, session, '#blank-target');
+    await clickAsUser(env.driver, env.session, '#blank-target');
     await openedEventually(`${servers.suite.origin}/other`);
     await expectPageStayed();
     expect(await allVisibleWindows()).toEqual(windowsBefore);
@@ -199,7 +184,7 @@ describe('what goes to the system opener', () => {
     const authorize =
       `${profile.VL_AUTH_URL}/auth/v1/authorize?provider=google` +
       `&redirect_to=${encodeURIComponent('velmoradesktop://auth-callback')}`;
-    await session.execute('location.assign(arguments[0]);', [authorize]);
+    await env.session.execute('location.assign(arguments[0]);', [authorize]);
     await openedEventually(authorize);
     await expectPageStayed();
   });

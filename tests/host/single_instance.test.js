@@ -1,34 +1,23 @@
 // One running copy per user: a second launch hands over its arguments and ends, under every way two
 // copies can meet. Real host processes under Xvfb, each group on private folders.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest';
+import { afterEach, describe, expect, test } from 'vitest';
 import { execFile, spawn } from 'node:child_process';
 import { existsSync, statSync } from 'node:fs';
 import { promisify } from 'node:util';
 import net from 'node:net';
 import path from 'node:path';
-import { buildDir, startDevsuite } from '../support/devsuite.js';
-import { startXvfb } from '../support/xvfb.js';
-import {
-  eventually,
-  hostBinary,
-  launch,
-  makeHostEnv,
-  visibleWindowsNamed,
-  windowsOf,
-  xdotool,
-} from '../support/host.js';
+import { buildDir } from '../support/devsuite.js';
+import { useHostSuite } from '../support/suite.js';
+import { eventually, hostBinary, launch, visibleWindowsNamed, windowsOf, xdotool } from '../support/host.js';
 
 const socketName = 'com.velmora.desktop.sock';
 const closeWindowTool = path.join(buildDir, 'host/tests/x11-close-window');
 const run = promisify(execFile);
 
-let devsuite;
-let xvfb;
-let host;
 const started = [];
 
 function start(args = []) {
-  const copy = launch(hostBinary, args, host.env);
+  const copy = launch(hostBinary, args, env.host.env);
   started.push(copy);
   return copy;
 }
@@ -38,7 +27,7 @@ async function windowOf(copy) {
     async () => {
       if (copy.child.exitCode !== null)
         throw new Error(`the host exited with ${copy.child.exitCode}: ${copy.output()}`);
-      const windows = await windowsOf(host.env, copy.pid);
+      const windows = await windowsOf(env.host.env, copy.pid);
       return windows.length && windows;
     },
     { what: `a window of process ${copy.pid}` },
@@ -49,32 +38,20 @@ async function windowOf(copy) {
 // Sends raw bytes to the running copy's socket, as a broken or hostile local program might.
 function sendRaw(bytes) {
   return new Promise((resolve) => {
-    const socket = net.createConnection(path.join(host.dirs.runtime, socketName));
+    const socket = net.createConnection(path.join(env.host.dirs.runtime, socketName));
     socket.on('error', () => resolve('error'));
     socket.on('close', () => resolve('closed'));
     socket.on('connect', () => socket.end(bytes));
   });
 }
 
-beforeAll(async () => {
-  devsuite = await startDevsuite();
-});
-
-afterAll(async () => {
-  await devsuite?.stop();
-});
-
 // A display per test: WebKit's sandbox binds the accessibility bus folder that the display's first
 // client recorded under its own runtime folder, which a later test with fresh folders would lack.
-beforeEach(async () => {
-  xvfb = await startXvfb();
-  host = makeHostEnv(xvfb.display);
-});
+const env = useHostSuite({ devsuite: true, displayEachTest: true });
 
+// The copies a test started end before its display does.
 afterEach(async () => {
   for (const copy of started.splice(0)) await copy.stop();
-  await xvfb.stop();
-  await host.cleanup();
 });
 
 describe('a second launch', () => {
@@ -82,23 +59,23 @@ describe('a second launch', () => {
     const first = start();
     const window = await windowOf(first);
     // Another client takes the focus first, so that the hand-over has to bring the host back.
-    const other = spawn('xev', ['-name', 'another program'], { env: host.env, stdio: 'ignore' });
+    const other = spawn('xev', ['-name', 'another program'], { env: env.host.env, stdio: 'ignore' });
     try {
       // xev names its window but does not record its process id, so it is found by name.
       const [otherWindow] = await eventually(
-        () => visibleWindowsNamed(host.env, 'another program').then((w) => w.length && w),
+        () => visibleWindowsNamed(env.host.env, 'another program').then((w) => w.length && w),
         { what: 'the other window' },
       );
-      await xdotool(host.env, 'windowfocus', '--sync', otherWindow);
-      expect(await xdotool(host.env, 'getwindowfocus')).toBe(otherWindow);
+      await xdotool(env.host.env, 'windowfocus', '--sync', otherWindow);
+      expect(await xdotool(env.host.env, 'getwindowfocus')).toBe(otherWindow);
 
       const second = start(['velmoradesktop://auth-callback?code=abc']);
       expect(await second.exited).toEqual({ code: 0, signal: null });
       expect(second.output()).toBe('');
-      await eventually(async () => (await xdotool(host.env, 'getwindowfocus')) === window, {
+      await eventually(async () => (await xdotool(env.host.env, 'getwindowfocus')) === window, {
         what: 'the focus on the first window',
       });
-      expect(await visibleWindowsNamed(host.env, 'Velmora Desktop')).toEqual([window]);
+      expect(await visibleWindowsNamed(env.host.env, 'Velmora Desktop')).toEqual([window]);
       expect(first.child.exitCode).toBeNull();
     } finally {
       other.kill();
@@ -110,7 +87,7 @@ describe('a second launch', () => {
     await windowOf(first);
     const second = start();
     expect(await second.exited).toEqual({ code: 0, signal: null });
-    expect(await visibleWindowsNamed(host.env, 'Velmora Desktop')).toHaveLength(1);
+    expect(await visibleWindowsNamed(env.host.env, 'Velmora Desktop')).toHaveLength(1);
   });
 });
 
@@ -118,13 +95,13 @@ describe('the rendezvous', () => {
   test('is a socket only this user can open', async () => {
     const first = start();
     await windowOf(first);
-    const info = statSync(path.join(host.dirs.runtime, socketName));
+    const info = statSync(path.join(env.host.dirs.runtime, socketName));
     expect(info.isSocket()).toBe(true);
     expect(info.mode & 0o777).toBe(0o600);
   });
 
   test('falls back to a private folder when XDG_RUNTIME_DIR is unset', async () => {
-    delete host.env.XDG_RUNTIME_DIR;
+    delete env.host.env.XDG_RUNTIME_DIR;
     const folder = `/tmp/com.velmora.desktop-${process.getuid()}`;
     const first = start();
     const window = await windowOf(first);
@@ -133,7 +110,7 @@ describe('the rendezvous', () => {
     const second = start();
     expect(await second.exited).toEqual({ code: 0, signal: null });
     // A copy whose window is closed ends and takes its socket with it.
-    await run(closeWindowTool, [window], { env: host.env });
+    await run(closeWindowTool, [window], { env: env.host.env });
     expect(await first.exited).toEqual({ code: 0, signal: null });
     expect(existsSync(path.join(folder, 'instance.sock'))).toBe(false);
   });
@@ -148,7 +125,7 @@ describe('two copies', () => {
     const survivor = firstExit[0] === 'a' ? b : a;
     await windowOf(survivor);
     expect(survivor.child.exitCode).toBeNull();
-    expect(await visibleWindowsNamed(host.env, 'Velmora Desktop')).toHaveLength(1);
+    expect(await visibleWindowsNamed(env.host.env, 'Velmora Desktop')).toHaveLength(1);
   });
 
   test('meet again after the first one crashed and left its socket behind', async () => {
@@ -156,7 +133,7 @@ describe('two copies', () => {
     await windowOf(crashed);
     crashed.child.kill('SIGKILL');
     await crashed.exited;
-    expect(existsSync(path.join(host.dirs.runtime, socketName))).toBe(true);
+    expect(existsSync(path.join(env.host.dirs.runtime, socketName))).toBe(true);
 
     const next = start();
     await windowOf(next);
@@ -179,6 +156,6 @@ describe('a malformed message', () => {
     const second = start();
     expect(await second.exited).toEqual({ code: 0, signal: null });
     expect(first.child.exitCode).toBeNull();
-    expect(await windowsOf(host.env, first.pid)).toEqual([window]);
+    expect(await windowsOf(env.host.env, first.pid)).toEqual([window]);
   });
 });

@@ -1,14 +1,12 @@
 // The real host's main window under Xvfb, driven through WebKitWebDriver in the dev build's automation
 // mode, against a devsuite of its own.
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { afterAll, describe, expect, test } from 'vitest';
 import http from 'node:http';
 import path from 'node:path';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { startDevsuite, buildDir } from '../support/devsuite.js';
+import { buildDir } from '../support/devsuite.js';
 import { startUrl } from '../support/paths.js';
-import { startXvfb } from '../support/xvfb.js';
-import { startDriver } from '../support/webdriver.js';
 import {
   eventually,
   hostBinary,
@@ -17,6 +15,8 @@ import {
   visibleWindowsNamed,
   windowsOf,
 } from '../support/host.js';
+import { useHostSuite } from '../support/suite.js';
+import { startXvfb } from '../support/xvfb.js';
 
 const closeWindowTool = path.join(buildDir, 'host/tests/x11-close-window');
 const run = promisify(execFile);
@@ -43,40 +43,27 @@ function startProbeServer() {
 
 const innerSize = 'return [window.innerWidth, window.innerHeight];';
 
-let devsuite;
-let xvfb;
-let host;
-let driver;
-let session;
 let probe;
-
-beforeAll(async () => {
-  devsuite = await startDevsuite();
-  xvfb = await startXvfb();
-  host = makeHostEnv(xvfb.display);
-  probe = await startProbeServer();
-  driver = await startDriver({ env: host.env });
-  session = await driver.newSession({ binary: hostBinary, args: ['--automation'] });
-  await session.setTimeouts({ script: 20000 });
+const env = useHostSuite({
+  devsuite: true,
+  prepare: async () => {
+    probe = await startProbeServer();
+  },
+  session: true,
 });
 
 afterAll(async () => {
-  await session?.delete();
-  await driver?.stop();
   await new Promise((resolve) => probe?.close(resolve));
-  await xvfb?.stop();
-  await host?.cleanup();
-  await devsuite?.stop();
 });
 
 describe('the main window', () => {
   test('opens on the start URL with the title "Velmora Desktop" at 1440 × 900', async () => {
-    expect(await session.currentUrl()).toBe(startUrl);
-    expect(await session.execute(innerSize)).toEqual([1440, 900]);
-    const windows = await visibleWindowsNamed(host.env, 'Velmora Desktop');
+    expect(await env.session.currentUrl()).toBe(startUrl);
+    expect(await env.session.execute(innerSize)).toEqual([1440, 900]);
+    const windows = await visibleWindowsNamed(env.host.env, 'Velmora Desktop');
     expect(windows).toHaveLength(1);
     // The configuration's 32 × 32 icon is the window's icon.
-    const { stdout } = await run('xprop', ['-id', windows[0], '_NET_WM_ICON'], { env: host.env });
+    const { stdout } = await run('xprop', ['-id', windows[0], '_NET_WM_ICON'], { env: env.host.env });
     expect(stdout).toMatch(/Icon \(32 x 32\)/);
   });
 
@@ -89,28 +76,28 @@ describe('the main window', () => {
     { asked: [1000, 650], inner: [1000, 650] },
     { asked: [1440, 900], inner: [1440, 900] },
   ])('resized to $asked keeps an inner size of $inner', async ({ asked, inner }) => {
-    await session.setWindowRect({ width: asked[0], height: asked[1] });
+    await env.session.setWindowRect({ width: asked[0], height: asked[1] });
     const size = await eventually(
       async () => {
-        const now = await session.execute(innerSize);
+        const now = await env.session.execute(innerSize);
         return now[0] === inner[0] && now[1] === inner[1] ? now : null;
       },
       { timeoutMs: 5000, what: `inner size ${inner}` },
-    ).catch(async () => session.execute(innerSize));
+    ).catch(async () => env.session.execute(innerSize));
     expect(size).toEqual(inner);
   });
 });
 
 describe('the desktop flag', () => {
   test('is true on the start page', async () => {
-    await session.navigateTo(startUrl);
-    expect(await session.execute('return window.__VL_DESKTOP_APP;')).toBe(true);
+    await env.session.navigateTo(startUrl);
+    expect(await env.session.execute('return window.__VL_DESKTOP_APP;')).toBe(true);
   });
 
   test('is set before the first script of a page and not inside its frames', async () => {
-    await session.navigateTo(`http://127.0.0.1:${probe.address().port}/`);
-    expect(await session.execute('return window.__flagAtFirstScript;')).toBe(true);
-    const frameFlag = await session.executeAsync(`
+    await env.session.navigateTo(`http://127.0.0.1:${probe.address().port}/`);
+    expect(await env.session.execute('return window.__flagAtFirstScript;')).toBe(true);
+    const frameFlag = await env.session.executeAsync(`
       const done = arguments[0];
       const wait = () => (window.__frameFlag ? done(window.__frameFlag) : setTimeout(wait, 20));
       wait();

@@ -1,32 +1,24 @@
 // Window operations and closures requested from a worker thread run on the main thread, in the order
 // they were requested, while the worker waits for the operations that return a result.
-import { afterAll, beforeAll, expect, test } from 'vitest';
+import { afterAll, expect, test } from 'vitest';
 import path from 'node:path';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { buildDir } from '../support/devsuite.js';
-import { startXvfb } from '../support/xvfb.js';
-import { eventually, harnessBinary, launch, makeHostEnv, windowsOf } from '../support/host.js';
+import { eventually, harnessBinary, launch, windowsOf } from '../support/host.js';
+import { useHostSuite } from '../support/suite.js';
 
 const closeWindowTool = path.join(buildDir, 'host/tests/x11-close-window');
 
-let xvfb;
-let host;
+const env = useHostSuite();
 let harness;
-
-beforeAll(async () => {
-  xvfb = await startXvfb();
-  host = makeHostEnv(xvfb.display);
-});
 
 afterAll(async () => {
   await harness?.stop();
-  await xvfb?.stop();
-  await host?.cleanup();
 });
 
 test('a worker mixing queued closures and awaited navigations sees them run in request order', async () => {
-  harness = launch(harnessBinary, [], { ...host.env, VL_HARNESS_ORDER: '1' });
+  harness = launch(harnessBinary, [], { ...env.host.env, VL_HARNESS_ORDER: '1' });
   const [, order, onMain] = await harness.waitFor(/order ([\d,]+) main=(\w+)/);
   expect(order.split(',').map(Number)).toEqual(Array.from({ length: 30 }, (_, i) => i + 1));
   expect(onMain).toBe('true');
@@ -36,12 +28,12 @@ test('a worker mixing queued closures and awaited navigations sees them run in r
 // The setup step's listener keeps a copy of the app's handle, as the host's deep-link listener does;
 // the loop's end must drop it so that the application can let the app go.
 test('closing the last window ends the loop and nothing keeps the app alive', async () => {
-  const copy = launch(harnessBinary, [], host.env);
+  const copy = launch(harnessBinary, [], env.host.env);
   await copy.waitFor(/^ready$/m);
-  const [window] = await eventually(() => windowsOf(host.env, copy.pid).then((w) => w.length && w), {
+  const [window] = await eventually(() => windowsOf(env.host.env, copy.pid).then((w) => w.length && w), {
     what: 'the harness window',
   });
-  await promisify(execFile)(closeWindowTool, [window], { env: host.env });
+  await promisify(execFile)(closeWindowTool, [window], { env: env.host.env });
   expect(await copy.exited).toEqual({ code: 0, signal: null });
   expect(copy.output()).toMatch(/^app released=true$/m);
 });

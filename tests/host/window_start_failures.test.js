@@ -1,21 +1,10 @@
 // A service whose settings are missing or malformed stops the start with the fatal start message,
 // before any window exists.
-import { afterAll, beforeAll, expect, test } from 'vitest';
-import { startXvfb } from '../support/xvfb.js';
-import { harnessBinary, launch, makeHostEnv, visibleWindowsNamed } from '../support/host.js';
+import { expect, test } from 'vitest';
+import { harnessBinary, launch, visibleWindowsNamed } from '../support/host.js';
+import { useHostSuite } from '../support/suite.js';
 
-let xvfb;
-let host;
-
-beforeAll(async () => {
-  xvfb = await startXvfb();
-  host = makeHostEnv(xvfb.display);
-});
-
-afterAll(async () => {
-  await xvfb?.stop();
-  await host?.cleanup();
-});
+const env = useHostSuite();
 
 test.each([
   { service: 'deep-link', variable: 'VL_HARNESS_DEEP_LINK_SETTINGS', settings: 'not JSON' },
@@ -35,10 +24,10 @@ test.each([
   { service: 'updater', variable: 'VL_HARNESS_UPDATER_SETTINGS', settings: '{}' },
   { service: 'updater', variable: 'VL_HARNESS_UPDATER_SETTINGS', settings: '{"endpoints":[],"pubkey":"x"}' },
 ])('$service settings $settings stop the start', async ({ variable, settings }) => {
-  const copy = launch(harnessBinary, [], { ...host.env, [variable]: settings });
+  const copy = launch(harnessBinary, [], { ...env.host.env, [variable]: settings });
   const { code } = await copy.exited;
   expect(code).toBe(1);
   expect(copy.output()).toMatch(/^error while running Velmora Desktop: \S/m);
   expect(copy.output()).not.toMatch(/^ready$/m);
-  expect(await visibleWindowsNamed(host.env, 'Velmora Desktop')).toEqual([]);
+  expect(await visibleWindowsNamed(env.host.env, 'Velmora Desktop')).toEqual([]);
 });

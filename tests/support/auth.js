@@ -126,7 +126,7 @@ const defaultModules = {
   announce: 'page/src/announce.js',
 };
 
-async function buildModulePage(modules, withBoot) {
+export async function buildModulePage(modules, withBoot) {
   const key = JSON.stringify([modules, withBoot]);
   if (builds.has(key)) return builds.get(key);
   const { build } = await import('vite');

@@ -16,8 +16,18 @@ export function devsuitePort() {
 // Resolves once devsuite prints its ready line. `env` adds variables (e.g. token lifetimes for tests).
 export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
   const dataDir = mkdtempSync(path.join(tmpdir(), 'vl-devsuite-'));
-  const argv = ['--data-dir', dataDir, '--port', String(devsuitePort()), ...(seed ? ['--seed'] : []), ...args];
-  const child = spawn(devsuiteBinary, argv, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  const argv = [
+    '--data-dir',
+    dataDir,
+    '--port',
+    String(devsuitePort()),
+    ...(seed ? ['--seed'] : []),
+    ...args,
+  ];
+  const child = spawn(devsuiteBinary, argv, {
+    env: { ...process.env, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   let output = '';
   await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`devsuite did not start:\n${output}`)), 20000);

@@ -14,8 +14,6 @@ const types = {
   '.svg': 'image/svg+xml',
 };
 
-export const axePath = path.join(repoRoot, 'node_modules/axe-core/axe.min.js');
-
 // Extra pages the tests serve beside the harness (an app frame's document, for instance).
 function serve(root, extraPages) {
   return createServer((req, res) => {
@@ -67,21 +65,6 @@ export async function openHarness(browser, harness, viewport, { beforeGoto } = {
   await page.goto(harness.url);
   await page.waitForFunction(() => window.vl?.ready === true);
   return page;
-}
-
-// Runs axe-core on the page (optionally limited to a selector) and returns its violations. Every rule
-// runs. The menu layer is a transient popup placed on the body, outside the page's landmarks, and is
-// reached through the focus rather than by landmark navigation, so the landmark rule treats it as a
-// region of its own, as it already does for dialogs and live regions.
-export async function axeViolations(page, include) {
-  await page.addScriptTag({ path: axePath });
-  return page.evaluate(async (sel) => {
-    window.axe.configure({ checks: [{ id: 'region', options: { regionMatcher: '.ctx-layer' } }] });
-    const result = await window.axe.run(sel ? { include: [sel] } : document, {
-      resultTypes: ['violations'],
-    });
-    return result.violations.map((v) => ({ id: v.id, nodes: v.nodes.map((n) => n.html) }));
-  }, include);
 }
 
 // The on-screen rectangle of the first element matching the selector, in CSS pixels.

@@ -55,6 +55,7 @@ export async function startDriver({ env }) {
   await waitUntilReady(base, child, () => text);
   return {
     base,
+    pid: child.pid,
     output: () => text,
     // Opens a session on `binary` started with `args`; the browser name is the application's name.
     async newSession({ binary, args = [], browserName = 'velmora-desktop' }) {
@@ -91,6 +92,10 @@ function makeSession(base, id) {
     setWindowRect: (rect) => call('POST', '/window/rect', rect),
     setTimeouts: (timeouts) => call('POST', '/timeouts', timeouts),
     closeWindow: () => call('DELETE', '/window'),
+    performActions: (actions) => call('POST', '/actions', { actions }),
+    releaseActions: () => call('DELETE', '/actions'),
+    // A PNG of the window's viewport, as a Buffer.
+    screenshot: async () => Buffer.from(await call('GET', '/screenshot'), 'base64'),
     async delete() {
       try {
         await command(base, 'DELETE', `/session/${id}`);

@@ -10,23 +10,25 @@
   const scriptUrl = new URL(document.currentScript ? document.currentScript.src : location.href);
   const hostUrl = (host) => `${scriptUrl.protocol}//${host}${scriptUrl.port ? `:${scriptUrl.port}` : ''}/`;
 
-  const APPS = [
-    { id: 'home', name: 'Dashboard', note: 'Your Velmora home', href: '/app/#apps', color: '#ff7a3d' },
-    { id: 'drive', name: 'Drive', note: 'Files in the cloud', href: '/app/#drive', color: '#3d8bff' },
-    { id: 'mail', name: 'Mail', note: 'Email for your team', href: '/app/#mail', color: '#e0446a' },
-    {
-      id: 'calendar',
-      name: 'Calendar',
-      note: 'Plans and meetings',
-      href: '/app/#calendar',
-      color: '#2bb673',
-    },
-    { id: 'notes', name: 'Notes', note: 'Quick thoughts', href: '/app/#notes', color: '#f2b233' },
-    { id: 'photos', name: 'Photos', note: 'Albums and memories', href: '/app/#photos', color: '#9b59d0' },
-    { id: 'partner', name: 'Partner', note: 'Our partner app', href: hostUrl('127.0.0.3'), color: '#14a5a5' },
-    { id: 'store', name: 'Store', note: 'Apps and add-ons', href: hostUrl('127.0.0.4'), color: '#6c7a89' },
-    { id: 'extra', name: 'All apps', note: 'Everything Velmora offers', href: '/app/#apps', color: '#444' },
+  const app = (id, name, note, color, href = `/apps/?app=${id}`) => ({ id, name, note, href, color });
+  const ALL_APPS = [
+    app('home', 'Dashboard', 'Your Velmora home', '#ff7a3d', '/app/#apps'),
+    app('drive', 'Drive', 'Files in the cloud', '#3d8bff', '/app/#drive'),
+    app('doc-editor', 'Docs', 'Write and edit documents', '#3f7dff'),
+    app('sheet-editor', 'Sheets', 'Spreadsheets and tables', '#1f9d55'),
+    app('slide-editor', 'Slides', 'Presentations', '#ff8a3d'),
+    app('pdf-tools', 'PDF Tools', 'Merge, split and annotate PDFs', '#e5484d'),
+    app('e-sign', 'Sign', 'Sign documents and ask for signatures', '#8e5cf7'),
+    app('image-editor', 'Photo Editor', 'Touch up pictures', '#2fb37a'),
+    app('mail', 'Mail', 'Email for your team', '#e0446a'),
+    app('calendar', 'Calendar', 'Plans and meetings', '#2bb673'),
+    app('partner', 'Partner', 'Our partner app', '#14a5a5', hostUrl('127.0.0.3')),
+    app('store', 'Store', 'Apps and add-ons', '#6c7a89', hostUrl('127.0.0.4')),
+    app('extra', 'All apps', 'Everything Velmora offers', '#444', '/app/#apps'),
   ];
+  // devsuite's test switch can ask for a launcher that lists only some of its links.
+  const only = Array.isArray(window.__vlAppsOnly) ? window.__vlAppsOnly : null;
+  const APPS = only ? ALL_APPS.filter((a) => only.includes(a.id)) : ALL_APPS;
 
   let count = 0;
 

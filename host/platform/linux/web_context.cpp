@@ -75,6 +75,17 @@ Result<std::unique_ptr<WebContext>> WebContext::create(WebContextOptions options
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_set_web_extensions_directory(context, opts.extensionDirectory.c_str());
   webkit_web_context_add_path_to_sandbox(context, opts.extensionDirectory.c_str(), TRUE);
+  // The window shows one application page and never goes back and forth like a browser, so the
+  // back/forward page cache and the browser model's large in-memory resource cache only hold memory
+  // for the whole day the desktop stays open.
+  WebKitCacheModel model = WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER;
+#ifdef VL_DEV_PROFILE
+  // Development builds can switch back to the browser model, so the memory benchmark can show what
+  // the choice saves.
+  if (const char* wanted = g_getenv("VL_WEB_CACHE_MODEL"); wanted && g_str_equal(wanted, "browser"))
+    model = WEBKIT_CACHE_MODEL_WEB_BROWSER;
+#endif
+  webkit_web_context_set_cache_model(context, model);
 
   std::string scheme(command_grant::kLocalScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serveLocalOrigin, &self->options_, nullptr);

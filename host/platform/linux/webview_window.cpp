@@ -5,6 +5,7 @@
 
 #include "command_bridge.h"
 #include "linux_app.h"
+#include "permission_request.h"
 
 namespace vl::platform::linux_gtk {
 namespace {
@@ -105,6 +106,7 @@ WebViewWindow::WebViewWindow(LinuxApp& app, WebContext& context, WebViewWindowOp
   g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(onUserMessage), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+  connectPermissionRequests(view_, this);
   if (context.automation()) g_signal_connect(view_, "close", G_CALLBACK(onViewClose), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);

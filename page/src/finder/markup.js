@@ -75,12 +75,21 @@ function cachedIcon(kind, size) {
   return markup;
 }
 
+// Formatting a date in the user's locale costs far more than building an item, and a folder's items
+// share few days, so each day is formatted once.
 let dateFormat = null;
+const dayTexts = new Map();
 function dateText(value) {
   const date = new Date(value);
   if (value == null || Number.isNaN(date.getTime())) return '';
-  dateFormat ??= new Intl.DateTimeFormat(undefined, { dateStyle: 'medium' });
-  return dateFormat.format(date);
+  const day = date.getFullYear() * 10000 + date.getMonth() * 100 + date.getDate();
+  let text = dayTexts.get(day);
+  if (text === undefined) {
+    dateFormat ??= new Intl.DateTimeFormat(undefined, { dateStyle: 'medium' });
+    text = dateFormat.format(date);
+    dayTexts.set(day, text);
+  }
+  return text;
 }
 
 export function kindLabel(node) {

@@ -96,9 +96,9 @@ describe('boot', () => {
     await startPage();
     expect(currentScreen()).toBe('desk');
     const desk = $('main.desk#desk');
-    expect(desk.querySelector('.desk-email').textContent).toBe(hostile.email);
-    expect(desk.querySelector('img')).toBeNull();
-    expect(desk.querySelector('button').textContent).toBe('Sign out');
+    expect($('.mb-user').getAttribute('aria-label')).toBe(`Account: ${hostile.email}`);
+    expect($('.mb-user').textContent).toBe('<');
+    expect(document.querySelectorAll('#root img').length).toBe(1);
     // The skip link has its target on this screen as on the sign-in screen.
     expect(document.getElementById($('.skip').getAttribute('href').slice(1))).toBe(desk);
     expect(localStorage.getItem(LAST_ACTIVE_KEY)).toBe(String(T0));

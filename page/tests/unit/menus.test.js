@@ -165,16 +165,21 @@ describe('keyboard', () => {
 });
 
 describe('pointer', () => {
-  it('runs an item after closing the menu, without returning the focus', () => {
-    let layerAtRun;
-    const list = [{ label: 'Go', run: () => (layerAtRun = document.querySelector('.ctx-layer')) }];
+  it('runs an item after closing the menu, with the focus back where the menu was opened from', () => {
+    let atRun;
+    const list = [
+      {
+        label: 'Go',
+        run: () => (atRun = { layer: document.querySelector('.ctx-layer'), focus: document.activeElement.id }),
+      },
+    ];
     openContextMenu(10, 10, list);
     const bubbled = vi.fn();
     document.body.addEventListener('click', bubbled);
     level(0).querySelector('button').click();
-    expect(layerAtRun).toBeNull();
+    expect(atRun).toEqual({ layer: null, focus: 'before' });
     expect(bubbled).not.toHaveBeenCalled();
-    expect(document.activeElement.id).not.toBe('before');
+    expect(document.activeElement.id).toBe('before');
   });
 
   it('keeps the menu open on a disabled item, a separator and a submenu item', () => {

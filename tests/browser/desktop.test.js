@@ -1,0 +1,268 @@
+// The desktop screen after sign-in, in Chromium against devsuite: menu bar, icons, dock, the app
+// catalogue with its fallbacks, app windows and the partner hand-off.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { startDevsuite } from '../support/devsuite.js';
+import { launchChromium } from '../support/chromium.js';
+import { startUrl } from '../support/paths.js';
+import { axeViolations } from '../support/axe.js';
+import { demoAccount, passwordGrant, signInThroughForm, watchPage } from '../support/auth.js';
+import {
+  catalogueSettled,
+  chooseFromMenuBar,
+  desktopReady,
+  dockLabels,
+  setSwitch,
+  shapeDriveForIcons,
+  signOutFromMenu,
+} from './desktop_page.js';
+
+let suite;
+let browser;
+let page;
+let seen;
+
+beforeAll(async () => {
+  suite = await startDevsuite();
+});
+
+afterAll(async () => {
+  await suite?.stop();
+});
+
+beforeEach(async () => {
+  browser = await launchChromium();
+  page = await browser.newPage();
+  seen = watchPage(page);
+});
+
+afterEach(async () => {
+  for (const name of ['catalogue', 'handoff']) setSwitch(suite, name, null);
+  expect(seen.errors).toEqual([]);
+  await browser?.close();
+});
+
+async function signIn() {
+  await page.goto(startUrl);
+  await signInThroughForm(page, demoAccount);
+  await desktopReady(page);
+}
+
+// The site's launcher lists Mail, which the built-in catalogue does not.
+const siteCatalogueLoaded = () => page.locator('.dock-ul [data-app="mail"]').waitFor();
+const builtInLoaded = () => page.locator('.dock-ul [data-app="store"]').waitFor();
+
+describe('after sign-in', () => {
+  it('shows the menu bar, the icons of the seeded drive and the dock with the site catalogue', async () => {
+    await signIn();
+    expect(await page.title()).toBe('Velmora Desktop');
+    expect(await page.locator('.mb-app').textContent()).toBe('Finder');
+    expect(await page.locator('.mb-user').textContent()).toBe('D');
+    expect(await page.locator('.mb-clock').getAttribute('datetime')).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    await siteCatalogueLoaded();
+    const labels = await dockLabels(page);
+    expect(labels[0]).toBe('Finder');
+    expect(labels.at(-1)).toBe('Trash');
+    expect(labels).toEqual(expect.arrayContaining(['Docs', 'PDF Tools', 'Sign', 'Mail', 'Partner']));
+    expect(labels).not.toContain('Dashboard');
+    expect(labels).not.toContain('All apps');
+    const icons = await page.locator('.icons .di span').allTextContents();
+    expect(icons[0]).toBe('My Drive');
+    expect(icons.length).toBeGreaterThan(2);
+    await page.screenshot({ path: '/tmp/vl-desktop-chromium.png' });
+  });
+
+  it('signed out and in twice, every listener is there once', async () => {
+    // Dock rebuilds caused by opening and closing one app window; a listener wired twice doubles them.
+    const rebuildsForOneWindow = async () => {
+      await catalogueSettled(page);
+      await page.evaluate(() => {
+        window.__dockRebuilds = 0;
+        new MutationObserver((records) => {
+          window.__dockRebuilds += records.filter((r) => r.removedNodes.length).length;
+        }).observe(document.querySelector('.dock-ul'), { childList: true });
+      });
+      await page.locator('.dock-ul [data-app="doc-editor"]').click();
+      await page.locator('#wins .win .appwin iframe[title="Docs"]').waitFor();
+      await page.locator('#wins .win .wb-close').click();
+      await page.locator('#wins .win').waitFor({ state: 'detached' });
+      return page.evaluate(() => window.__dockRebuilds);
+    };
+    await signIn();
+    const once = await rebuildsForOneWindow();
+    expect(once).toBeGreaterThan(0);
+    for (let i = 0; i < 2; i += 1) {
+      await signOutFromMenu(page);
+      await signInThroughForm(page, demoAccount);
+      await desktopReady(page);
+    }
+    expect(await rebuildsForOneWindow()).toBe(once);
+    // One click on a launcher link opens one window and closes the launcher.
+    await page.locator('vl-apps .vla-btn').click();
+    await page.locator('vl-apps a[data-app="mail"]').click();
+    await page.locator('#wins .win iframe[title="Mail"]').waitFor();
+    expect(await page.locator('#wins .win').count()).toBe(1);
+    expect(await page.locator('vl-apps .vla-panel').isHidden()).toBe(true);
+  });
+});
+
+describe('app windows and menus', () => {
+  it('the dock toggles an app window; the Window menu lists it, minimised, and restores it', async () => {
+    await signIn();
+    await siteCatalogueLoaded();
+    await chooseFromMenuBar(page, '[data-m="window"]', 'No open windows');
+    const docs = page.locator('.dock-ul [data-app="doc-editor"]');
+    await docs.click();
+    const win = page.locator('#wins .win:has(iframe[title="Docs"])');
+    await win.waitFor();
+    expect(await page.locator('.mb-app').textContent()).toBe('Docs');
+    await expect.poll(() => docs.getAttribute('aria-label')).toBe('Docs (open)');
+    expect(await page.frameLocator('iframe[title="Docs"]').locator('h1').textContent()).toBe('Velmora Docs');
+    await docs.click();
+    await win.waitFor({ state: 'hidden' });
+    expect(await page.locator('.mb-app').textContent()).toBe('Finder');
+    await chooseFromMenuBar(page, '[data-m="window"]', 'Docs');
+    await win.waitFor();
+    expect(await win.getAttribute('class')).toContain('active');
+    await docs.click();
+    await win.waitFor({ state: 'hidden' });
+    await docs.click();
+    await win.waitFor();
+  });
+
+  it('About, the dashboard, account and plan windows; an open account window is focused, not reloaded', async () => {
+    await signIn();
+    await chooseFromMenuBar(page, '.mb-logo', 'About Velmora Desktop');
+    await expect.poll(() => page.locator('#toast').textContent()).toBe('Velmora Desktop 0.1 · every Velmora app in one place');
+    await chooseFromMenuBar(page, '.mb-logo', 'Velmora Dashboard');
+    await page.locator('iframe[title="Dashboard"][src$="/app/#apps"]').waitFor();
+    await chooseFromMenuBar(page, '.mb-user', 'Account');
+    const account = page.frameLocator('iframe[title="Account"]');
+    await account.locator('#account').waitFor();
+    await page.frameLocator('iframe[title="Account"]').locator('body').evaluate((b) => (b.dataset.kept = '1'));
+    await chooseFromMenuBar(page, '.mb-user', 'Plan & points');
+    await page.locator('iframe[title="Plan & points"][src$="/app/#billing"]').waitFor();
+    await chooseFromMenuBar(page, '.mb-user', 'Account');
+    expect(await page.locator('.mb-app').textContent()).toBe('Account');
+    expect(await account.locator('body').getAttribute('data-kept')).toBe('1');
+    expect(await page.locator('#wins .win').count()).toBe(3);
+    expect(await axeViolations(page)).toEqual([]);
+  });
+
+  it.each([
+    ['Control', { modifiers: ['Control'] }],
+    ['Shift', { modifiers: ['Shift'] }],
+    ['middle', { button: 'middle' }],
+  ])('a %s click on a launcher link is left to the link', async (_, options) => {
+    await signIn();
+    await siteCatalogueLoaded();
+    await page.locator('vl-apps .vla-btn').click();
+    const opened = browser.context.waitForEvent('page');
+    await page.locator('vl-apps a[data-app="doc-editor"]').click(options);
+    const other = await opened;
+    await other.waitForLoadState();
+    expect(other.url()).toContain('/apps/?app=doc-editor');
+    expect(await page.locator('#wins .win').count()).toBe(0);
+  });
+});
+
+describe('catalogue fallbacks', () => {
+  it('a failing script gives the built-in catalogue at once', async () => {
+    setSwitch(suite, 'catalogue', 'fail');
+    await signIn();
+    await builtInLoaded();
+    expect(await page.locator('.dock-ul [data-app="mail"]').count()).toBe(0);
+    expect(await dockLabels(page)).toHaveLength(11);
+  });
+
+  it('a launcher that lists only "extra" gives the built-in catalogue', async () => {
+    setSwitch(suite, 'catalogue', 'extra');
+    await signIn();
+    await builtInLoaded();
+    await page.locator('vl-apps a[data-app="extra"]').waitFor({ state: 'attached' });
+    expect(await page.locator('vl-apps a[data-app]').count()).toBe(1);
+  });
+
+  it('a script that never answers gives the built-in catalogue after 4 s', async () => {
+    setSwitch(suite, 'catalogue', 'hang');
+    await page.clock.install();
+    await page.goto(startUrl);
+    // Time stands still from here on and moves only when the test says so.
+    await page.clock.pauseAt(new Date(Date.now() + 1000));
+    await signInThroughForm(page, demoAccount);
+    await page.locator('.dock-ul .dk').first().waitFor();
+    await page.clock.runFor(100);
+    await page.waitForFunction(() => document.getElementById('live')?.textContent === 'Desktop ready');
+    await page.clock.runFor(3800);
+    expect(await dockLabels(page)).toEqual(['Finder', 'Trash']);
+    await page.clock.runFor(200);
+    await builtInLoaded();
+    setSwitch(suite, 'catalogue', null);
+  });
+});
+
+describe('partner hand-off', () => {
+  const partnerOrigin = 'http://127.0.0.3:8787';
+
+  async function openPartner() {
+    await signIn();
+    await siteCatalogueLoaded();
+    await page.locator('.dock-ul [data-app="partner"]').click();
+    const frame = page.locator('iframe[title="Partner"]');
+    await expect.poll(() => frame.getAttribute('src')).not.toBeNull();
+    return frame.getAttribute('src');
+  }
+
+  it.each([
+    ['answering 500', 'fail'],
+    ['answering without tokenHash', 'empty'],
+  ])('%s opens the partner app at its own address', async (_, mode) => {
+    setSwitch(suite, 'handoff', mode);
+    expect(await openPartner()).toBe(`${partnerOrigin}/`);
+    await page.frameLocator('iframe[title="Partner"]').locator('#partner-state').waitFor();
+  });
+
+  it('a token hash reaches the partner page in the fragment only', async () => {
+    const requests = [];
+    page.on('request', (request) => requests.push(`${request.method()} ${request.url()}`));
+    let tokenHash = null;
+    page.on('response', async (response) => {
+      if (response.url().endsWith('/api/account/handoff')) tokenHash = (await response.json()).tokenHash;
+    });
+    const src = await openPartner();
+    expect(typeof tokenHash).toBe('string');
+    expect(src).toBe(`${partnerOrigin}/auth-velmora.html#vl_handoff=${encodeURIComponent(tokenHash)}`);
+    const state = page.frameLocator('iframe[title="Partner"]').locator('#handoff-state');
+    await expect.poll(() => state.textContent()).toBe('Hand-off received: signed in with Velmora.');
+    const partnerRequests = requests.filter((r) => r.includes(partnerOrigin));
+    expect(partnerRequests).toContain(`GET ${partnerOrigin}/auth-velmora.html`);
+    for (const line of requests) expect(line.includes(tokenHash), line).toBe(false);
+    expect(suite.output().includes(tokenHash)).toBe(false);
+    // The code was used once; it no longer signs anybody in.
+    const again = await fetch(`${partnerOrigin}/api/handoff/redeem`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ tokenHash }),
+    });
+    expect(again.status).toBe(401);
+  });
+});
+
+describe('desktop icons', () => {
+  it('stacks only for kinds present, in table order, and "Folder 10" before "Folder 9"', async () => {
+    await shapeDriveForIcons(new URL(startUrl).origin, (await passwordGrant()).access_token);
+    await signIn();
+    await page.locator('.icons [data-folder]').first().waitFor();
+    expect(await page.locator('.icons .di span').allTextContents()).toEqual([
+      'My Drive',
+      'Documents',
+      'Pictures',
+      'Folder 10',
+      'Folder 9',
+    ]);
+    expect(await page.locator('[data-stack="documents"]').getAttribute('aria-label')).toBe('Documents, 1 files');
+    expect(await page.locator('[data-stack="pictures"]').getAttribute('aria-label')).toBe('Pictures, 1 files');
+    await page.locator('[data-stack="pictures"]').click();
+    expect(await page.locator('.di.sel').count()).toBe(1);
+    await page.screenshot({ path: '/tmp/vl-desktop-icons.png' });
+  });
+});

@@ -1,0 +1,134 @@
+// Finder windows in the real host (WebKitGTK under Xvfb) against the real devsuite: the main paths of
+// browsing, keys typed on the X display, the ContextMenu key, both view modes, Trash with Undo and a
+// hostile name. The Finder module is served by devsuite from a copy of its site folder, on the suite's
+// own origin, so the page signs in as the desktop page does.
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import { writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { eventually, xdotool } from '../support/host.js';
+import { hostSettled, hostView as view, openHostFinder, startFinderHost } from './finder_host.js';
+
+let parts;
+let session;
+const shots = process.env.VL_SHOTS_DIR;
+
+beforeAll(async () => {
+  parts = await startFinderHost();
+  session = parts.session;
+  await openHostFinder(session, { t: 'folder', id: null });
+});
+
+afterAll(async () => {
+  await parts?.stop();
+});
+
+const settled = () => hostSettled(session);
+
+const state = () =>
+  session.execute(`const v = document.querySelector('${view}');
+    const sel = v.querySelector('.f-it[aria-selected="true"]');
+    return { heading: v.querySelector('.f-name').textContent,
+      names: [...v.querySelectorAll('.f-it .f-nm')].map((e) => e.textContent),
+      selected: sel ? sel.title : null, mode: v.querySelector('.f-items').className,
+      menu: [...document.querySelectorAll('.ctx[data-level="0"] > button')].map((b) => b.firstChild.textContent),
+      menus: document.querySelectorAll('.ctx').length,
+      toast: document.querySelector('#toast.show')?.textContent ?? null };`);
+
+// Real key presses on the X display, with the item area focused.
+async function keys(...names) {
+  await session.execute(`document.querySelector('${view} .f-items').focus();`);
+  for (const name of names) await xdotool(parts.host.env, 'key', name);
+}
+
+async function screenshot(name) {
+  if (!shots) return;
+  await session.execute('return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
+  const response = await fetch(`${parts.driver.base}/session/${session.id}/screenshot`);
+  const { value } = await response.json();
+  writeFileSync(path.join(shots, name), Buffer.from(value, 'base64'));
+}
+
+test('the root lists folders first, in the locale order, with the sidebar and title', async () => {
+  const { heading, names } = await state();
+  expect(heading).toBe('My Drive');
+  const expected = await session.execute(`const c = new Intl.Collator(undefined, { numeric: true });
+    const folders = ['Documents', 'Music', 'Photos', 'Projects'];
+    const files = ['Getting Started.pdf', 'Notes.txt', 'Old Photos.zip', 'backup.vlmr', 'Welcome.webm'];
+    return [...folders.sort(c.compare), ...files.sort(c.compare)];`);
+  expect(names).toEqual(expected);
+  expect(
+    await session.execute(
+      'return document.querySelector(\'section[aria-labelledby="wt-finder"] .win-title\').textContent;',
+    ),
+  ).toBe('My Drive');
+  await screenshot('host-finder-grid.png');
+});
+
+test('keys typed on the display select, open, go up and open the item menu once', async () => {
+  await keys('Right');
+  expect((await state()).selected).toBe('Documents');
+  await keys('Right', 'Down');
+  const { selected, names } = await state();
+  // Down moves by the columns the grid draws, from the third item.
+  const columns = await session.execute(
+    `return getComputedStyle(document.querySelector('${view} .f-items')).gridTemplateColumns.split(' ').length;`,
+  );
+  expect(selected).toBe(names[Math.min(names.length - 1, 1 + columns)]);
+  await session.execute(`document.querySelector('${view} .f-it[title="Projects"]').click();`);
+  await keys('Return');
+  await settled();
+  expect((await state()).heading).toBe('Projects');
+  await keys('BackSpace');
+  await settled();
+  expect((await state()).heading).toBe('My Drive');
+  await session.execute(`document.querySelector('${view} .f-it[title="Notes.txt"]').click();`);
+  await keys('Menu');
+  await eventually(async () => (await state()).menus === 1, { what: 'the item menu' });
+  const opened = await state();
+  expect(opened.menu[0]).toBe('Open');
+  expect(opened.menu).toContain('Download');
+  await screenshot('host-finder-menu.png');
+  // Escape goes to the menu, which has the focus: the item area's window would take it as a close.
+  await xdotool(parts.host.env, 'key', 'Escape');
+  await eventually(async () => (await state()).menus === 0, { what: 'the menu closed' });
+});
+
+test('the list view shows its columns and is stored', async () => {
+  await session.execute(`document.querySelector('${view} .f-vl').click();`);
+  const { mode } = await state();
+  expect(mode).toBe('f-items v-list');
+  const row = await session.execute(`const r = document.querySelector('${view} .f-it[title="Documents"]');
+    return [r.querySelector('.f-sz').textContent, r.querySelector('.f-kd').textContent, r.offsetHeight,
+      localStorage.getItem('vl-desktop-view')];`);
+  expect(row).toEqual(['—', 'Folder', 30, 'list']);
+  await screenshot('host-finder-list.png');
+  await session.execute(`document.querySelector('${view} .f-vg').click();`);
+});
+
+test('Delete moves the selection to the Trash and Undo puts it back; a hostile name stays text', async () => {
+  const name = `<img src=x onerror="window.hacked=1"> \u202Eevil ${Date.now()}`;
+  await session.executeAsync(
+    `const done = arguments[1];
+     window.vl.drive.driveApi.mkdir(arguments[0], null).then(() => done(true), (e) => done(e.message));`,
+    [name],
+  );
+  await session.execute(`document.querySelector('${view} .f-side [data-go="root"]').click();`);
+  await settled();
+  expect((await state()).names).toContain(name);
+  await session.execute(
+    `[...document.querySelectorAll('${view} .f-it')].find((e) => e.title === arguments[0]).click();`,
+    [name],
+  );
+  await keys('Delete');
+  await eventually(async () => (await state()).toast === `Moved “${name}” to TrashUndo`, {
+    what: 'the Trash notice',
+  });
+  await settled();
+  await eventually(async () => !(await state()).names.includes(name), { what: 'the item gone' });
+  await session.execute(`document.querySelector('#toast.show button').click();`);
+  await eventually(async () => (await state()).toast === 'Restored', { what: 'the Undo' });
+  await eventually(async () => (await state()).names.includes(name), { what: 'the item back' });
+  expect(
+    await session.execute('return [window.hacked, document.querySelectorAll(".finder img").length];'),
+  ).toEqual([null, 0]);
+});

@@ -1,0 +1,74 @@
+// The real host showing the Finder module, for the Finder host tests and benchmark: devsuite serves a
+// page built from the product's sources (tests/support/auth.js) from a copy of its site folder, on the
+// suite's own origin, and the host, driven by WebKitWebDriver under Xvfb, signs in there with a real
+// session and opens Finder windows through the Finder module.
+import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { buildDir, startDevsuite } from '../support/devsuite.js';
+import { buildModulePage, modulePagePath, passwordGrant, recordFor, siteOrigin } from '../support/auth.js';
+import { startUrl } from '../support/paths.js';
+import { startXvfb } from '../support/xvfb.js';
+import { startDriver } from '../support/webdriver.js';
+import { eventually, hostBinary, makeHostEnv } from '../support/host.js';
+import { finderModules } from '../browser/finder_page.js';
+
+export async function startFinderHost() {
+  const parts = {};
+  const siteCopy = mkdtempSync(path.join(tmpdir(), 'vl-finder-site-'));
+  parts.stop = async () => {
+    await parts.session?.delete();
+    await parts.driver?.stop();
+    await parts.xvfb?.stop();
+    await parts.host?.cleanup();
+    await parts.devsuite?.stop();
+    rmSync(siteCopy, { recursive: true, force: true });
+  };
+  cpSync(path.join(buildDir, 'devsuite/site'), siteCopy, { recursive: true });
+  for (const [file, bytes] of await buildModulePage(finderModules, true)) {
+    const target = path.join(siteCopy, modulePagePath, file);
+    mkdirSync(path.dirname(target), { recursive: true });
+    writeFileSync(target, bytes);
+  }
+  parts.devsuite = await startDevsuite({ args: ['--site-dir', siteCopy] });
+  parts.xvfb = await startXvfb();
+  parts.host = makeHostEnv(parts.xvfb.display);
+  parts.driver = await startDriver({ env: parts.host.env });
+  const session = await parts.driver.newSession({ binary: hostBinary, args: ['--automation'] });
+  parts.session = session;
+  await session.setTimeouts({ script: 120000 });
+  await eventually(async () => (await session.currentUrl()) === startUrl, { what: 'the start page' });
+  parts.tokens = await passwordGrant();
+  await session.execute(
+    'localStorage.setItem("vl-dash-session", arguments[0]); localStorage.setItem("vl-desktop-last-active", String(Date.now()));',
+    [JSON.stringify(recordFor(parts.tokens))],
+  );
+  await session.navigateTo(`${siteOrigin}${modulePagePath}`);
+  await eventually(
+    () => session.execute('return window.vlReady === true && !!document.querySelector("main.desk");'),
+    {
+      what: 'the signed-in module page',
+    },
+  );
+  await session.execute(`const wins = document.createElement('div'); wins.id = 'wins';
+    document.getElementById('desk').append(wins);`);
+  return parts;
+}
+
+export const hostView = 'section[aria-labelledby="wt-finder"] .finder';
+
+export function hostSettled(session) {
+  return eventually(
+    () =>
+      session.execute(
+        `const a = document.querySelector('${hostView} .f-items'); return !!a && !a.hasAttribute('aria-busy');`,
+      ),
+    { what: 'the listing', timeoutMs: 120000 },
+  );
+}
+
+// Opens the main Finder window at `location` and waits for its listing.
+export async function openHostFinder(session, location) {
+  await session.execute('window.vl.finder.openFinder(arguments[0]);', [location]);
+  await hostSettled(session);
+}

@@ -1,0 +1,80 @@
+// Driving the desktop page inside the real host through WebDriver: waiting for the page, a signed-in
+// session, key presses as a person makes them, and screenshots of what the window shows.
+import { writeFileSync } from 'node:fs';
+import { demoAccount, passwordGrant, recordFor, siteOrigin } from './auth.js';
+import { eventually } from './host.js';
+import { startUrl } from './paths.js';
+
+// WebDriver's code points for the keys the tests press, by their KeyboardEvent names.
+const keyCodes = {
+  Enter: '\uE007',
+  Escape: '\uE00C',
+  Tab: '\uE004',
+  Delete: '\uE017',
+  Backspace: '\uE003',
+  ArrowUp: '\uE013',
+  ArrowDown: '\uE015',
+  ArrowLeft: '\uE012',
+  ArrowRight: '\uE014',
+  Home: '\uE011',
+  End: '\uE010',
+  Shift: '\uE008',
+  Control: '\uE009',
+  Alt: '\uE00A',
+};
+
+function codeOf(key) {
+  if (keyCodes[key]) return keyCodes[key];
+  if ([...key].length === 1) return key;
+  throw new Error(`no WebDriver code for the key ${key}`);
+}
+
+// Presses a key as the keyboard does, to whatever holds the focus; "Shift+Tab" holds the modifiers.
+export async function pressKey(session, combination) {
+  const keys = combination === '+' ? ['+'] : combination.split('+').map(codeOf);
+  const actions = [
+    ...keys.map((value) => ({ type: 'keyDown', value })),
+    ...keys.reverse().map((value) => ({ type: 'keyUp', value })),
+  ];
+  await session.performActions([{ type: 'key', id: 'keyboard', actions }]);
+}
+
+// Types a text into whatever holds the focus.
+export async function typeText(session, text) {
+  const actions = [...text].flatMap((value) => [
+    { type: 'keyDown', value },
+    { type: 'keyUp', value },
+  ]);
+  await session.performActions([{ type: 'key', id: 'keyboard', actions }]);
+}
+
+// Polls a script (a function body run in the page) until it returns a truthy value, and returns it.
+export async function waitInPage(session, script, { args = [], what = 'the page', timeoutMs = 30000 } = {}) {
+  return eventually(() => session.execute(script, args), { what, timeoutMs });
+}
+
+// Signs the host's page in with real tokens from devsuite (the demo account by default): the session is
+// stored on the site's origin as the page itself stores it, and the start URL is loaded again. Resolves
+// to the token response once the desktop shows.
+export async function signInHost(session, { account = demoAccount } = {}) {
+  const tokens = await passwordGrant(account);
+  await session.navigateTo(`${siteOrigin}/favicon.svg`);
+  await session.execute(
+    `localStorage.setItem('vl-dash-session', arguments[0]);
+     localStorage.setItem('vl-desktop-last-active', String(Date.now()));`,
+    [JSON.stringify(recordFor(tokens))],
+  );
+  await session.navigateTo(startUrl);
+  await waitInPage(session, "return !!document.querySelector('main.desk#desk');", { what: 'the desktop' });
+  return tokens;
+}
+
+// Writes a screenshot of the host window to `file`, after two animation frames so that the picture is
+// not a stale frame.
+export async function hostScreenshot(session, file) {
+  await session.executeAsync(
+    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
+  );
+  writeFileSync(file, await session.screenshot());
+  return file;
+}
