@@ -4,6 +4,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "content_types.h"
 #include "handoff.h"
 #include "site_paths.h"
 

@@ -140,6 +140,11 @@ void FakeApp::setUpdateHooks(UpdateHooks hooks) {
   updateHooks_ = std::move(hooks);
 }
 
+void FakeApp::setRollbackNotice(RollbackNotice notice) {
+  std::lock_guard lock(mutex_);
+  rollbackNotice_ = std::move(notice);
+}
+
 std::size_t FakeApp::pendingTasks() const {
   std::lock_guard lock(mutex_);
   return tasks_.size();
@@ -316,6 +321,11 @@ Result<std::optional<UpdateRelease>> FakeApp::checkForUpdate() {
     hook = updateHooks_.check;
   }
   return hook();
+}
+
+std::optional<RollbackNotice> FakeApp::takeRollbackNotice() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(rollbackNotice_, std::nullopt);
 }
 
 Result<void> FakeApp::installUpdate(const UpdateRelease& release) {

@@ -107,6 +107,8 @@ class FakeApp : public App {
   void setUpdateCheck(Result<std::optional<UpdateRelease>> result);
   void setInstallResult(Result<void> result);
   void setUpdateHooks(UpdateHooks hooks);
+  // The launcher's note that it put this version back; the next takeRollbackNotice hands it over once.
+  void setRollbackNotice(RollbackNotice notice);
   // Set by the backend from the configuration when the application is built, before anything runs.
   void setPackageVersion(SemVer version);
   // Tasks given to spawnTask are kept until a test runs them.
@@ -128,6 +130,7 @@ class FakeApp : public App {
   void showMessageDialog(MessageDialog dialog, std::function<void(bool accepted)> done) override;
   Result<std::optional<UpdateRelease>> checkForUpdate() override;
   Result<void> installUpdate(const UpdateRelease& release) override;
+  std::optional<RollbackNotice> takeRollbackNotice() override;
   [[noreturn]] void restartApp() override;
   const SemVer& packageVersion() const override;
 
@@ -159,6 +162,7 @@ class FakeApp : public App {
   std::vector<UpdateRelease> installed_;
   Result<std::optional<UpdateRelease>> updateCheck_{std::optional<UpdateRelease>{}};
   Result<void> installResult_;
+  std::optional<RollbackNotice> rollbackNotice_;
   SemVer version_;
 };
 

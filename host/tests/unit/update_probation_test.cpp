@@ -3,7 +3,9 @@
 // and a restart that goes through the launcher.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "update/probation.h"
 #include "update/updater.h"
@@ -129,33 +131,28 @@ TEST_F(Probation, a_restart_goes_through_the_launcher_when_the_version_has_one) 
   EXPECT_EQ((*loose)->restartProgram(), dir.path() / "build/velmora-desktop");
 }
 
-// The update task tells the user about a rollback before it checks for updates.
-class RollbackFakeApp : public UpdateFakeApp {
- public:
-  std::optional<platform::RollbackNotice> notice;
-  std::optional<platform::RollbackNotice> takeRollbackNotice() override {
-    return std::exchange(notice, std::nullopt);
-  }
-};
-
+// The update task tells the user about a rollback before it checks for updates, and does not wait for
+// the dialog to be closed.
 TEST(UpdateTaskRollback, the_user_is_told_which_version_failed_and_which_was_put_back) {
-  auto app = std::make_shared<RollbackFakeApp>();
-  app->notice = platform::RollbackNotice{"0.2.0", "0.1.1"};
-  runUpdateTask(app);
-  ASSERT_EQ(app->dialogs.size(), 1u);
-  EXPECT_EQ(app->dialogs[0].title, "Update undone");
+  FakeApp app(projectVersion());
+  app.setRollbackNotice(platform::RollbackNotice{"0.2.0", "0.1.1"});
+  EXPECT_FALSE(runTaskToItsEnd(app));
+  const auto dialogs = app.dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].title, "Update undone");
   EXPECT_EQ(
-      app->dialogs[0].message,
+      dialogs[0].message,
       "Velmora Desktop 0.2.0 could not start, twice in a row, so the version you had before, 0.1.1, was "
       "put back. 0.2.0 will not be offered again.");
-  EXPECT_EQ(app->dialogs[0].kind, platform::DialogKind::Error);
-  EXPECT_FALSE(app->dialogs[0].okLabel);
-  EXPECT_EQ(app->checks, 1) << "the check goes on after the notice";
+  EXPECT_EQ(dialogs[0].kind, platform::DialogKind::Error);
+  EXPECT_FALSE(dialogs[0].okLabel);
+  EXPECT_EQ(app.calls(), (std::vector<std::string>{"showMessageDialog Update undone", "checkForUpdate"}))
+      << "the check goes on after the notice";
 
-  // Without a notice there is no such dialog.
-  auto quiet = std::make_shared<RollbackFakeApp>();
-  runUpdateTask(quiet);
-  EXPECT_TRUE(quiet->dialogs.empty());
+  // The notice is told once: the next run shows no dialog.
+  app.clearCalls();
+  EXPECT_FALSE(runTaskToItsEnd(app));
+  EXPECT_EQ(app.calls(), (std::vector<std::string>{"checkForUpdate"}));
 }
 
 }  // namespace

@@ -219,8 +219,8 @@ TEST_F(UpdaterInstall, OlderReleaseIsNeverOffered) {
   transport->answer(kEndpoint, 200,
                     R"({"version":"0.1.0","url":")" + std::string(kArchiveUrl) + R"(","signature":"c2ln"})");
   auto app = runAcceptedUpdate();
-  EXPECT_TRUE(app->dialogs.empty());
-  EXPECT_TRUE(app->installed.empty());
+  EXPECT_TRUE(app->dialogs().empty());
+  EXPECT_TRUE(app->installed().empty());
   EXPECT_EQ(snapshot(root), before);
 }
 
