@@ -51,7 +51,7 @@ SetupSettings shippedSetupSettings() {
   return SetupSettings{
       .startUrl = std::string(settings::kStartUrl),
       .destinations = shippedDestinations(),
-      .backgroundTask = [](platform::AppHandle app) { runUpdateTask(std::move(app)); },
+      .backgroundTask = [](const platform::AppHandle& app) { runUpdateTask(app); },
   };
 }
 

@@ -71,7 +71,7 @@ void reportRollback(const AppHandle& app) {
 
 }  // namespace
 
-void runUpdateTask(AppHandle app) {
+void runUpdateTask(const AppHandle& app) {
   reportRollback(app);
   auto checked = app->checkForUpdate();
   if (!checked || !*checked) return;

@@ -8,6 +8,6 @@
 namespace vl {
 
 // Runs to completion on the calling (worker) thread; never throws.
-void runUpdateTask(platform::AppHandle app);
+void runUpdateTask(const platform::AppHandle& app);
 
 }  // namespace vl

@@ -19,7 +19,7 @@
 namespace vl::single_instance {
 
 // Limits that keep a hostile or broken peer from making the running copy hold much memory.
-inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024;
 inline constexpr std::size_t kMaxArguments = 256;
 inline constexpr std::size_t kHeaderBytes = 8;
 // The running copy answers a complete, valid message with this one byte.

@@ -2,9 +2,8 @@
 // that refresh an expired session at the same moment. Both present the same refresh token; devsuite,
 // like the real auth service, lets the later one have the session's current tokens within its reuse
 // interval, and treats the same reuse outside it as a stolen token and ends the session.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startDevsuite } from '../support/devsuite.js';
-import { launchChromium } from '../support/chromium.js';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { useBrowserSuite } from '../support/suite.js';
 import {
   authCall,
   authCounters,
@@ -12,33 +11,29 @@ import {
   passwordGrant,
   recordFor,
   routeModulePage,
-  watchPage,
   writeSiteStorage,
 } from '../support/auth.js';
 
 const refreshPattern = /\/auth\/v1\/token\?grant_type=refresh_token/;
 
-let browser;
-let tabs;
+// Chromium with devsuite (`devsuite` as startDevsuite's options) for one describe block: each test gets
+// a fresh browser profile, and no tab may throw.
+function useTabsSuite(devsuite) {
+  const env = useBrowserSuite({ devsuite, browserEachTest: true, failOnPageErrors: true });
+  beforeEach(async () => {
+    await routeModulePage(env.context);
+  });
+  return env;
+}
 
-beforeEach(async () => {
-  browser = await launchChromium();
-  await routeModulePage(browser.context);
-  tabs = [];
-});
-
-afterEach(async () => {
-  for (const tab of tabs) expect(tab.seen.errors).toEqual([]);
-  await browser?.close();
-});
-
-// Opens two tabs signed in with one session.
-async function openTwoTabs() {
+// Opens two tabs signed in with one session, and lets each desktop finish its own first requests (they
+// use the token too) before the test times the token.
+async function openTwoTabs(env) {
   const tokens = await passwordGrant();
   const record = recordFor(tokens);
+  const tabs = [];
   for (let i = 0; i < 2; i += 1) {
-    const page = await browser.newPage();
-    const seen = watchPage(page);
+    const page = await env.newPage();
     if (i === 0) {
       await writeSiteStorage(page, {
         'vl-dash-session': JSON.stringify(record),
@@ -47,24 +42,25 @@ async function openTwoTabs() {
     }
     await openModulePage(page);
     await page.locator('main.desk#desk').waitFor();
-    tabs.push({ page, seen });
+    await page.waitForLoadState('networkidle');
+    tabs.push(page);
   }
-  return tokens;
+  return { tokens, tabs };
 }
 
 // Lets the session's access token expire in both tabs, then has both ask for a token. Every refresh
 // call is held until both tabs have sent theirs and then let through together, so that the second
 // reaches devsuite with the token the first has just spent.
-async function refreshTogether() {
-  const stored = await tabs[0].page.evaluate(() => localStorage.getItem('vl-dash-session'));
+async function refreshTogether(env, tabs) {
+  const stored = await tabs[0].evaluate(() => localStorage.getItem('vl-dash-session'));
   const expired = { ...JSON.parse(stored), expires_at: Math.floor(Date.now() / 1000) - 5 };
-  for (const { page } of tabs) await page.evaluate((record) => window.vl.session.setSession(record), expired);
+  for (const page of tabs) await page.evaluate((record) => window.vl.session.setSession(record), expired);
   const held = [];
   let releaseAll;
   const bothArrived = new Promise((resolve) => {
     releaseAll = resolve;
   });
-  await browser.context.route(refreshPattern, async (route) => {
+  await env.context.route(refreshPattern, async (route) => {
     held.push(route);
     if (held.length === 2) releaseAll();
     await bothArrived;
@@ -72,7 +68,7 @@ async function refreshTogether() {
   });
   const before = (await authCounters()).refresh_grants;
   const outcomes = await Promise.all(
-    tabs.map(({ page }) =>
+    tabs.map((page) =>
       page.evaluate(() =>
         window.vl.auth.getAccessToken().then(
           (token) => ({ token }),
@@ -88,24 +84,18 @@ async function refreshTogether() {
 const userStatus = async (token) => (await authCall('/auth/v1/user', { token })).status;
 
 describe('within the reuse interval (devsuite default, 10 s)', () => {
-  let suite;
-  beforeAll(async () => {
-    suite = await startDevsuite();
-  });
-  afterAll(async () => {
-    await suite?.stop();
-  });
+  const env = useTabsSuite(true);
 
   it('both tabs get working tokens and the session lives on', async () => {
-    const tokens = await openTwoTabs();
-    const outcomes = await refreshTogether();
+    const { tokens, tabs } = await openTwoTabs(env);
+    const outcomes = await refreshTogether(env, tabs);
     for (const outcome of outcomes) {
       expect(outcome.error).toBeUndefined();
       expect(await userStatus(outcome.token)).toBe(200);
     }
     // Both tabs hold the session's one current refresh token, and it still rotates.
     const stored = await Promise.all(
-      tabs.map(({ page }) => page.evaluate(() => JSON.parse(localStorage.getItem('vl-dash-session')))),
+      tabs.map((page) => page.evaluate(() => JSON.parse(localStorage.getItem('vl-dash-session')))),
     );
     expect(stored[0].refresh_token).not.toBe(tokens.refresh_token);
     expect(stored[1].refresh_token).toBe(stored[0].refresh_token);
@@ -114,29 +104,23 @@ describe('within the reuse interval (devsuite default, 10 s)', () => {
       body: { refresh_token: stored[0].refresh_token },
     });
     expect(next.status).toBe(200);
-    for (const { page } of tabs) expect(await page.locator('main.desk#desk').count()).toBe(1);
+    for (const page of tabs) expect(await page.locator('main.desk#desk').count()).toBe(1);
   });
 });
 
 describe('outside the reuse interval (devsuite with an interval of 0 s)', () => {
-  let suite;
-  beforeAll(async () => {
-    suite = await startDevsuite({ env: { VL_DEVSUITE_REFRESH_REUSE: '0' } });
-  });
-  afterAll(async () => {
-    await suite?.stop();
-  });
+  const env = useTabsSuite({ env: { VL_DEVSUITE_REFRESH_REUSE: '0' } });
 
   it('the second refresh is refused, the session ends, and the tabs are signed out', async () => {
-    await openTwoTabs();
-    const outcomes = await refreshTogether();
+    const { tabs } = await openTwoTabs(env);
+    const outcomes = await refreshTogether(env, tabs);
     const refused = outcomes.filter((outcome) => outcome.error);
     const granted = outcomes.filter((outcome) => outcome.token);
     expect(refused).toHaveLength(1);
     expect(granted).toHaveLength(1);
     // The reuse revoked the whole session, the tokens the first tab got included.
     expect(await userStatus(granted[0].token)).toBe(403);
-    for (const { page } of tabs) {
+    for (const page of tabs) {
       await expect
         .poll(() => page.evaluate(() => localStorage.getItem('vl-dash-session')))
         .toBeNull();

@@ -2,7 +2,7 @@
 
 // The UI-process end of the command bridge: checks each command against the grant and answers it.
 
-typedef struct _WebKitUserMessage WebKitUserMessage;
+#include "toolkit_types.h"
 
 namespace vl::platform::linux_gtk {
 

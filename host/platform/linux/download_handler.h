@@ -5,7 +5,7 @@
 
 #include <string>
 
-typedef struct _WebKitWebContext WebKitWebContext;
+#include "toolkit_types.h"
 
 namespace vl::platform::linux_gtk {
 

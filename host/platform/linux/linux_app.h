@@ -13,11 +13,9 @@
 #include "gobject_ptr.h"
 #include "main_dispatch.h"
 #include "platform.h"
+#include "toolkit_types.h"
 #include "update/updater.h"
 #include "web_context.h"
-
-typedef struct _GtkWidget GtkWidget;
-typedef struct _WebKitWebView WebKitWebView;
 
 namespace vl::platform::linux_gtk {
 

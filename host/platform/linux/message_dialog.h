@@ -3,8 +3,7 @@
 #include <functional>
 
 #include "platform.h"
-
-typedef struct _GtkWidget GtkWidget;
+#include "toolkit_types.h"
 
 namespace vl::platform::linux_gtk {
 

@@ -4,7 +4,7 @@
 // notifications and the like), the page's permission queries and fullscreen requests through the
 // window's permission decider.
 
-typedef struct _WebKitWebView WebKitWebView;
+#include "toolkit_types.h"
 
 namespace vl::platform::linux_gtk {
 

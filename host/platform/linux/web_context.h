@@ -9,9 +9,7 @@
 #include "gobject_ptr.h"
 #include "host_config.h"
 #include "result.h"
-
-typedef struct _WebKitWebContext WebKitWebContext;
-typedef struct _WebKitWebView WebKitWebView;
+#include "toolkit_types.h"
 
 namespace vl::platform::linux_gtk {
 

@@ -5,10 +5,8 @@
 #include <string>
 
 #include "platform.h"
+#include "toolkit_types.h"
 #include "web_context.h"
-
-typedef struct _GtkWidget GtkWidget;
-typedef struct _WebKitWebView WebKitWebView;
 
 namespace vl::platform::linux_gtk {
 
