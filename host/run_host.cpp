@@ -26,8 +26,8 @@ void registerServices(platform::AppBuilder& builder) {
       .service(plain(service::kDialog))
       .service(plain(service::kProcess))
       .service({.name = std::string(service::kSingleInstance),
-                .onSecondLaunch = [](platform::AppHandle app, std::vector<std::string> args,
-                                     std::string cwd) { onSecondLaunch(app, args, cwd); }})
+                .onSecondLaunch = [](const platform::AppHandle& app, const std::vector<std::string>& args,
+                                     const std::string& cwd) { onSecondLaunch(app, args, cwd); }})
       .service(plain(service::kDeepLink))
       .service(plain(service::kOpener));
 }
@@ -37,7 +37,7 @@ void registerServices(platform::AppBuilder& builder) {
 int runHost(platform::Backend& backend, const ConfigLoader& loadConfig) {
   platform::AppBuilder builder;
   registerServices(builder);
-  builder.setup([](platform::AppHandle app) { return setupHost(std::move(app)); });
+  builder.setup([](const platform::AppHandle& app) { return setupHost(app); });
 
   auto config = loadConfig();
   if (!config) stop(backend, config.error());

@@ -55,7 +55,7 @@ SetupSettings shippedSetupSettings() {
   };
 }
 
-Result<void> setupHost(platform::AppHandle app, const SetupSettings& settings) {
+Result<void> setupHost(const platform::AppHandle& app, const SetupSettings& settings) {
   // The listener exists before the window so that no event is lost unseen; one that arrives before the
   // window is dropped by handleDeepLink, and the launch URLs are delivered after the window exists.
   listenForDeepLinks(app, settings.startUrl);
@@ -74,6 +74,6 @@ Result<void> setupHost(platform::AppHandle app, const SetupSettings& settings) {
   return success();
 }
 
-Result<void> setupHost(platform::AppHandle app) { return setupHost(std::move(app), shippedSetupSettings()); }
+Result<void> setupHost(const platform::AppHandle& app) { return setupHost(app, shippedSetupSettings()); }
 
 }  // namespace vl

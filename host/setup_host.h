@@ -25,7 +25,7 @@ struct SetupSettings {
 // The settings of this build's profile, with the update task.
 SetupSettings shippedSetupSettings();
 
-Result<void> setupHost(platform::AppHandle app, const SetupSettings& settings);
-Result<void> setupHost(platform::AppHandle app);
+Result<void> setupHost(const platform::AppHandle& app, const SetupSettings& settings);
+Result<void> setupHost(const platform::AppHandle& app);
 
 }  // namespace vl

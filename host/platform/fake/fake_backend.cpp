@@ -100,10 +100,10 @@ void FakeApp::endDialog(DialogEnd end) {
     open = std::move(openDialogs_.front());
     openDialogs_.pop_front();
   }
-  finishDialog(std::move(*open), end);
+  finishDialog(*open, end);
 }
 
-void FakeApp::finishDialog(OpenDialog open, DialogEnd end) {
+void FakeApp::finishDialog(const OpenDialog& open, DialogEnd end) {
   const std::string& title = open.dialog.title;
   switch (end) {
     case DialogEnd::Accept:
@@ -308,7 +308,7 @@ void FakeApp::showMessageDialog(MessageDialog dialog, std::function<void(bool ac
     end = dialogEnds_.front();
     dialogEnds_.pop_front();
   }
-  finishDialog(std::move(open), *end);
+  finishDialog(open, *end);
 }
 
 Result<std::optional<UpdateRelease>> FakeApp::checkForUpdate() {
@@ -357,7 +357,7 @@ class FakeApplication : public Application {
   explicit FakeApplication(FakeBackend& backend) : backend_(backend) {}
 
   int run() override {
-    backend_.calls_.push_back("run");
+    backend_.calls_.emplace_back("run");
     auto setup = backend_.definition_.setup;
     if (!setup) return backend_.exitStatus_;
     auto result = setup(backend_.app_->handle());

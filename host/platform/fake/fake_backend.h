@@ -154,7 +154,7 @@ class FakeApp : public App {
     std::function<void(bool)> done;
   };
   // Called without the lock held: records how the dialog ended and calls back (or drops the callback).
-  void finishDialog(OpenDialog open, DialogEnd end);
+  void finishDialog(const OpenDialog& open, DialogEnd end);
 
   std::deque<DialogEnd> dialogEnds_;
   std::deque<OpenDialog> openDialogs_;
