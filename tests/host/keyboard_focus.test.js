@@ -5,13 +5,16 @@
 // item menu is opened with Shift+F10, the page's other key for it.
 import { describe, expect, test } from 'vitest';
 import { startUrl } from '../support/paths.js';
-import { hostScreenshot, waitInPage } from '../support/host_page.js';
+import { focusedControl } from '../support/focus.js';
+import { hostScreenshot, signInHost, waitInPage } from '../support/host_page.js';
 import { keyboardTour, webdriverKeys } from '../support/keyboard_tour.js';
 import { useHostSuite } from '../support/suite.js';
 
 const env = useHostSuite({ devsuite: true, session: true });
 
 describe('keyboard only in the real host', () => {
+  // Some hundred and fifty key presses, each followed by a look at the focus: more time than one
+  // test usually needs.
   test('signs in, opens, renames, trashes and restores a file, and signs out', async () => {
     const { session } = env;
     expect(await session.currentUrl()).toBe(startUrl);
@@ -27,5 +30,14 @@ describe('keyboard only in the real host', () => {
     await tour.trashWithDelete(renamed);
     await tour.undoFromToast(renamed);
     await tour.signOutThroughAccountMenu();
+  }, 600000);
+
+  test('a desktop shown at once from a stored session starts on the Velmora menu', async () => {
+    const { session } = env;
+    await signInHost(session);
+    await waitInPage(session, 'return document.getElementById("live")?.textContent === "Desktop ready";', {
+      what: 'the desktop',
+    });
+    expect(await focusedControl(session)).toMatchObject({ tag: 'button', name: 'Velmora menu', visible: true });
   });
 });

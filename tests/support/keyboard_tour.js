@@ -136,8 +136,15 @@ export function keyboardTour(keys, { menuKey, screenshot }) {
     async openAndCloseFile(name) {
       await selectItem(keys, name);
       await press(keys, 'Enter');
-      await keys.until((title) => [...document.querySelectorAll('.win .win-title > span')].some((t) => t.textContent === title), name);
-      expect(await focusedControl(keys.target)).toMatchObject({ tag: 'section', name });
+      // A viewer's window is titled with the file's name and the viewer's.
+      const title = await keys.until(
+        (file) =>
+          [...document.querySelectorAll('.win .win-title > span')]
+            .map((t) => t.textContent)
+            .find((text) => text.startsWith(`${file} — `)),
+        name,
+      );
+      expect(await focusedControl(keys.target)).toMatchObject({ tag: 'section', name: title });
       await expectNoViolations(keys, `the viewer of ${name}`);
       await press(keys, 'Escape');
       await keys.until((count) => document.querySelectorAll('.win').length === count, 1);
@@ -165,10 +172,14 @@ export function keyboardTour(keys, { menuKey, screenshot }) {
 
     async trashWithDelete(name) {
       await selectItem(keys, name);
+      const names = await keys.read(itemNames, ITEMS);
+      const at = names.indexOf(name);
       await press(keys, 'Delete');
       await waitForToast(keys, `Moved “${name}” to TrashUndo`);
       await waitForItem(keys, name, false);
       expect(await keys.read(focusMatches, ITEMS), 'the focus stays on the Finder’s items').toBe(true);
+      // The item that took the trashed one's place is the active one now.
+      expect(await keys.read(selectedName, ITEMS)).toBe(names[at + 1] ?? names[at - 1]);
       await expectNoViolations(keys, 'the desktop with the Undo notice');
     },
 
