@@ -18,7 +18,9 @@ describe('keyboard only in the real host', () => {
   test('signs in, opens, renames, trashes and restores a file, and signs out', async () => {
     const { session } = env;
     expect(await session.currentUrl()).toBe(startUrl);
-    await waitInPage(session, "return !!document.querySelector('main.login');", { what: 'the sign-in screen' });
+    await waitInPage(session, "return !!document.querySelector('main.login');", {
+      what: 'the sign-in screen',
+    });
     const tour = keyboardTour(webdriverKeys(session), {
       menuKey: 'Shift+F10',
       screenshot: (name) => hostScreenshot(session, `/tmp/vl-keyboard-${name}-host.png`),
@@ -38,6 +40,10 @@ describe('keyboard only in the real host', () => {
     await waitInPage(session, 'return document.getElementById("live")?.textContent === "Desktop ready";', {
       what: 'the desktop',
     });
-    expect(await focusedControl(session)).toMatchObject({ tag: 'button', name: 'Velmora menu', visible: true });
+    expect(await focusedControl(session)).toMatchObject({
+      tag: 'button',
+      name: 'Velmora menu',
+      visible: true,
+    });
   });
 });

@@ -120,7 +120,9 @@ export function keyboardTour(keys, { menuKey, screenshot }) {
       await keys.until(() => document.getElementById('live')?.textContent === 'Desktop ready');
       expect(await focusedControl(keys.target)).toMatchObject({ tag: 'button', name: 'Velmora menu' });
       // The dock and the icons are filled in after the desktop appears; the walk below goes past them.
-      await keys.until(() => !!document.querySelector('.icons li') && !!document.querySelector('.dock-ul [data-app]'));
+      await keys.until(
+        () => !!document.querySelector('.icons li') && !!document.querySelector('.dock-ul [data-app]'),
+      );
       await expectNoViolations(keys, 'the desktop');
     },
 
@@ -128,7 +130,11 @@ export function keyboardTour(keys, { menuKey, screenshot }) {
       const { control } = await walkTo(keys, 'Tab', '.dock-ul .dk[data-id="finder"]');
       expect(control).toMatchObject({ tag: 'button', name: 'Finder' });
       await press(keys, 'Enter');
-      await keys.until((items) => !!document.querySelector(items) && !document.querySelector(items).hasAttribute('aria-busy'), ITEMS);
+      await keys.until(
+        (items) =>
+          !!document.querySelector(items) && !document.querySelector(items).hasAttribute('aria-busy'),
+        ITEMS,
+      );
       expect((await walkTo(keys, 'Tab', ITEMS)).control).toMatchObject({ role: 'listbox', name: 'Files' });
       await expectNoViolations(keys, 'the desktop with a Finder');
     },
