@@ -1,7 +1,7 @@
 // Start-failure rollback. The launcher decides, before the program runs, so it is checked first on its
 // own with small programs, then end to end: releases signed with the dev key are published to devsuite,
 // offered and installed by the real host's updater, and started the way the menu entry starts them.
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest';
 import { execFile } from 'node:child_process';
 import {
   chmodSync,
@@ -135,14 +135,24 @@ describe('releases installed by the real updater', () => {
 
   beforeAll(async () => {
     devsuite = await startDevsuite();
-    xvfb = await startXvfb();
     work = mkdtempSync(path.join(tmpdir(), 'vl-releases-'));
   });
 
   afterAll(async () => {
-    await xvfb?.stop();
     await devsuite?.stop();
     if (work) rmSync(work, { recursive: true, force: true });
+  });
+
+  // A display per case: the session bus that GLib starts for a display remembers the accessibility
+  // bus of the first host on it, whose runtime folder is gone once that case ends, and WebKit's
+  // sandbox then fails to start the next host's web process.
+  beforeEach(async () => {
+    xvfb = await startXvfb();
+  });
+
+  afterEach(async () => {
+    await xvfb?.stop();
+    xvfb = null;
   });
 
   // A build folder whose program is `body`: what a broken release would ship.
