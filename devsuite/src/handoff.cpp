@@ -14,7 +14,7 @@ constexpr std::int64_t kHandoffTtlSeconds = 300;
 // The code travels in an address fragment; only its digest is kept, so the store alone cannot sign
 // anybody in.
 std::string issueHandoff(Context& ctx, const std::string& userId) {
-  const auto code = randomToken(32);
+  auto code = randomToken(32);
   ctx.db.run("DELETE FROM handoff_codes WHERE expires_at <= ?1", ctx.now());
   ctx.db.run("INSERT INTO handoff_codes (code_hash, user_id, expires_at) VALUES (?1, ?2, ?3)",
              sha256Hex(code), userId, ctx.now() + kHandoffTtlSeconds);

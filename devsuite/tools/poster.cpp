@@ -2,6 +2,7 @@
 // WebP with cwebp. Drawing it here keeps the repository free of downloaded images.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -68,13 +69,14 @@ int main(int argc, char** argv) {
   }
   std::ofstream out(argv[1], std::ios::binary);
   out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-  std::vector<unsigned char> row(kWidth * 3);
+  std::vector<unsigned char> row(static_cast<std::size_t>(kWidth) * 3);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       Rgb p = pixel(x, y);
-      row[x * 3] = static_cast<unsigned char>(std::clamp(p.r, 0.0, 255.0));
-      row[x * 3 + 1] = static_cast<unsigned char>(std::clamp(p.g, 0.0, 255.0));
-      row[x * 3 + 2] = static_cast<unsigned char>(std::clamp(p.b, 0.0, 255.0));
+      const std::size_t at = static_cast<std::size_t>(x) * 3;
+      row[at] = static_cast<unsigned char>(std::clamp(p.r, 0.0, 255.0));
+      row[at + 1] = static_cast<unsigned char>(std::clamp(p.g, 0.0, 255.0));
+      row[at + 2] = static_cast<unsigned char>(std::clamp(p.b, 0.0, 255.0));
     }
     out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
   }
