@@ -27,9 +27,9 @@ std::string catalogueScript(const Context& ctx, const std::string& mode) {
   return script;
 }
 
-void sendScript(httplib::Response& res, std::string script) {
+void sendScript(httplib::Response& res, const std::string& script) {
   res.set_header("Cache-Control", "no-store");
-  res.set_content(std::move(script), "text/javascript; charset=utf-8");
+  res.set_content(script, "text/javascript; charset=utf-8");
 }
 
 // The headers go out at once and the body waits until the switch changes (or the server stops), so
