@@ -304,10 +304,11 @@ describe('hostile names and accessibility', () => {
     expect(ids.length).toBeGreaterThan(2);
     expect(new Set(ids).size).toBe(ids.length);
     for (const id of ['finder', 'finder-1']) {
+      // The second window covers most of the first: the click goes to the item itself.
       await page
         .locator(`${viewSel(id)} .f-it`)
         .first()
-        .click();
+        .dispatchEvent('click');
       const pointed = await page.$eval(`${viewSel(id)} .f-items`, (area) => {
         const target = document.getElementById(area.getAttribute('aria-activedescendant'));
         return area.contains(target) && target.getAttribute('aria-selected');
