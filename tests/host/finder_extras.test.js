@@ -256,6 +256,7 @@ describe('the preview pane in the host', () => {
   });
 });
 
+// Goes to a place of the sidebar and waits for its listing.
 async function go(sidebarSelector, title) {
   await d.click(`${view} .f-side ${sidebarSelector}`);
   await until(`return document.querySelector(${q(`${view} .f-name`)}).textContent === ${q(title)};`, title);
