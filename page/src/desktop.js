@@ -5,6 +5,7 @@ import '../styles/shell.css';
 import { html, setMarkup } from './html.js';
 import { getSession } from './session.js';
 import { announce } from './announce.js';
+import { focusHome, setFocusHome } from './focus.js';
 import { activeWindowTitle, onWindowsChanged } from './windows.js';
 import { onDriveChanged } from './drive_events.js';
 import { findApp, installLinkInterception, loadCatalogue, openApp, setCatalogue } from './catalogue.js';
@@ -99,5 +100,9 @@ export function showDesktop() {
   });
   renderDesktopIcons();
   if (!wired) wireOnce();
+  // The menu bar's first item is where a keyboard starts on the desktop, and where the focus falls
+  // back to whenever nothing nearer can take it (the sign-in form that had it is gone).
+  setFocusHome(() => document.querySelector('.menubar .mb-logo'));
+  focusHome();
   announce('Desktop ready');
 }

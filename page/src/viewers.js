@@ -23,11 +23,6 @@ import {
   resetLoadsForTests,
 } from './viewers/load_context.js';
 import { isTooLarge, showInfo, showTooLarge } from './viewers/info.js';
-import { showMedia, showPreview } from './viewers/media.js';
-import { showText } from './viewers/text.js';
-import { showZip } from './viewers/zip.js';
-import { showPdf } from './viewers/pdf.js';
-import { showDocument } from './viewers/document.js';
 import { downloadNode, resetDownloadsForTests, revokeDownloads } from './viewers/download.js';
 
 export { viewerNames, viewersFor, suiteAppsFor, downloadNode };
@@ -47,13 +42,15 @@ export function setViewerHooks({ app, appName, folder } = {}) {
   };
 }
 
+// Each renderer is a chunk of its own, loaded the first time a file of its kind is shown, so that the
+// desktop starts without them.
 const renderers = {
-  preview: showPreview,
-  media: showMedia,
-  pdf: showPdf,
-  document: showDocument,
-  text: showText,
-  zip: showZip,
+  preview: () => import('./viewers/media.js').then((m) => m.showPreview),
+  media: () => import('./viewers/media.js').then((m) => m.showMedia),
+  pdf: () => import('./viewers/pdf.js').then((m) => m.showPdf),
+  document: () => import('./viewers/document.js').then((m) => m.showDocument),
+  text: () => import('./viewers/text.js').then((m) => m.showText),
+  zip: () => import('./viewers/zip.js').then((m) => m.showZip),
 };
 
 const LOADING_TEXT = 'Loading…';
@@ -84,7 +81,9 @@ export async function loadViewer(node, kind, area) {
       return;
     }
     ctx.blob = blob;
-    await renderers[kind](ctx);
+    const render = await renderers[kind]();
+    if (!ctx.isCurrent()) return;
+    await render(ctx);
   } catch (error) {
     if (ctx.isCurrent()) showFailure(ctx, error);
   }

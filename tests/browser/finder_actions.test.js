@@ -1,10 +1,7 @@
 // The Finder's menus and file actions in real Chromium against the real devsuite: the item and
 // background menus, rename, star, new folder, the Trash's Put Back, a prompt left open at sign-out,
 // hostile names in menus and notices, and accessibility of both menus.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/chromium.js';
-import { startDevsuite } from '../support/devsuite.js';
-import { passwordGrant } from '../support/auth.js';
+import { describe, expect, it } from 'vitest';
 import { axeViolations } from '../support/axe.js';
 import {
   heading,
@@ -13,35 +10,15 @@ import {
   makeFolder,
   menuLabels,
   openFinder,
-  openFinderPage,
-  routeFinderPage,
+  useFinderSuite,
   settled,
   toastText,
   viewSel,
 } from './finder_page.js';
 
-let devsuite;
-let browser;
-let tokens;
+const suite = useFinderSuite();
 let page;
 const shots = process.env.VL_SHOTS_DIR;
-
-beforeAll(async () => {
-  devsuite = await startDevsuite();
-  browser = await launchChromium();
-  await routeFinderPage(browser);
-  tokens = await passwordGrant();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await devsuite?.stop();
-});
-
-afterEach(async () => {
-  await page?.close();
-  page = null;
-});
 
 const view = viewSel();
 
@@ -71,7 +48,7 @@ function countRequests(method) {
 
 describe('menus', () => {
   it('offers a file, a folder and the background their entries', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page);
     await menuOn('Getting Started.pdf');
     expect(await menuLabels(page)).toEqual([
@@ -115,7 +92,7 @@ describe('menus', () => {
   });
 
   it('has no place for new folders or uploads in a section', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page, { t: 'section', s: 'recent' });
     await menuOn(null);
     const disabled = await page.$$eval('.ctx button[aria-disabled="true"]', (els) =>
@@ -131,7 +108,7 @@ describe('menus', () => {
   });
 
   it('offers only Put Back in the Trash, where a double-click does nothing', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     const stamp = Date.now();
     const doomed = await makeFolder(page, `Bin ${stamp}`);
     await page.evaluate((id) => window.vl.drive.driveApi.trash(id), doomed.id);
@@ -154,7 +131,7 @@ describe('menus', () => {
 
 describe('actions', () => {
   it('renames, and a rename to the same name sends nothing', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     const stamp = Date.now();
     await makeFolder(page, `Name ${stamp}`);
     await openFinder(page);
@@ -180,7 +157,7 @@ describe('actions', () => {
   });
 
   it('creates a new folder with its name trimmed', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     const parent = await makeFolder(page, `Parent ${Date.now()}`);
     await openFinder(page, { t: 'folder', id: parent.id });
     await page.locator(`${view} .f-new`).click();
@@ -196,7 +173,7 @@ describe('actions', () => {
   });
 
   it('stars and unstars, and the menu follows', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     const stamp = Date.now();
     await makeFolder(page, `Star ${stamp}`);
     await openFinder(page);
@@ -212,7 +189,7 @@ describe('actions', () => {
   });
 
   it('shows hostile names in prompts and notices as text', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     const name = `<img src=x onerror="window.hacked=1"> "q" \u202Eevil ${Date.now()}`;
     await makeFolder(page, name);
     await openFinder(page);
@@ -229,7 +206,7 @@ describe('actions', () => {
   });
 
   it('closes an open prompt at sign-out, as cancelled', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page);
     const patches = countRequests('PATCH');
     await menuOn('Notes.txt');

@@ -1,10 +1,7 @@
 // Finder windows in real Chromium against the real devsuite with its seeded drive: the view's markup,
 // order, navigation with history, sections and stacks, both view modes, the quota, listings that a
 // newer navigation overtook, hostile names and accessibility.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/chromium.js';
-import { startDevsuite } from '../support/devsuite.js';
-import { passwordGrant } from '../support/auth.js';
+import { describe, expect, it } from 'vitest';
 import { axeViolations } from '../support/axe.js';
 import {
   heading,
@@ -12,34 +9,14 @@ import {
   itemNames,
   makeFolder,
   openFinder,
-  openFinderPage,
-  routeFinderPage,
+  useFinderSuite,
   settled,
   viewSel,
 } from './finder_page.js';
 
-let devsuite;
-let browser;
-let tokens;
+const suite = useFinderSuite();
 let page;
 const shots = process.env.VL_SHOTS_DIR;
-
-beforeAll(async () => {
-  devsuite = await startDevsuite();
-  browser = await launchChromium();
-  await routeFinderPage(browser);
-  tokens = await passwordGrant();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await devsuite?.stop();
-});
-
-afterEach(async () => {
-  await page?.close();
-  page = null;
-});
 
 const view = viewSel();
 const pathTexts = () => page.$$eval(`${view} .f-path > *`, (els) => els.map((e) => e.textContent));
@@ -53,7 +30,7 @@ async function click(selector) {
 
 describe('a Finder window at the root', () => {
   it('builds the window and the view as the page describes them', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page);
     const win = page.locator('section[aria-labelledby="wt-finder"]');
     expect(await win.locator('.win-title').textContent()).toBe('My Drive');
@@ -97,7 +74,7 @@ describe('a Finder window at the root', () => {
   });
 
   it('lists folders first, then files in the locale order with numbers compared as numbers', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     const parent = await makeFolder(page, `Order ${Date.now()}`);
     for (const name of ['Report 10.txt', 'Report 9.txt', 'b-folder', 'A-folder']) {
       if (name.endsWith('.txt'))
@@ -127,7 +104,7 @@ describe('a Finder window at the root', () => {
 
 describe('navigation', () => {
   it('goes into folders, back and forward, along the path bar, and to sections and stacks', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page);
     await item(page, 'Projects').dblclick();
     await settled(page);
@@ -169,7 +146,7 @@ describe('navigation', () => {
     ['an empty search', 'search', 'Nothing matches.'],
     ['an empty stack', 'stack', 'This folder is empty. Drop files here to upload.'],
   ])('%s shows its message, and the item area is no list meanwhile', async (_, kind, text) => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     const empty = kind === 'folder' ? await makeFolder(page, `Empty ${Date.now()}`) : null;
     const location = {
       folder: { t: 'folder', id: empty?.id },
@@ -193,7 +170,7 @@ describe('navigation', () => {
   });
 
   it('drops a listing that a newer navigation overtook', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page);
     const projects = await page.$eval(`${view} .f-it[title="Projects"]`, (e) => e.dataset.id);
     let release;
@@ -227,7 +204,7 @@ describe('navigation', () => {
 
 // The seeded account has a non-empty Trash, so the empty Trash is shown to a fresh account.
 async function startFreshTrashPage() {
-  page = await openFinderPage(browser, { tokens });
+  page = await suite.openPage();
   const trash = await page.evaluate(() => window.vl.drive.driveApi.section('trash'));
   for (const node of trash.items) {
     await page.evaluate((id) => window.vl.drive.driveApi.restore(id), node.id);
@@ -237,7 +214,7 @@ async function startFreshTrashPage() {
 
 describe('view modes', () => {
   it('switches to the list, stores the mode, and a new view starts in it', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await page.evaluate(() => localStorage.removeItem('vl-desktop-view'));
     await openFinder(page);
     await page.locator(`${view} .f-vl`).click();
@@ -280,7 +257,7 @@ describe('hostile names and accessibility', () => {
   ];
 
   it('shows every name as text in items, heading, title and path bar', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     let parent = null;
     for (const name of names) parent = await makeFolder(page, name, parent?.id ?? null);
     await openFinder(page, { t: 'folder', id: parent.id });
@@ -319,7 +296,7 @@ describe('hostile names and accessibility', () => {
   });
 
   it('gives two Finder windows landmarks of their own names', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page);
     await openFinder(page, { t: 'section', s: 'recent' }, true);
     const landmarks = await page.$$eval('.finder nav, .finder aside', (els) =>

@@ -1,44 +1,21 @@
 // Items of a Finder view dragged with the real pointer in Chromium against the real devsuite: onto a
 // folder, the path bar's entries, the sidebar's "My Drive" and Trash, onto themselves and onto the
 // background; the notices name the target as the view knows it, and a refused move says why.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/chromium.js';
-import { startDevsuite } from '../support/devsuite.js';
-import { passwordGrant } from '../support/auth.js';
+import { describe, expect, it } from 'vitest';
 import {
   drive,
   item,
   itemNames,
   openFinder,
-  openFinderPage,
-  routeFinderPage,
+  useFinderSuite,
   settled,
   viewSel,
 } from './finder_page.js';
 
-let devsuite;
-let browser;
-let tokens;
+const suite = useFinderSuite();
 let page;
 const shots = process.env.VL_SHOTS_DIR;
 const view = viewSel();
-
-beforeAll(async () => {
-  devsuite = await startDevsuite();
-  browser = await launchChromium();
-  await routeFinderPage(browser);
-  tokens = await passwordGrant();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await devsuite?.stop();
-});
-
-afterEach(async () => {
-  await page?.close();
-  page = null;
-});
 
 let caseNumber = 0;
 
@@ -69,7 +46,7 @@ async function nextToast() {
 }
 
 async function start(files, location) {
-  page = await openFinderPage(browser, { tokens });
+  page = await suite.openPage();
   const made = await makeCase(files);
   await openFinder(page, location ? location(made) : { t: 'folder', id: made.folder.id });
   return made;

@@ -1,10 +1,7 @@
 // The Finder's keyboard in real Chromium against the real devsuite: every key of the item area, arrows
 // at the grid's edges and across rows at several widths, Backspace at the root and below it, Trash keys
 // with Undo, the ContextMenu key, and the search that starts 300 ms after the last key.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/chromium.js';
-import { startDevsuite } from '../support/devsuite.js';
-import { passwordGrant } from '../support/auth.js';
+import { describe, expect, it } from 'vitest';
 import {
   heading,
   item,
@@ -12,35 +9,15 @@ import {
   makeFolder,
   menuLabels,
   openFinder,
-  openFinderPage,
-  routeFinderPage,
+  useFinderSuite,
   selectedName,
   settled,
   toastText,
   viewSel,
 } from './finder_page.js';
 
-let devsuite;
-let browser;
-let tokens;
+const suite = useFinderSuite();
 let page;
-
-beforeAll(async () => {
-  devsuite = await startDevsuite();
-  browser = await launchChromium();
-  await routeFinderPage(browser);
-  tokens = await passwordGrant();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await devsuite?.stop();
-});
-
-afterEach(async () => {
-  await page?.close();
-  page = null;
-});
 
 const view = viewSel();
 const area = () => page.locator(`${view} .f-items`);
@@ -70,7 +47,7 @@ const selectedRect = () =>
 
 describe('arrow keys', () => {
   it('select the first item without a selection and stop at the edges', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await folderOf(7, 'Edges');
     await area().focus();
     await press('ArrowUp');
@@ -93,7 +70,7 @@ describe('arrow keys', () => {
   });
 
   it.each([560, 700, 900, 400])('Down and Up keep the column in an item area %d px wide', async (width) => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await folderOf(14, `Columns ${width}`);
     // The window grows or shrinks so that the item area gets the width asked for.
     await page.evaluate(
@@ -116,7 +93,7 @@ describe('arrow keys', () => {
   });
 
   it('move one row at a time in the list', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await page.evaluate(() => localStorage.setItem('vl-desktop-view', 'list'));
     await folderOf(3, 'List keys');
     await item(page, 'Item 01').click();
@@ -130,7 +107,7 @@ describe('arrow keys', () => {
 
 describe('other keys', () => {
   it('Enter opens, Backspace goes up (not at the root), Space shows the preview pane', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page);
     await area().focus();
     await press('Backspace');
@@ -159,7 +136,7 @@ describe('other keys', () => {
   });
 
   it('Alt with an arrow is left to the window', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page);
     await area().focus();
     await press('Alt+ArrowRight');
@@ -167,7 +144,7 @@ describe('other keys', () => {
   });
 
   it('ContextMenu opens one item menu at the item, and nothing else', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page);
     let engineMenus = 0;
     await page.exposeFunction('vlEngineMenu', () => {
@@ -204,7 +181,7 @@ describe('moving to the Trash from the keyboard', () => {
     ['Command+Backspace at the root', 'Meta+Backspace', false],
     ['Command+Backspace in a sub-folder', 'Meta+Backspace', true],
   ])('%s trashes the selection and Undo puts it back', async (_, key, nested) => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     const stamp = Date.now();
     const parent = nested ? await makeFolder(page, `Keys ${stamp}`) : null;
     const doomed = `Doomed ${stamp}`;
@@ -231,8 +208,7 @@ describe('moving to the Trash from the keyboard', () => {
 
 describe('search', () => {
   it('starts one search 300 ms after the last of two keys, for both letters', async () => {
-    page = await openFinderPage(browser, {
-      tokens,
+    page = await suite.openPage({
       beforeGoto: (p) => p.clock.install(),
     });
     await openFinder(page);
@@ -258,7 +234,7 @@ describe('search', () => {
   });
 
   it('an empty or blank field starts nothing', async () => {
-    page = await openFinderPage(browser, { tokens, beforeGoto: (p) => p.clock.install() });
+    page = await suite.openPage({ beforeGoto: (p) => p.clock.install() });
     await openFinder(page);
     const searches = [];
     page.on('request', (r) => {

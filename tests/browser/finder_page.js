@@ -1,7 +1,10 @@
 // A signed-in page on the site's origin that runs the product's boot and opens Finder windows through
 // the Finder module itself, against the real devsuite. Shared by the Finder browser tests and the Finder
 // benchmark.
+import { afterAll, afterEach, beforeAll } from 'vitest';
 import { openModulePage, passwordGrant, routeModulePage, storeSession } from '../support/auth.js';
+import { launchChromium } from '../support/chromium.js';
+import { startDevsuite } from '../support/devsuite.js';
 
 export const finderModules = {
   session: 'page/src/session.js',
@@ -36,6 +39,32 @@ export async function openFinderPage(browser, { tokens, beforeGoto, viewport } =
     }
   });
   return page;
+}
+
+// The set-up of a Finder test file: devsuite (with startDevsuite's options), Chromium serving the Finder
+// page, and one password grant. `openPage(options)` opens a signed-in Finder page (openFinderPage's
+// options but the tokens) that is closed after the test.
+export function useFinderSuite(devsuiteOptions) {
+  const suite = { devsuite: null, browser: null, tokens: null, page: null };
+  suite.openPage = async (options = {}) => {
+    suite.page = await openFinderPage(suite.browser, { tokens: suite.tokens, ...options });
+    return suite.page;
+  };
+  beforeAll(async () => {
+    suite.devsuite = await startDevsuite(devsuiteOptions);
+    suite.browser = await launchChromium();
+    await routeFinderPage(suite.browser);
+    suite.tokens = await passwordGrant();
+  });
+  afterAll(async () => {
+    await suite.browser?.close();
+    await suite.devsuite?.stop();
+  });
+  afterEach(async () => {
+    await suite.page?.close();
+    suite.page = null;
+  });
+  return suite;
 }
 
 // Opens a Finder window at `location` (the root by default) and waits for its first listing.

@@ -1,37 +1,15 @@
 // The Finder's preview pane in real Chromium against the real devsuite: the details and the content of
 // each kind of file, "Open PDF" opening the PDF Viewer, an answer that arrives after the selection has
 // moved on, object URLs that all end once the window closes, and accessibility with the pane open.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/chromium.js';
-import { startDevsuite } from '../support/devsuite.js';
-import { passwordGrant } from '../support/auth.js';
+import { describe, expect, it } from 'vitest';
 import { axeViolations } from '../support/axe.js';
-import { drive, item, openFinder, openFinderPage, routeFinderPage, settled, viewSel } from './finder_page.js';
+import { drive, item, openFinder, useFinderSuite, settled, viewSel } from './finder_page.js';
 
-let devsuite;
-let browser;
-let tokens;
+const suite = useFinderSuite();
 let page;
 const shots = process.env.VL_SHOTS_DIR;
 const view = viewSel();
 const pane = `${view} .f-pv`;
-
-beforeAll(async () => {
-  devsuite = await startDevsuite();
-  browser = await launchChromium();
-  await routeFinderPage(browser);
-  tokens = await passwordGrant();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await devsuite?.stop();
-});
-
-afterEach(async () => {
-  await page?.close();
-  page = null;
-});
 
 // Keeps the object URLs of the page that are still alive in window.vlUrls.
 function countObjectUrls(p) {
@@ -53,7 +31,7 @@ function countObjectUrls(p) {
 const liveUrls = () => page.evaluate(() => [...window.vlUrls]);
 
 async function openAt(folderName) {
-  page = await openFinderPage(browser, { tokens, beforeGoto: countObjectUrls });
+  page = await suite.openPage({ beforeGoto: countObjectUrls });
   let location = { t: 'folder', id: null };
   if (folderName) {
     const { items } = await drive(page, 'list', null);
@@ -143,10 +121,10 @@ describe('previews of each kind', () => {
     await select('Getting Started.pdf');
     expect(await actions()).toEqual(['Open PDF', 'Download']);
     expect(await page.locator(`${pane} a`).count()).toBe(0);
-    const pages = browser.context.pages().length;
+    const pages = suite.browser.context.pages().length;
     await page.locator(`${pane} .pv-pdf`).click();
     await page.locator('#toast.show, .viewer.v-pdf').first().waitFor();
-    expect(browser.context.pages()).toHaveLength(pages);
+    expect(suite.browser.context.pages()).toHaveLength(pages);
     expect(await liveUrls()).toEqual([]);
     expect(await page.locator('a[href^="blob:"]').count()).toBe(0);
   });

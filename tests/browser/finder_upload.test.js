@@ -1,18 +1,14 @@
 // Files from the computer dropped on a Finder view, in real Chromium against the real devsuite: the
 // overlay while they hover, drops on a folder, into the open folder, on a stack and on Recent, a batch
 // in which one file fails, and the progress heading while devsuite holds an upload's second chunk.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/chromium.js';
-import { startDevsuite } from '../support/devsuite.js';
-import { passwordGrant } from '../support/auth.js';
+import { describe, expect, it } from 'vitest';
 import { axeViolations } from '../support/axe.js';
 import {
   drive,
   heading,
   itemNames,
   openFinder,
-  openFinderPage,
-  routeFinderPage,
+  useFinderSuite,
   settled,
   viewSel,
 } from './finder_page.js';
@@ -24,29 +20,10 @@ import {
   releaseHeldChunk,
 } from './finder_drop.js';
 
-let devsuite;
-let browser;
-let tokens;
+const suite = useFinderSuite({ env: HOLD_ENV });
 let page;
 const shots = process.env.VL_SHOTS_DIR;
 const view = viewSel();
-
-beforeAll(async () => {
-  devsuite = await startDevsuite({ env: HOLD_ENV });
-  browser = await launchChromium();
-  await routeFinderPage(browser);
-  tokens = await passwordGrant();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await devsuite?.stop();
-});
-
-afterEach(async () => {
-  await page?.close();
-  page = null;
-});
 
 // The item area's background, below and right of the items.
 const background = `${view} .f-items`;
@@ -89,7 +66,7 @@ async function folderNamed(name) {
 
 describe('the drop overlay', () => {
   it('shows while files hover over the main area and goes when the pointer leaves it', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page);
     const overlay = page.locator(`${view} .f-drop`);
     expect(await overlay.isVisible()).toBe(false);
@@ -115,7 +92,7 @@ describe('the drop overlay', () => {
 
 describe('dropping files', () => {
   it('uploads into the folder dropped on, lighting it meanwhile', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page);
     await recordToasts();
     const result = await dropFiles(`${view} .f-it[title="Music"]`, [{ name: 'on-folder.txt', text: 'hi' }]);
@@ -130,7 +107,7 @@ describe('dropping files', () => {
     ['the open folder', async () => (await folderNamed('Photos')).id, (id) => ({ t: 'folder', id })],
     ['a stack, whose files go to the root', async () => null, () => ({ t: 'stack', id: 'documents' })],
   ])('uploads files dropped on the background of %s', async (_name, folderOf, locationOf) => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     const folderId = await folderOf();
     await openFinder(page, locationOf(folderId));
     await recordToasts();
@@ -141,7 +118,7 @@ describe('dropping files', () => {
   });
 
   it('refuses files dropped on Recent, and uploads nothing', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page, { t: 'section', s: 'recent' });
     await recordToasts();
     const requests = countRequests();
@@ -154,7 +131,7 @@ describe('dropping files', () => {
   });
 
   it('goes on after a failed file and reloads once at the end', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     const { node: folder } = await drive(page, 'mkdir', `Batch ${Date.now()}`, null);
     await openFinder(page, { t: 'folder', id: folder.id });
     await recordToasts();
@@ -184,7 +161,7 @@ describe('dropping files', () => {
 
 describe('progress', () => {
   it('shows the running file and its percentage in the heading, not in the window title', async () => {
-    page = await openFinderPage(browser, { tokens });
+    page = await suite.openPage();
     await openFinder(page);
     await recordToasts();
     const size = Math.round(HOLD_CHUNK_BYTES * 2.5);

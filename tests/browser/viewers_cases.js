@@ -91,4 +91,19 @@ export const seededViewerCases = [
     expect: { title: 'Quarterly Plan.docx — Document Viewer', alert: null },
     check: (shown) => expect(shown.empty).not.toBe('Loading…'),
   },
+  {
+    name: 'Budget 2026.xlsx',
+    kind: null,
+    expect: { title: 'Budget 2026.xlsx — Document Viewer', alert: null, sheets: ['Budget', 'Contacts'] },
+    check: (shown) => expect(shown.sheetCells).toBeGreaterThan(0),
+  },
+  {
+    name: 'Roadmap.pptx',
+    kind: null,
+    expect: { title: 'Roadmap.pptx — Document Viewer', alert: null },
+    check: (shown) => {
+      expect(shown.slides.length).toBeGreaterThan(0);
+      expect(shown.slides[0]).toBe(`Slide 1 of ${shown.slides.length}`);
+    },
+  },
 ];

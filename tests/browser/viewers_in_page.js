@@ -80,6 +80,9 @@ export async function openAndDescribe([name, kind, node]) {
       [...tr.querySelectorAll('td')].map((td) => td.textContent),
     ),
     caption: area.querySelector('table.vw-tbl caption')?.textContent ?? null,
+    sheets: [...area.querySelectorAll('.vw-tabs [role="tab"]')].map((tab) => tab.textContent),
+    sheetCells: area.querySelectorAll('.vw-sheet td').length,
+    slides: [...area.querySelectorAll('.slide')].map((slide) => slide.getAttribute('aria-label')),
   };
 }
 

@@ -5,7 +5,8 @@ import { demoAccount, passwordGrant, recordFor, siteOrigin } from './auth.js';
 import { eventually } from './host.js';
 import { startUrl } from './paths.js';
 
-// WebDriver's code points for the keys the tests press, by their KeyboardEvent names.
+// WebDriver's code points for the keys the tests press, by their KeyboardEvent names. WebDriver has
+// none for the context-menu key; Shift+F10 stands in for it.
 const keyCodes = {
   Enter: '\uE007',
   Escape: '\uE00C',
@@ -21,6 +22,7 @@ const keyCodes = {
   Shift: '\uE008',
   Control: '\uE009',
   Alt: '\uE00A',
+  F10: '\uE03A',
 };
 
 function codeOf(key) {

@@ -41,6 +41,11 @@ export function keyAction(event, state) {
       return { do: state.hasParent ? 'up' : 'none', prevent: true };
     case 'Delete':
       return selected ? { do: 'trash', prevent: true } : null;
+    case 'F10':
+      // Shift+F10 is the menu key of keyboards without one, and the only one that WebDriver and
+      // many laptops can send; it asks for the same menu.
+      if (!event.shiftKey) return null;
+    // falls through
     case 'ContextMenu':
       // The engine would follow this key with a contextmenu event of its own, which would open a
       // second menu in place of the item menu. Without a selection that event is left to open the

@@ -183,6 +183,8 @@ export function createFinderView(location, onTitle, options = {}) {
   async function load() {
     const serial = ++loadSerial;
     const location = history.current;
+    // Where the selected item stood, before the message in place of the items forgets it.
+    const before = selected != null ? (indexOf.get(selected) ?? -1) : -1;
     showMessage('Loading…');
     el.items.setAttribute('aria-busy', 'true');
     let result;
@@ -198,9 +200,17 @@ export function createFinderView(location, onTitle, options = {}) {
     for (const node of result.items) cache.set(String(node.id), node);
     items = sortNodes(result.items);
     path = result.path;
-    if (selected != null && !items.some((n) => String(n.id) === selected)) selected = null;
+    if (selected != null && !items.some((n) => String(n.id) === selected)) selected = neighbourOf(before);
     render();
     el.items.removeAttribute('aria-busy');
+  }
+
+  // The selected item has left the listing (moved, trashed). For a person on the item area it was the
+  // focused item, so the one that took its place (or the new last one) becomes selected, rather than
+  // leaving the focus on an area with nothing active in it; otherwise nothing stays selected.
+  function neighbourOf(index) {
+    if (index < 0 || !items.length || document.activeElement !== el.items) return null;
+    return String(items[Math.min(index, items.length - 1)].id);
   }
 
   function markSelected(id, scroll) {

@@ -11,6 +11,7 @@ import { minimizeWindow, onWindowsChanged, openWindow, resetWindowsForTests } fr
 import { resetMenusForTests } from '../../src/menus.js';
 import { resetToastForTests } from '../../src/toast.js';
 import { notifyDriveChanged, resetDriveEventsForTests } from '../../src/drive_events.js';
+import { focusHome, resetFocusForTests } from '../../src/focus.js';
 
 const $ = (s) => document.querySelector(s);
 const $$ = (s) => [...document.querySelectorAll(s)];
@@ -60,6 +61,7 @@ beforeEach(() => {
     resetMenusForTests,
     resetToastForTests,
     resetDriveEventsForTests,
+    resetFocusForTests,
   ])
     reset();
   stubDrive();
@@ -126,6 +128,18 @@ describe('the desktop', () => {
     expect(getCatalogue()).toHaveLength(9);
     expect($$('.dock-ul .dk')).toHaveLength(11);
     expect($$('.dock-ul [data-app="home"]')).toHaveLength(0);
+  });
+
+  it('puts the focus on the Velmora menu, and has the focus fall back there when nothing else can take it', () => {
+    document.body.insertAdjacentHTML('afterbegin', '<button id="elsewhere">Elsewhere</button>');
+    $('#elsewhere').focus();
+    signIn();
+    showDesktop();
+    expect(document.activeElement).toBe($('.menubar .mb-logo'));
+    $('#elsewhere').focus();
+    $('#elsewhere').remove();
+    expect(focusHome()).toBe($('.menubar .mb-logo'));
+    expect(document.activeElement).toBe($('.menubar .mb-logo'));
   });
 
   it('a failed listing shows the message and only My Drive', async () => {

@@ -118,6 +118,9 @@ describe('keys', () => {
     [{ key: 'Delete' }, state(-1), null],
     [{ key: 'ContextMenu' }, state(0), 'menu'],
     [{ key: 'ContextMenu' }, state(-1), null],
+    [{ key: 'F10', shiftKey: true }, state(0), 'menu'],
+    [{ key: 'F10', shiftKey: true }, state(-1), null],
+    [{ key: 'F10' }, state(0), null],
     [{ key: 'a' }, state(0), null],
   ])('%o with %o', (event, s, expected) => {
     const action = keyAction(event, s);

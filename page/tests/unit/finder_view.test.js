@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../../src/drive.js', () => ({
-  driveApi: { list: vi.fn(), section: vi.fn(), search: vi.fn(), quota: vi.fn() },
+  driveApi: { list: vi.fn(), section: vi.fn(), search: vi.fn(), quota: vi.fn(), trash: vi.fn() },
 }));
 
 const { driveApi } = await import('../../src/drive.js');
@@ -74,6 +74,25 @@ describe('a Finder view', () => {
     area.click();
     expect(root.querySelectorAll('[aria-selected="true"]')).toHaveLength(0);
     expect(area.hasAttribute('aria-activedescendant')).toBe(false);
+  });
+
+  // Sorted, the items are Zeta, Report 9.txt, Report 10.txt.
+  it.each([
+    ['the middle item, with the focus on the items', 'f2', true, 'fi-f1'],
+    ['the last item, with the focus on the items', 'f1', true, 'fi-f2'],
+    ['an item, with the focus elsewhere', 'f2', false, null],
+  ])('Delete on %s: what is selected afterwards', async (_, id, focused, expected) => {
+    await open();
+    driveApi.trash.mockReset().mockResolvedValue({});
+    driveApi.list.mockResolvedValue({ items: rootItems.filter((n) => n.id !== id), path: [] });
+    const area = root.querySelector('.f-items');
+    root.querySelector(`.f-it[data-id="${id}"]`).click();
+    if (!focused) area.blur();
+    area.dispatchEvent(new KeyboardEvent('keydown', { key: 'Delete', bubbles: true }));
+    await vi.waitFor(() => expect(names()).toHaveLength(2));
+    expect(driveApi.trash).toHaveBeenCalledWith(id);
+    expect(area.getAttribute('aria-activedescendant')).toBe(expected);
+    expect([...root.querySelectorAll('[aria-selected="true"]')].map((e) => e.id)).toEqual(expected ? [expected] : []);
   });
 
   it('drops a listing that a newer navigation overtook', async () => {
