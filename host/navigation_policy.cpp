@@ -69,7 +69,10 @@ bool decideNavigation(const platform::AppHandle& app, const AllowedDestinations&
 
 platform::NewWindowDecision handleNewWindow(const platform::AppHandle& app, const Url& url,
                                             const platform::WindowFeatures& /*features*/) {
-  openExternally(app, url.text);
+  // Only addresses that a browser or mail program opens leave the app. Any other scheme the page asks
+  // a window for would hand another program page-made content (blob:, data:), a local file (file:) or
+  // a forged sign-in callback (this app's own scheme), so such a request opens nothing.
+  if (contains(shippedDestinations().externalSchemes, url.scheme)) openExternally(app, url.text);
   return platform::NewWindowDecision::Refuse;
 }
 

@@ -295,9 +295,26 @@ describe('hostile names and accessibility', () => {
     expect(await axeViolations(page, viewSel())).toEqual([]);
   });
 
-  it('gives two Finder windows landmarks of their own names', async () => {
+  it('gives two Finder windows landmarks and item ids of their own', async () => {
     page = await suite.openPage();
     await openFinder(page);
+    await openFinder(page, { t: 'folder', id: null }, true);
+    // Both show the root: the same items, under ids that differ, each window pointing at its own.
+    const ids = await page.$$eval('.finder .f-it', (els) => els.map((e) => e.id));
+    expect(ids.length).toBeGreaterThan(2);
+    expect(new Set(ids).size).toBe(ids.length);
+    for (const id of ['finder', 'finder-1']) {
+      // The second window covers most of the first: the click goes to the item itself.
+      await page
+        .locator(`${viewSel(id)} .f-it`)
+        .first()
+        .dispatchEvent('click');
+      const pointed = await page.$eval(`${viewSel(id)} .f-items`, (area) => {
+        const target = document.getElementById(area.getAttribute('aria-activedescendant'));
+        return area.contains(target) && target.getAttribute('aria-selected');
+      });
+      expect(pointed).toBe('true');
+    }
     await openFinder(page, { t: 'section', s: 'recent' }, true);
     const landmarks = await page.$$eval('.finder nav, .finder aside', (els) =>
       els.map((e) => e.getAttribute('aria-label')),

@@ -82,18 +82,19 @@ export function dragItemInPage(viewSelector, name, targetSelector) {
   return { accepted, types: Array.from(data.types) };
 }
 
-// Runs in the page: from now on window.vlToasts lists every notice shown, in order, as { text, bad }
-// (the toast element is reused for each notice).
+// Runs in the page: from now on window.vlToasts lists every notice shown, in order, as { text, bad }.
+// The toast element is reused for each notice, and each notice writes its text afresh, so a new text
+// node is a new notice even when it repeats the one before.
 export function recordToastsInPage() {
   window.vlToasts = [];
-  let last = null;
+  let last = document.getElementById('toast')?.firstChild ?? null;
   const seen = () => {
     const toast = document.getElementById('toast');
-    const text = toast?.firstChild?.textContent;
-    if (toast?.classList.contains('show') && text && text !== last) {
-      window.vlToasts.push({ text, bad: toast.classList.contains('bad') });
+    const node = toast?.firstChild ?? null;
+    if (toast?.classList.contains('show') && node?.textContent && node !== last) {
+      window.vlToasts.push({ text: node.textContent, bad: toast.classList.contains('bad') });
+      last = node;
     }
-    last = text;
   };
   new MutationObserver(seen).observe(document.body, {
     subtree: true,

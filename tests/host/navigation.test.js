@@ -26,7 +26,10 @@ const suitePage = () => `<!doctype html><title>suite page</title>
 <a id="own-scheme" href="velmoradesktop://auth-callback?code=nope">own scheme</a>
 <a id="internal" href="vlhost://app/index.html">internal scheme</a>
 <a id="sentinel" href="mailto:sentinel@velmora.test">sentinel</a>
-<button id="open-window" onclick="window.__opened = window.open('${servers.suite.origin}/other?via=open')">open</button>`;
+<button id="open-window" onclick="window.__opened = window.open('${servers.suite.origin}/other?via=open')">open</button>
+<button id="open-blob" onclick="window.open(URL.createObjectURL(new Blob(['<b>made here</b>'], { type: 'text/html' })))">blob</button>
+<button id="open-own-scheme" onclick="window.open('velmoradesktop://auth-callback#access_token=forged')">own scheme</button>
+<a id="blank-tel" target="_blank" href="tel:+15551234">telephone in a new window</a>`;
 
 async function openSuitePage() {
   await env.session.navigateTo(`${servers.suite.origin}/`);
@@ -186,6 +189,16 @@ describe('what goes to the system opener', () => {
       `&redirect_to=${encodeURIComponent('velmoradesktop://auth-callback')}`;
     await env.session.execute('location.assign(arguments[0]);', [authorize]);
     await openedEventually(authorize);
+    await expectPageStayed();
+  });
+
+  test('no new window for a blob, the own scheme or a telephone number reaches the system', async () => {
+    await openSuitePage();
+    const before = recorder.opened().length;
+    for (const id of ['open-blob', 'open-own-scheme', 'blank-tel']) await click(id);
+    await click('sentinel');
+    await openedEventually('mailto:sentinel@velmora.test');
+    expect(recorder.opened().slice(before)).toEqual(['mailto:sentinel@velmora.test']);
     await expectPageStayed();
   });
 

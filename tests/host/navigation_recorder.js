@@ -17,6 +17,7 @@ const handledTypes = [
   'x-scheme-handler/tel',
   'x-scheme-handler/velmoradesktop',
   'x-scheme-handler/vlhost',
+  'x-scheme-handler/blob',
   'text/plain',
   'inode/directory',
 ];

@@ -192,16 +192,32 @@ TEST(DecideNavigation, a_failing_opener_leaves_the_navigation_refused) {
   EXPECT_EQ(app.calls(), (std::vector<std::string>{"openWithSystem https://evil.example/"}));
 }
 
-TEST(HandleNewWindow, every_request_goes_to_the_system_opener_and_is_refused) {
+TEST(HandleNewWindow, web_and_mail_addresses_go_to_the_system_opener_and_every_request_is_refused) {
   vl::platform::fake::FakeApp app;
-  const char* texts[] = {"https://velmora.app/desktop/", "https://evil.example/x", "tel:+15551234"};
+  const char* texts[] = {"https://velmora.app/desktop/", "https://evil.example/x", "mailto:ada@example.com"};
   for (const char* text : texts) {
     EXPECT_EQ(vl::handleNewWindow(app.handle(), *parseUrl(text), {}),
               vl::platform::NewWindowDecision::Refuse);
   }
   EXPECT_EQ(app.calls(), (std::vector<std::string>{"openWithSystem https://velmora.app/desktop/",
                                                    "openWithSystem https://evil.example/x",
-                                                   "openWithSystem tel:+15551234"}));
+                                                   "openWithSystem mailto:ada@example.com"}));
+}
+
+TEST(HandleNewWindow, other_schemes_open_nothing) {
+  vl::platform::fake::FakeApp app;
+  const char* texts[] = {"blob:https://velmora.app/0b6f3c2e-1d1a-4f0e-9f1e-2a7c5d9e8b10",
+                         "data:text/html,<b>x</b>",
+                         "file:///etc/passwd",
+                         "velmoradesktop://auth-callback#access_token=forged",
+                         "javascript:alert(1)",
+                         "tel:+15551234"};
+  for (const char* text : texts) {
+    const auto url = parseUrl(text);
+    ASSERT_TRUE(url) << text;
+    EXPECT_EQ(vl::handleNewWindow(app.handle(), *url, {}), vl::platform::NewWindowDecision::Refuse) << text;
+  }
+  EXPECT_TRUE(app.calls().empty());
 }
 
 TEST(HandleNewWindow, a_failing_opener_is_ignored) {

@@ -102,7 +102,7 @@ export const LIST_HEADER =
 // One string for the whole list: the item area is filled in a single assignment, with no layout read
 // in between. This runs for every item of a listing, so it joins plain strings rather than building a
 // tagged template per item.
-export function itemsMarkup(items, mode) {
+export function itemsMarkup(items, mode, idPrefix = 'fi-') {
   const list = mode === 'list';
   const parts = list ? [LIST_HEADER] : [];
   for (const node of items) {
@@ -117,7 +117,7 @@ export function itemsMarkup(items, mode) {
       )}</span><span class="f-kd">${escapeHtml(kindLabel(node))}</span>`;
     }
     parts.push(
-      `<div class="f-it" role="option" tabindex="-1" id="fi-${id}" data-id="${id}" aria-selected="false" draggable="true" title="${name}">${cells}</div>`,
+      `<div class="f-it" role="option" tabindex="-1" id="${idPrefix}${id}" data-id="${id}" aria-selected="false" draggable="true" title="${name}">${cells}</div>`,
     );
   }
   return raw(parts.join(''));

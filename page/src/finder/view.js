@@ -58,9 +58,16 @@ export function disposeFinderView(root) {
   disposers.get(root)?.();
 }
 
+// The prefix of a view's item ids. Two windows may show the same folder, and an item's id is what the
+// item area's aria-activedescendant points at, so every window but the main one adds its label.
+function itemIdPrefix(label) {
+  return label ? `fi-${label.toLowerCase().replace(/[^a-z0-9]+/g, '')}-` : 'fi-';
+}
+
 // location: where the view starts; onTitle(text) hears every new title; options.label names this
-// view's landmarks apart from those of other Finder windows.
+// view's landmarks and item ids apart from those of other Finder windows.
 export function createFinderView(location, onTitle, options = {}) {
+  const idPrefix = itemIdPrefix(options.label);
   const root = document.createElement('div');
   root.className = 'finder';
   setMarkup(root, frameMarkup(landmarkNames(options.label)));
@@ -146,7 +153,7 @@ export function createFinderView(location, onTitle, options = {}) {
   function showItems() {
     el.items.setAttribute('role', 'listbox');
     el.items.setAttribute('aria-multiselectable', 'false');
-    setMarkup(el.items, itemsMarkup(items, mode));
+    setMarkup(el.items, itemsMarkup(items, mode, idPrefix));
     indexOf = new Map(items.map((n, i) => [String(n.id), i]));
     elements = Array.from(el.items.getElementsByClassName('f-it'));
   }
