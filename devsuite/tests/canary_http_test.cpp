@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "suite_fixture.h"
@@ -53,11 +55,16 @@ TEST_F(CanaryHttpTest, RecordsEveryAddressAndMethodWhateverTheAnswer) {
   }
   auto recorded = hitsOnceThereAre(std::size(cases));
   ASSERT_EQ(recorded.size(), std::size(cases));
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(recorded[i]["address"], cases[i].address);
-    EXPECT_EQ(recorded[i]["method"], cases[i].method);
-    EXPECT_EQ(recorded[i]["path"], cases[i].path);
+  // Each hit is recorded once its answer has gone out, and the four servers answer on threads of their
+  // own, so the record's order is not the order of the requests.
+  std::multiset<std::string> expected;
+  for (const auto& k : cases) expected.insert(std::string(k.address) + " " + k.method + " " + k.path);
+  std::multiset<std::string> seen;
+  for (const auto& hit : recorded) {
+    seen.insert(hit["address"].get<std::string>() + " " + hit["method"].get<std::string>() + " " +
+                hit["path"].get<std::string>());
   }
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(CanaryHttpTest, OtherPathsAreNotRecorded) {
