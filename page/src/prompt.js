@@ -13,12 +13,17 @@ export function promptSelection(text) {
   return { start: 0, end: dot > 0 ? dot : text.length };
 }
 
-// The dialogs open now, so that signing out can take them away with the rest of the desktop.
-const openDialogs = new Set();
+// The dialogs open now, each with the step that takes it away and settles its question, so that
+// signing out can take them away with the rest of the desktop.
+const openDialogs = new Map();
 
-// Closes every open prompt as if it had been cancelled: each resolves to null.
+// Closes every open prompt as if it had been cancelled: each resolves to null. The dialog's own close
+// event comes a task later; by then the prompt is already gone, as the rest of the desktop is.
 export function closePrompts() {
-  for (const dialog of openDialogs) dialog.close();
+  for (const [dialog, finish] of [...openDialogs]) {
+    dialog.close();
+    finish();
+  }
 }
 
 export function promptText(label, defaultText = '', confirmLabel = 'OK') {
@@ -49,15 +54,16 @@ export function promptText(label, defaultText = '', confirmLabel = 'OK') {
       answer = input.value.trim() || null;
     });
     dialog.querySelector('.dlg-c').addEventListener('click', () => dialog.close());
-    dialog.addEventListener('close', () => {
-      openDialogs.delete(dialog);
+    const finish = () => {
+      if (!openDialogs.delete(dialog)) return;
       const hadFocus = dialog.contains(document.activeElement) || focusIsLost();
       dialog.remove();
       // Back where the question came from; when that control has gone, to the window in front.
       if (hadFocus || focusIsLost()) focusFirstOf(origin, () => topWindow()?.el);
       resolve(answer);
-    });
-    openDialogs.add(dialog);
+    };
+    dialog.addEventListener('close', finish);
+    openDialogs.set(dialog, finish);
     dialog.showModal();
     input.focus();
     const { start, end } = promptSelection(input.value);

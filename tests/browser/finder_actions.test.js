@@ -205,6 +205,21 @@ describe('actions', () => {
     ).toEqual([undefined, 0]);
   });
 
+  it('takes a prompt away at once when prompts are closed, before its close event', async () => {
+    page = await suite.openPage();
+    await openFinder(page);
+    await menuOn('Notes.txt');
+    await choose('Rename…');
+    await page.locator('dialog.dlg').waitFor();
+    // The engine fires a dialog's close event a task after close(); the sign-in screen that follows a
+    // sign-out is drawn before that task runs.
+    const left = await page.evaluate(() => {
+      window.vl.prompt.closePrompts();
+      return document.querySelectorAll('dialog').length;
+    });
+    expect(left).toBe(0);
+  });
+
   it('closes an open prompt at sign-out, as cancelled', async () => {
     page = await suite.openPage();
     await openFinder(page);
