@@ -23,8 +23,17 @@ export function desktopDriver(driver, session) {
   const d = {
     js,
     until,
+    // The desktop redraws parts of itself (the dock once the catalogue answers, the icons when the
+    // drive changes), so an element found a moment ago may be gone: it is found again and clicked.
     async click(selector) {
-      await call('POST', `/element/${await find(selector)}/click`, {});
+      for (let attempt = 1; ; attempt += 1) {
+        try {
+          await call('POST', `/element/${await find(selector)}/click`, {});
+          return;
+        } catch (error) {
+          if (attempt === 5 || !/stale element reference/.test(error.message)) throw error;
+        }
+      }
     },
     async type(selector, text) {
       const id = await find(selector);

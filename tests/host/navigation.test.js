@@ -26,6 +26,7 @@ const suitePage = () => `<!doctype html><title>suite page</title>
 <a id="own-scheme" href="velmoradesktop://auth-callback?code=nope">own scheme</a>
 <a id="internal" href="vlhost://app/index.html">internal scheme</a>
 <a id="sentinel" href="mailto:sentinel@velmora.test">sentinel</a>
+<a id="new-window-sentinel" href="mailto:new-window-sentinel@velmora.test">another sentinel</a>
 <button id="open-window" onclick="window.__opened = window.open('${servers.suite.origin}/other?via=open')">open</button>
 <button id="open-blob" onclick="window.open(URL.createObjectURL(new Blob(['<b>made here</b>'], { type: 'text/html' })))">blob</button>
 <button id="open-own-scheme" onclick="window.open('velmoradesktop://auth-callback#access_token=forged')">own scheme</button>
@@ -196,9 +197,10 @@ describe('what goes to the system opener', () => {
     await openSuitePage();
     const before = recorder.opened().length;
     for (const id of ['open-blob', 'open-own-scheme', 'blank-tel']) await click(id);
-    await click('sentinel');
-    await openedEventually('mailto:sentinel@velmora.test');
-    expect(recorder.opened().slice(before)).toEqual(['mailto:sentinel@velmora.test']);
+    // A sentinel of its own: the other case's sentinel is in the opener's record already.
+    await click('new-window-sentinel');
+    await openedEventually('mailto:new-window-sentinel@velmora.test');
+    expect(recorder.opened().slice(before)).toEqual(['mailto:new-window-sentinel@velmora.test']);
     await expectPageStayed();
   });
 
