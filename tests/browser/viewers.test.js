@@ -11,7 +11,7 @@ import { axeViolations } from '../support/axe.js';
 import { profile } from '../support/paths.js';
 import { makePdf } from './pdf_fixture.js';
 import { callInPage, startViewerSuite, viewerPageUrl } from './viewers_page.js';
-import { seededViewerCases, unreachableText } from './viewers_cases.js';
+import { seededViewerCases, unreachableCases, unreachableText } from './viewers_cases.js';
 
 // pdf.js and its worker are large scripts: on a busy shared machine their first load alone can take
 // most of a minute.
@@ -144,16 +144,9 @@ describe('download', () => {
 // Last: it stops the service.
 describe('without the service', () => {
   test('every viewer but File Info says the drive cannot be reached', async () => {
-    const cases = [
-      ['Landscape.png', 'preview'],
-      ['Chime.wav', 'media'],
-      ['Getting Started.pdf', 'pdf'],
-      ['Quarterly Plan.docx', 'document'],
-      ['Notes.txt', 'text'],
-      ['Old Photos.zip', 'zip'],
-    ];
     const known = [];
-    for (const [name, kind] of cases) known.push([await callInPage(page, 'nodeNamed', name), kind]);
+    for (const [name, kind] of unreachableCases)
+      known.push([await callInPage(page, 'nodeNamed', name), kind]);
     const info = await callInPage(page, 'nodeNamed', 'backup.vlmr');
     await callInPage(page, 'closeViewers');
     await suite.stopDevsuite();

@@ -4,6 +4,16 @@ import { expect } from 'vitest';
 export const unreachableText = (name) =>
   `Couldn't open ${name}: Can't reach Velmora Drive. Check your connection.`;
 
+// One file per viewer but File Info, with the viewer kind it opens in, for the case without the service.
+export const unreachableCases = [
+  ['Landscape.png', 'preview'],
+  ['Chime.wav', 'media'],
+  ['Getting Started.pdf', 'pdf'],
+  ['Quarterly Plan.docx', 'document'],
+  ['Notes.txt', 'text'],
+  ['Old Photos.zip', 'zip'],
+];
+
 const dateless = (rows) => rows.map(([name, , size]) => [name, size]);
 
 // name, viewer kind (null: the default), what the description must hold, and further checks.

@@ -13,7 +13,7 @@ import { profile, repoRoot, startUrl } from '../support/paths.js';
 import { clickAsUser } from './navigation_recorder.js';
 import { makePdf } from '../browser/pdf_fixture.js';
 import { inPageScript, startViewerSuite, viewerPageUrl } from '../browser/viewers_page.js';
-import { seededViewerCases, unreachableText } from '../browser/viewers_cases.js';
+import { seededViewerCases, unreachableCases, unreachableText } from '../browser/viewers_cases.js';
 
 // pdf.js and its worker are large scripts: on a busy shared machine their first load alone can take
 // most of a minute.
@@ -199,16 +199,8 @@ describe('download', () => {
 // Last: it stops the service.
 describe('without the service', () => {
   test('every viewer but File Info says the drive cannot be reached', async () => {
-    const cases = [
-      ['Landscape.png', 'preview'],
-      ['Chime.wav', 'media'],
-      ['Getting Started.pdf', 'pdf'],
-      ['Quarterly Plan.docx', 'document'],
-      ['Notes.txt', 'text'],
-      ['Old Photos.zip', 'zip'],
-    ];
     const known = [];
-    for (const [name, kind] of cases) known.push([await inPage('nodeNamed', name), kind]);
+    for (const [name, kind] of unreachableCases) known.push([await inPage('nodeNamed', name), kind]);
     const info = await inPage('nodeNamed', 'backup.vlmr');
     await inPage('closeViewers');
     await suite.stopDevsuite();
