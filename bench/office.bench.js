@@ -1,7 +1,8 @@
 // The Office viewers in Chromium, each beside a baseline measured in the same page and run.
-// - A workbook of about 5 MB: reading it in the viewer's worker, and the whole viewer to the first sheet
-//   shown, beside SheetJS reading the same bytes on the page's main thread; with the longest main-thread
-//   task seen meanwhile (long tasks are those over 50 ms; "none" means every task was shorter).
+// - A workbook of about 5 MB: reading it in the viewer's worker, the whole viewer to the first sheet
+//   shown (its first rows) and to that sheet drawn whole, beside SheetJS reading the same bytes on the
+//   page's main thread; with the longest main-thread task seen meanwhile (long tasks are those over
+//   50 ms; "none" means every task was shorter).
 // - A 40-slide deck with a picture on every slide: renderPptx to every slide drawn and laid out, beside
 //   the unavoidable part (JSZip reading each slide part and picture, the XML parsed).
 // The page is served through Playwright routing and needs no devsuite; as root the bench still runs in
@@ -29,7 +30,7 @@ function median(values) {
 function bigWorkbook() {
   const rows = [['Date', 'Account', 'Description', 'Debit', 'Credit', 'Balance', 'Ref', 'Note']];
   let balance = 0;
-  for (let i = 0; i < Number(process.env.VL_BENCH_ROWS ?? 60000); i += 1) {
+  for (let i = 0; i < Number(process.env.VL_BENCH_ROWS ?? 36000); i += 1) {
     const amount = ((i * 7919) % 100000) / 100;
     balance += i % 2 ? amount : -amount;
     rows.push([
@@ -106,6 +107,9 @@ async function measureWorkbook(page, bytes) {
         workerLongest: [],
         shown: [],
         shownLongest: [],
+        whole: [],
+        wholeLongest: [],
+        rows: 0,
       };
       for (let r = 0; r < rounds; r += 1) {
         await settle();
@@ -117,21 +121,31 @@ async function measureWorkbook(page, bytes) {
         out.mainLongest.push(longestIn(start, end));
 
         start = performance.now();
-        await window.vl.reader.readWorkbookInWorker(content.slice().buffer);
+        const book = await window.vl.reader.openWorkbookInWorker(content.slice().buffer);
         end = performance.now();
+        book.close();
         await settle();
         out.workerRead.push(end - start);
         out.workerLongest.push(longestIn(start, end));
 
         const area = document.createElement('div');
         document.body.append(area);
+        const controller = new AbortController();
         start = performance.now();
-        await window.vl.workbook.renderWorkbook(content, area);
+        const view = await window.vl.workbook.renderWorkbook(content, area, { signal: controller.signal });
         area.offsetHeight;
         await new Promise((resolve) => requestAnimationFrame(resolve));
         end = performance.now();
         out.shown.push(end - start);
         out.shownLongest.push(longestIn(start, end));
+        await view.drawn;
+        area.offsetHeight;
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        const whole = performance.now();
+        out.whole.push(whole - start);
+        out.wholeLongest.push(longestIn(end, whole));
+        out.rows = area.querySelectorAll('.vw-sheet tr').length;
+        controller.abort();
         area.remove();
         await settle();
       }
@@ -199,7 +213,11 @@ async function main() {
     );
     const shown = median(wb.shown);
     console.log(
-      `chromium workbook ${mb} MB: first sheet shown ${shown.toFixed(0)} ms (longest task ${longest(median(wb.shownLongest))}, sanitising and drawing the table included), ratio to the main-thread read ${(shown / mainRead).toFixed(2)}`,
+      `chromium workbook ${mb} MB: first sheet shown ${shown.toFixed(0)} ms (longest task ${longest(median(wb.shownLongest))}, reading, sanitising and drawing its first rows included), ratio to the main-thread read ${(shown / mainRead).toFixed(2)}`,
+    );
+    const whole = median(wb.whole);
+    console.log(
+      `chromium workbook ${mb} MB: its ${wb.rows} rows drawn ${whole.toFixed(0)} ms (longest task after the first rows ${longest(median(wb.wholeLongest))}), ratio to the main-thread read ${(whole / mainRead).toFixed(2)}`,
     );
     const dk = await measureDeck(page, deck);
     const drawn = median(dk.drawn);

@@ -3,7 +3,7 @@
 // The workbook is read in a worker (workbook_reader.js). The sheet markup that comes back is the
 // document's text in SheetJS's table form; it is sanitised with DOMPurify down to table elements, and
 // link targets other than web addresses are dropped, before it reaches the page.
-import { readWorkbookInWorker } from './workbook_reader.js';
+import { openWorkbookInWorker } from './workbook_reader.js';
 import { linkKind, routeLinks } from './document_links.js';
 
 const sheetTags = [
@@ -118,12 +118,8 @@ function workbookView(names) {
   return { bar, sheet, tabs: [...bar.children] };
 }
 
-// Shows the sheet called `name` (nothing when the workbook has none of that name) and marks its tab.
-async function showSheet(view, book, name, signal) {
-  const markup = book.sheets.get(name);
-  const content = markup === undefined ? null : await sanitiseSheet(markup);
-  if (signal?.aborted) return;
-  view.sheet.replaceChildren(...(content ? [content] : []));
+// Marks the tab of the sheet called `name` as the selected one.
+function selectTab(view, name) {
   view.sheet.setAttribute('aria-label', name);
   for (const tab of view.tabs) {
     const selected = tab.dataset.s === name;
@@ -132,12 +128,127 @@ async function showSheet(view, book, name, signal) {
   }
 }
 
+function rowsOfPlainTable(fragment) {
+  const table = fragment.childNodes.length === 1 ? fragment.firstChild : null;
+  const sections = table?.localName === 'table' ? [...table.children] : [];
+  const plain =
+    sections.length > 0 &&
+    sections.every((s) => s.localName === 'tbody' && [...s.children].every((r) => r.localName === 'tr'));
+  return plain ? sections.flatMap((section) => [...section.children]) : null;
+}
+
+// Puts sanitised pieces of one sheet into the sheet area. A piece that is one plain table gives its
+// rows to the table already shown, so that the sheet stays one table; anything else a piece holds
+// (only table markup passes the sanitiser) goes after what is shown.
+function sheetPlacer(area) {
+  let table = null;
+  return (fragment) => {
+    const rows = table ? rowsOfPlainTable(fragment) : null;
+    if (rows) {
+      const body =
+        table.tBodies[table.tBodies.length - 1] ?? table.appendChild(document.createElement('tbody'));
+      body.append(...rows);
+    } else {
+      area.append(fragment);
+      table = area.lastElementChild?.localName === 'table' ? area.lastElementChild : null;
+    }
+  };
+}
+
+// Rows asked for in the first piece: enough to fill the window at once.
+const firstPieceRows = 60;
+// What one piece may cost the page (sanitising and inserting), so that the page stays responsive
+// while a long sheet is drawn; the rows asked for next follow what the last piece cost. The engine
+// lays the new rows out when it next draws the page, in a task of its own.
+const pieceBudgetMs = 35;
+const maxPieceRows = 1000;
+
+function nextPieceRows(rows, elapsed) {
+  const scaled = Math.floor((rows * pieceBudgetMs) / Math.max(elapsed, 1));
+  return Math.max(10, Math.min(maxPieceRows, scaled, rows * 2));
+}
+
+// Lets the page handle input and draw between two pieces.
+function yieldToPage() {
+  if (globalThis.scheduler?.yield) return globalThis.scheduler.yield();
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+// Shows the sheet called `name` (nothing when the workbook has none of that name) and marks its tab.
+// The sheet comes from the worker a piece at a time, each sanitised and put in place before the next
+// is drawn; a newer call (another tab) or the end of `signal` stops an older one between pieces.
+// Resolves once the first piece is shown, with `drawn`, a promise of the whole sheet.
+async function showSheet(view, book, name, signal) {
+  const draw = {};
+  view.drawing = draw;
+  const stale = () => view.drawing !== draw || signal?.aborted;
+  let first = true;
+  let rows = firstPieceRows;
+  const place = sheetPlacer(view.sheet);
+  // A piece asked for ahead may fail after its draw is replaced; it is then handled by nobody.
+  const ask = (from) => {
+    const answer = book.rows(name, from, rows);
+    answer.catch(() => {});
+    return answer;
+  };
+  let pending = ask(0);
+  const drawPiece = async () => {
+    const piece = await pending;
+    if (stale()) return false;
+    // Ask for the next piece before drawing this one, so the worker writes it meanwhile.
+    if (piece.next !== null) pending = ask(piece.next);
+    const started = performance.now();
+    const fragment = piece.html === null ? null : await sanitiseSheet(piece.html);
+    if (stale()) return false;
+    if (first) {
+      view.sheet.replaceChildren();
+      selectTab(view, name);
+    }
+    if (fragment) place(fragment);
+    first = false;
+    rows = nextPieceRows(rows, performance.now() - started);
+    return piece.next !== null;
+  };
+  // A draw that a newer one replaced fails quietly: its sheet is no longer wanted.
+  const drawNext = () =>
+    drawPiece().catch((error) => {
+      if (stale()) return false;
+      throw error;
+    });
+  let more = await drawNext();
+  const drawn = (async () => {
+    while (more) {
+      await yieldToPage();
+      if (stale()) return;
+      more = await drawNext();
+    }
+  })();
+  return { drawn };
+}
+
+// A piece of a sheet that fails after the viewer is shown (the worker ended, a piece was refused)
+// replaces the sheet with the failure, in the viewer's own words.
+function showFailure(view, error) {
+  const note = document.createElement('p');
+  note.className = 'f-empty';
+  note.setAttribute('role', 'alert');
+  note.textContent = `Couldn't open ${view.name}: ${error?.message ?? error}`;
+  view.sheet.replaceChildren(note);
+}
+
+// Shows a sheet chosen after the viewer is shown; its failures land in the sheet area, since nothing
+// else is waiting for them.
+function switchSheet(view, book, name, signal) {
+  const failed = (error) => showFailure(view, error);
+  showSheet(view, book, name, signal).then(({ drawn }) => drawn.catch(failed), failed);
+}
+
 function wireTabs(view, book, signal) {
   view.bar.addEventListener(
     'click',
     (event) => {
       const tab = event.target.closest('[role="tab"]');
-      if (tab) showSheet(view, book, tab.dataset.s, signal);
+      if (tab) switchSheet(view, book, tab.dataset.s, signal);
     },
     { signal },
   );
@@ -148,7 +259,7 @@ function wireTabs(view, book, signal) {
       if (!next) return;
       event.preventDefault();
       next.focus();
-      showSheet(view, book, next.dataset.s, signal);
+      switchSheet(view, book, next.dataset.s, signal);
     },
     { signal },
   );
@@ -161,22 +272,33 @@ async function workbookBytes(content) {
   return content.arrayBuffer();
 }
 
-// Shows a workbook (a Blob or bytes) in `area`; listeners end with `signal`. Rejects with SheetJS's
-// message when the file cannot be read, or when reading takes too long.
-export async function renderWorkbook(content, area, { signal } = {}) {
-  const book = await readWorkbookInWorker(await workbookBytes(content), { signal });
-  await sheetPurifier();
-  if (signal?.aborted) return null;
-  const view = workbookView(book.names);
-  area.replaceChildren(view.bar, view.sheet);
-  wireTabs(view, book, signal);
-  routeLinks(view.sheet, { signal, webOnly: true });
-  // A workbook without sheets shows the empty name, which leaves the sheet area empty.
-  await showSheet(view, book, book.names[0] ?? '', signal);
-  return view;
+// Shows a workbook (a Blob or bytes) in `area`; listeners and the worker end with `signal`. `name`
+// is the file's name, for a failure after the first piece of a sheet is shown. Resolves once the
+// first sheet's first rows are shown, with the view; `view.drawn` settles when that sheet is drawn
+// whole. Rejects with SheetJS's message when the file cannot be read, or when reading takes too long.
+export async function renderWorkbook(content, area, { signal, name = '' } = {}) {
+  const book = await openWorkbookInWorker(await workbookBytes(content), { signal });
+  try {
+    await sheetPurifier();
+    if (signal?.aborted) return null;
+    const view = workbookView(book.names);
+    view.name = name;
+    // A workbook without sheets shows the empty name, which leaves the sheet area empty.
+    const first = book.names[0] ?? '';
+    const { drawn } = await showSheet(view, book, first, signal);
+    if (signal?.aborted) return null;
+    area.replaceChildren(view.bar, view.sheet);
+    wireTabs(view, book, signal);
+    routeLinks(view.sheet, { signal, webOnly: true });
+    view.drawn = drawn.catch((error) => showFailure(view, error));
+    return view;
+  } catch (error) {
+    book.close();
+    throw error;
+  }
 }
 
 // The Document Viewer's entry for workbooks (xlsx, xls, csv, ods).
 export async function showWorkbook(ctx) {
-  await renderWorkbook(ctx.blob, ctx.area, { signal: ctx.signal });
+  await renderWorkbook(ctx.blob, ctx.area, { signal: ctx.signal, name: ctx.node.name ?? '' });
 }

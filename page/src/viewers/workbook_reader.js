@@ -1,10 +1,14 @@
-// Runs the workbook worker for one file: sends the bytes, waits for the sheets, and ends the worker
-// when it answers, fails, runs past the time limit or is no longer wanted.
+// Runs the workbook worker for one viewer: sends the bytes, then asks for the selected sheet's rows a
+// piece at a time, one request at a time. The worker keeps the workbook for the viewer's tabs and is
+// ended when a request runs past the time limit, when it fails to start, or when the viewer no longer
+// wants the workbook (its signal aborts, or it calls close()).
 
 export const defaultTimeLimit = 60000;
 
+const newWorker = () => new Worker(new URL('./workbook_worker.js', import.meta.url), { type: 'module' });
+
 let timeLimit = defaultTimeLimit;
-let makeWorker = () => new Worker(new URL('./workbook_worker.js', import.meta.url), { type: 'module' });
+let makeWorker = newWorker;
 
 // For tests: a shorter limit, or a stand-in worker.
 export function setWorkbookReaderForTests({ limit = defaultTimeLimit, worker } = {}) {
@@ -14,53 +18,98 @@ export function setWorkbookReaderForTests({ limit = defaultTimeLimit, worker } =
 
 export function resetWorkbookReaderForTests() {
   timeLimit = defaultTimeLimit;
-  makeWorker = () => new Worker(new URL('./workbook_worker.js', import.meta.url), { type: 'module' });
+  makeWorker = newWorker;
 }
 
-// The worker's answer is treated as untrusted: only a list of string names and, per name, a string of
-// markup or nothing is accepted.
-export function checkedSheets(answer) {
-  if (!answer || typeof answer !== 'object') throw new Error('the workbook could not be read');
-  if (answer.ok !== true)
-    throw new Error(typeof answer.message === 'string' ? answer.message : 'the workbook could not be read');
-  const { names, html } = answer;
-  if (!Array.isArray(names) || !Array.isArray(html) || names.length !== html.length) {
-    throw new Error('the workbook could not be read');
+const unreadable = () => new Error('the workbook could not be read');
+
+// The worker's answers are treated as untrusted: a failure keeps only a text message, the names must
+// be a list of texts, and a piece of rows is markup text or nothing, with a next row that moves on.
+function checkedAnswer(answer) {
+  if (!answer || typeof answer !== 'object') throw unreadable();
+  if (answer.ok !== true) {
+    throw typeof answer.message === 'string' ? new Error(answer.message) : unreadable();
   }
-  const sheets = new Map();
-  names.forEach((name, i) => {
-    if (typeof name !== 'string') throw new Error('the workbook could not be read');
-    if (!sheets.has(name) && typeof html[i] === 'string') sheets.set(name, html[i]);
-  });
-  return { names: [...names], sheets };
+  return answer;
 }
 
-// Resolves to { names, sheets } (sheets: a Map from name to markup text).
-export function readWorkbookInWorker(bytes, { signal } = {}) {
-  return new Promise((resolve, reject) => {
-    const worker = makeWorker();
-    let timer;
-    const finish = (settle, value) => {
-      clearTimeout(timer);
-      worker.terminate();
-      signal?.removeEventListener('abort', onAbort);
-      settle(value);
-    };
-    const onAbort = () => finish(reject, new Error('the workbook is no longer shown'));
-    if (signal?.aborted) return onAbort();
-    signal?.addEventListener('abort', onAbort, { once: true });
-    timer = setTimeout(() => finish(reject, new Error('the workbook took too long to read')), timeLimit);
-    worker.addEventListener('message', (event) => {
-      try {
-        finish(resolve, checkedSheets(event.data));
-      } catch (error) {
-        finish(reject, error);
-      }
-    });
-    worker.addEventListener('error', (event) => {
-      event.preventDefault?.();
-      finish(reject, new Error(event.message || 'the workbook reader could not start'));
-    });
-    worker.postMessage(bytes, [bytes]);
+export function checkedNames(answer) {
+  const { names } = checkedAnswer(answer);
+  if (!Array.isArray(names) || !names.every((name) => typeof name === 'string')) throw unreadable();
+  return [...names];
+}
+
+export function checkedRows(answer, from) {
+  const { html, next } = checkedAnswer(answer);
+  if (html !== null && typeof html !== 'string') throw unreadable();
+  if (next !== null && !(Number.isSafeInteger(next) && next > from)) throw unreadable();
+  return { html, next: html === null ? null : next };
+}
+
+// Resolves to { names, rows(sheet, from, count), close() } once the worker has read the workbook.
+// rows() resolves to { html, next }: the markup of the piece (null for a sheet the workbook does not
+// have) and the row to ask for next, or null after the sheet's last row. After the worker has ended,
+// every request fails with the reason it ended.
+export function openWorkbookInWorker(bytes, { signal } = {}) {
+  const worker = makeWorker();
+  let ended = null;
+  let waiting = null;
+  let queue = Promise.resolve();
+
+  const end = (error) => {
+    if (ended) return;
+    ended = error;
+    worker.terminate();
+    signal?.removeEventListener('abort', onAbort);
+    waiting?.fail(error);
+  };
+  const onAbort = () => end(new Error('the workbook is no longer shown'));
+
+  worker.addEventListener('message', (event) => waiting?.done(event.data));
+  worker.addEventListener('error', (event) => {
+    event.preventDefault?.();
+    end(new Error(event.message || 'the workbook reader could not start'));
   });
+
+  // One request on the wire at a time; the time limit counts from the moment it is sent.
+  const request = (message, transfer = []) => {
+    const sent = queue.then(
+      () =>
+        new Promise((resolve, reject) => {
+          if (ended) return reject(ended);
+          const timer = setTimeout(() => end(new Error('the workbook took too long to read')), timeLimit);
+          const settle = (fn, value) => {
+            clearTimeout(timer);
+            waiting = null;
+            fn(value);
+          };
+          waiting = { done: (data) => settle(resolve, data), fail: (error) => settle(reject, error) };
+          worker.postMessage(message, transfer);
+        }),
+    );
+    queue = sent.catch(() => {});
+    return sent;
+  };
+
+  if (signal?.aborted) onAbort();
+  else signal?.addEventListener('abort', onAbort, { once: true });
+
+  const rows = async (sheet, from, count) =>
+    checkedRows(await request({ type: 'rows', sheet, from, count }), from);
+  const close = () => end(new Error('the workbook is closed'));
+
+  return request({ type: 'read', bytes }, [bytes]).then(
+    (answer) => {
+      try {
+        return { names: checkedNames(answer), rows, close };
+      } catch (error) {
+        end(error);
+        throw error;
+      }
+    },
+    (error) => {
+      end(error);
+      throw error;
+    },
+  );
 }

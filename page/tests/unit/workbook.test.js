@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
-  checkedSheets,
-  readWorkbookInWorker,
+  checkedNames,
+  checkedRows,
+  openWorkbookInWorker,
   resetWorkbookReaderForTests,
   setWorkbookReaderForTests,
 } from '../../src/viewers/workbook_reader.js';
@@ -13,29 +14,42 @@ import {
 } from '../../src/viewers/workbook.js';
 import { raw, setMarkup } from '../../src/html.js';
 
-// A stand-in for the workbook worker: answers each message with `answer` (or never, when it is
-// undefined) and records whether it was ended.
+// A stand-in for the workbook worker: answers each message with what `respond` returns for it (or
+// never, when that is undefined) and records what it received and whether it was ended.
 class FakeWorker extends EventTarget {
   static made = [];
-  constructor(answer) {
+  constructor(respond) {
     super();
-    this.answer = answer;
+    this.respond = respond;
     this.terminated = false;
     this.received = [];
     FakeWorker.made.push(this);
   }
-  postMessage(data) {
-    this.received.push(data);
-    if (this.answer === undefined) return;
-    queueMicrotask(() => this.dispatchEvent(new MessageEvent('message', { data: this.answer })));
+  postMessage(data, transfer) {
+    this.received.push({ data, transfer });
+    const answer = this.respond(data);
+    if (answer === undefined) return;
+    queueMicrotask(() => this.dispatchEvent(new MessageEvent('message', { data: answer })));
   }
   terminate() {
     this.terminated = true;
   }
 }
 
-function answering(answer, limit) {
-  setWorkbookReaderForTests({ limit, worker: () => new FakeWorker(answer) });
+function responding(respond, limit) {
+  setWorkbookReaderForTests({ limit, worker: () => new FakeWorker(respond) });
+}
+
+// A worker holding `sheets` (name -> list of row markup), answering as the real one does.
+function workbookWorker(sheets) {
+  return (message) => {
+    if (message.type === 'read') return { ok: true, names: Object.keys(sheets) };
+    if (!Object.hasOwn(sheets, message.sheet)) return { ok: true, html: null, next: null };
+    const rows = sheets[message.sheet];
+    const end = Math.min(rows.length, message.from + message.count);
+    const html = `<table>${rows.slice(message.from, end).join('')}</table>`;
+    return { ok: true, html, next: end < rows.length ? end : null };
+  };
 }
 
 function fragmentOf(markup) {
@@ -56,68 +70,119 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe('checkedSheets', () => {
-  it('keeps string names and their markup, own entries only', () => {
-    const { names, sheets } = checkedSheets({
-      ok: true,
-      names: ['One', '__proto__', 'constructor', 'Empty'],
-      html: ['<table></table>', '<table>p</table>', '<table>c</table>', null],
-    });
-    expect(names).toEqual(['One', '__proto__', 'constructor', 'Empty']);
-    expect([...sheets.keys()]).toEqual(['One', '__proto__', 'constructor']);
-    expect(sheets.get('toString')).toBeUndefined();
+describe('checking the worker answers', () => {
+  it('keeps a list of text names', () => {
+    expect(checkedNames({ ok: true, names: ['One', '__proto__', 'constructor'] })).toEqual([
+      'One',
+      '__proto__',
+      'constructor',
+    ]);
   });
 
   it.each([
     ['no answer', null, 'the workbook could not be read'],
     ['a failure with its message', { ok: false, message: 'Unsupported file 42' }, 'Unsupported file 42'],
-    ['names that are not a list', { ok: true, names: 'a', html: [] }, 'the workbook could not be read'],
-    ['a name that is not text', { ok: true, names: [{}], html: ['x'] }, 'the workbook could not be read'],
-    ['lists of different lengths', { ok: true, names: ['a'], html: [] }, 'the workbook could not be read'],
-  ])('refuses %s', (_, answer, message) => {
-    expect(() => checkedSheets(answer)).toThrow(message);
+    ['a failure without a text message', { ok: false, message: {} }, 'the workbook could not be read'],
+    ['names that are not a list', { ok: true, names: 'a' }, 'the workbook could not be read'],
+    ['a name that is not text', { ok: true, names: [{}] }, 'the workbook could not be read'],
+  ])('refuses names from %s', (_, answer, message) => {
+    expect(() => checkedNames(answer)).toThrow(message);
+  });
+
+  it.each([
+    [
+      'a piece with more to come',
+      { ok: true, html: '<table></table>', next: 20 },
+      { html: '<table></table>', next: 20 },
+    ],
+    [
+      'the last piece',
+      { ok: true, html: '<table></table>', next: null },
+      { html: '<table></table>', next: null },
+    ],
+    ['a sheet the workbook lacks', { ok: true, html: null, next: 30 }, { html: null, next: null }],
+  ])('keeps %s', (_, answer, expected) => {
+    expect(checkedRows(answer, 10)).toEqual(expected);
+  });
+
+  it.each([
+    ['markup that is not text', { ok: true, html: {}, next: null }],
+    ['a next row that does not move on', { ok: true, html: '', next: 10 }],
+    ['a next row that is not a whole number', { ok: true, html: '', next: 10.5 }],
+    ['a next row given as text', { ok: true, html: '', next: '20' }],
+    ['a failure', { ok: false }],
+  ])('refuses a piece with %s', (_, answer) => {
+    expect(() => checkedRows(answer, 10)).toThrow('the workbook could not be read');
   });
 });
 
-describe('readWorkbookInWorker', () => {
-  it('sends the bytes, resolves with the sheets and ends the worker', async () => {
-    answering({ ok: true, names: ['A'], html: ['<table></table>'] });
+describe('openWorkbookInWorker', () => {
+  it('hands the bytes over, asks for rows one request at a time and keeps the worker until closed', async () => {
+    responding(workbookWorker({ A: ['<tr><td>1</td></tr>', '<tr><td>2</td></tr>'] }));
     const bytes = new Uint8Array([1, 2, 3]).buffer;
-    const book = await readWorkbookInWorker(bytes);
+    const book = await openWorkbookInWorker(bytes);
     expect(book.names).toEqual(['A']);
-    expect(FakeWorker.made[0].received[0]).toBe(bytes);
-    expect(FakeWorker.made[0].terminated).toBe(true);
+    const worker = FakeWorker.made[0];
+    expect(worker.received[0]).toEqual({ data: { type: 'read', bytes }, transfer: [bytes] });
+    const [first, second] = await Promise.all([book.rows('A', 0, 1), book.rows('A', 1, 1)]);
+    expect(first).toEqual({ html: '<table><tr><td>1</td></tr></table>', next: 1 });
+    expect(second).toEqual({ html: '<table><tr><td>2</td></tr></table>', next: null });
+    expect(worker.terminated).toBe(false);
+    book.close();
+    expect(worker.terminated).toBe(true);
+    await expect(book.rows('A', 0, 1)).rejects.toThrow('the workbook is closed');
   });
 
-  it('ends a worker that runs past the time limit', async () => {
+  it.each([
+    ['reading', () => undefined],
+    ['a piece of a sheet', (message) => (message.type === 'read' ? { ok: true, names: ['A'] } : undefined)],
+  ])('ends a worker whose %s runs past the time limit', async (_, respond) => {
     vi.useFakeTimers();
-    answering(undefined, 5000);
-    const reading = readWorkbookInWorker(new ArrayBuffer(1));
-    const failed = expect(reading).rejects.toThrow('the workbook took too long to read');
+    responding(respond, 5000);
+    const failures = [];
+    const opening = openWorkbookInWorker(new ArrayBuffer(1)).then((book) => book.rows('A', 0, 10));
+    opening.catch((error) => failures.push(error.message));
     await vi.advanceTimersByTimeAsync(5000);
-    await failed;
+    await vi.waitFor(() => expect(failures).toEqual(['the workbook took too long to read']));
     expect(FakeWorker.made[0].terminated).toBe(true);
   });
 
   it('ends the worker when the viewer no longer wants the workbook', async () => {
-    answering(undefined);
+    responding(workbookWorker({ A: [] }));
     const controller = new AbortController();
-    const reading = readWorkbookInWorker(new ArrayBuffer(1), { signal: controller.signal });
+    const book = await openWorkbookInWorker(new ArrayBuffer(1), { signal: controller.signal });
     controller.abort();
-    await expect(reading).rejects.toThrow();
+    expect(FakeWorker.made[0].terminated).toBe(true);
+    await expect(book.rows('A', 0, 1)).rejects.toThrow('the workbook is no longer shown');
+  });
+
+  it('ends the worker at once for a viewer already gone', async () => {
+    responding(workbookWorker({ A: [] }));
+    await expect(openWorkbookInWorker(new ArrayBuffer(1), { signal: AbortSignal.abort() })).rejects.toThrow(
+      'the workbook is no longer shown',
+    );
+    expect(FakeWorker.made[0].terminated).toBe(true);
+  });
+
+  it.each([
+    ['a refused answer', () => ({ ok: false, message: 'Unsupported file' }), 'Unsupported file'],
+    ['names that are not text', () => ({ ok: true, names: [1] }), 'the workbook could not be read'],
+  ])('fails on %s and ends the worker', async (_, respond, message) => {
+    responding(respond);
+    await expect(openWorkbookInWorker(new ArrayBuffer(1))).rejects.toThrow(message);
     expect(FakeWorker.made[0].terminated).toBe(true);
   });
 
   it('fails with the worker error and ends the worker', async () => {
     setWorkbookReaderForTests({
       worker: () => {
-        const w = new FakeWorker(undefined);
+        const w = new FakeWorker(() => undefined);
         w.postMessage = () =>
           queueMicrotask(() => w.dispatchEvent(Object.assign(new Event('error'), { message: 'boom' })));
         return w;
       },
     });
-    await expect(readWorkbookInWorker(new ArrayBuffer(1))).rejects.toThrow('boom');
+    await expect(openWorkbookInWorker(new ArrayBuffer(1))).rejects.toThrow('boom');
     expect(FakeWorker.made[0].terminated).toBe(true);
   });
 });
@@ -153,14 +218,10 @@ describe('sanitiseSheet', () => {
 });
 
 describe('renderWorkbook', () => {
-  const answer = {
-    ok: true,
-    names: ['Budget', '<b>Bold</b>', '__proto__'],
-    html: [
-      sheet('<tr><td>first</td></tr>'),
-      sheet('<tr><td>second</td></tr>'),
-      sheet('<tr><td>third</td></tr>'),
-    ],
+  const book = {
+    Budget: ['<tr><td>first</td></tr>'],
+    '<b>Bold</b>': ['<tr><td>second</td></tr>'],
+    ['__proto__']: ['<tr><td>third</td></tr>'],
   };
 
   // A stand-in purifier: parses the markup into a fragment without running anything.
@@ -172,12 +233,12 @@ describe('renderWorkbook', () => {
 
   beforeEach(() => setSheetPurifierForTests(parsingPurifier));
 
-  async function shown() {
-    answering(answer);
+  async function shown(sheets = book) {
+    responding(workbookWorker(sheets));
     const area = document.createElement('div');
     document.body.append(area);
-    await renderWorkbook(new Uint8Array([1]), area);
-    return area;
+    const view = await renderWorkbook(new Uint8Array([1]), area, { name: 'Ledger.xlsx' });
+    return Object.assign(area, { view });
   }
 
   const tabs = (area) => [...area.querySelectorAll('.vw-tabs [role="tab"]')];
@@ -224,8 +285,92 @@ describe('renderWorkbook', () => {
     expect(tabs(area).map((t) => t.tabIndex)).toEqual([0, 1, 2].map((i) => (i === index ? 0 : -1)));
   });
 
+  const rowsOf = (prefix, count) =>
+    Array.from({ length: count }, (_, i) => `<tr><td>${prefix}${i}</td></tr>`);
+  const cellTexts = (area) => [...area.querySelectorAll('.vw-sheet td')].map((td) => td.textContent);
+  const rowRequests = () =>
+    FakeWorker.made[0].received.map((r) => r.data).filter((data) => data.type === 'rows');
+
+  it('shows the first rows of a long sheet at once and every row, in one table, in the end', async () => {
+    const area = await shown({ Long: rowsOf('r', 2500), Short: ['<tr><td>s</td></tr>'] });
+    const firstRows = cellTexts(area);
+    expect(firstRows.length).toBeGreaterThan(0);
+    expect(firstRows.length).toBeLessThan(2500);
+    expect(firstRows).toEqual(
+      rowsOf('r', 2500)
+        .slice(0, firstRows.length)
+        .map((_, i) => `r${i}`),
+    );
+    await area.view.drawn;
+    expect(cellTexts(area)).toEqual(Array.from({ length: 2500 }, (_, i) => `r${i}`));
+    expect(area.querySelectorAll('.vw-sheet table')).toHaveLength(1);
+    expect(area.querySelectorAll('.vw-sheet tbody')).toHaveLength(1);
+    const requests = rowRequests();
+    expect(requests.length).toBeGreaterThan(1);
+    expect(requests.every((r) => r.sheet === 'Long' && r.count <= 1000)).toBe(true);
+    expect(requests.map((r) => r.from)).toEqual(
+      [...new Set(requests.map((r) => r.from))].sort((a, b) => a - b),
+    );
+  });
+
+  it('shows only the newly chosen sheet when a tab is chosen while a long sheet is drawn', async () => {
+    const area = await shown({ Long: rowsOf('long', 3000), Short: rowsOf('short', 2) });
+    expect(cellTexts(area).length).toBeLessThan(3000);
+    const longAsked = () => rowRequests().filter((r) => r.sheet === 'Long').length;
+    const askedBefore = longAsked();
+    tabs(area)[1].click();
+    await vi.waitFor(() => expect(cellTexts(area)).toEqual(['short0', 'short1']));
+    await area.view.drawn;
+    // Whatever the long sheet's draw still had on its way is dropped.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(cellTexts(area)).toEqual(['short0', 'short1']);
+    // The long sheet is no longer asked for.
+    expect(longAsked()).toBe(askedBefore);
+    expect(selected(area)).toEqual(['false', 'true']);
+    expect(area.querySelector('.vw-sheet').getAttribute('aria-label')).toBe('Short');
+  });
+
+  // A worker for one long sheet whose pieces after the first fail with `failure`, if given.
+  const longSheetWorker = (failure) => (request) =>
+    request.type === 'rows' && request.from > 0 && failure
+      ? failure
+      : workbookWorker({ Long: rowsOf('r', 2500) })(request);
+  // A sanitiser that hands back the piece holding row 100 as it came, as DOMPurify does in an engine
+  // where it cannot work.
+  const refusingPurifier = {
+    sanitize: (markup) => (markup.includes('>r100<') ? markup : parsingPurifier.sanitize(markup)),
+  };
+
+  it.each([
+    ['a piece that is not shown safely', refusingPurifier, null, 'the sheet could not be shown safely'],
+    ['a worker failing on a later piece', parsingPurifier, { ok: false, message: 'gone' }, 'gone'],
+  ])('replaces the sheet with the failure after %s', async (_, purifier, failure, message) => {
+    setSheetPurifierForTests(purifier);
+    responding(longSheetWorker(failure));
+    const area = document.createElement('div');
+    document.body.append(area);
+    const view = await renderWorkbook(new Uint8Array([1]), area, { name: 'Ledger.xlsx' });
+    expect(cellTexts(area).length).toBeGreaterThan(0);
+    await view.drawn;
+    const note = area.querySelector('.vw-sheet p.f-empty');
+    expect(note.getAttribute('role')).toBe('alert');
+    expect(note.textContent).toBe(`Couldn't open Ledger.xlsx: ${message}`);
+    expect(area.querySelectorAll('.vw-sheet td')).toHaveLength(0);
+  });
+
+  it('shows the failure in the sheet area when a chosen sheet cannot be had', async () => {
+    const area = await shown();
+    FakeWorker.made[0].respond = () => ({ ok: false, message: 'gone' });
+    tabs(area)[1].click();
+    await vi.waitFor(() =>
+      expect(area.querySelector('.vw-sheet [role="alert"]')?.textContent).toBe(
+        "Couldn't open Ledger.xlsx: gone",
+      ),
+    );
+  });
+
   it('leaves the sheet area empty for a workbook without sheets', async () => {
-    answering({ ok: true, names: [], html: [] });
+    responding(workbookWorker({}));
     const area = document.createElement('div');
     await renderWorkbook(new ArrayBuffer(1), area);
     expect(area.querySelectorAll('[role="tab"]')).toHaveLength(0);
@@ -233,7 +378,7 @@ describe('renderWorkbook', () => {
   });
 
   it('rejects with the reader message', async () => {
-    answering({ ok: false, message: 'Unsupported file' });
+    responding(() => ({ ok: false, message: 'Unsupported file' }));
     await expect(renderWorkbook(new ArrayBuffer(1), document.createElement('div'))).rejects.toThrow(
       'Unsupported file',
     );
