@@ -1,0 +1,123 @@
+// Long workbooks in Chromium: the viewer's worker (real SheetJS) hands a sheet over in pieces and the
+// page draws them one after another. In the end the sheet must be what SheetJS writes for the whole
+// sheet, sanitised the same way, in one table; choosing another tab meanwhile shows only that sheet.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import * as XLSX from 'xlsx';
+import { launchChromium } from '../support/chromium.js';
+import { openModulePage, routeModulePage, watchPage } from '../support/auth.js';
+
+const modules = { workbook: 'page/src/viewers/workbook.js' };
+const ROWS = 3000;
+
+let browser;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+  await routeModulePage(browser.context, { modules, boot: false });
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+// A ledger of ROWS rows with a merged cell across the first piece's end, links near its end (a web
+// one and a script one) and a short second sheet.
+function longWorkbook() {
+  const rows = [['Line', 'Account', 'Amount']];
+  for (let i = 1; i < ROWS; i += 1) rows.push([`line ${i}`, `ACC-${i % 97}`, i * 3]);
+  const ledger = XLSX.utils.aoa_to_sheet(rows);
+  ledger['!merges'] = [XLSX.utils.decode_range('B50:B80')];
+  ledger[`A${ROWS - 5}`].l = { Target: 'https://example.com/late' };
+  ledger[`A${ROWS - 4}`].l = { Target: "javascript:window.__vlCanary='late'" };
+  const book = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(book, ledger, 'Ledger');
+  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet([['notes'], ['the end']]), 'Notes');
+  return {
+    bytes: new Uint8Array(XLSX.write(book, { type: 'array', bookType: 'xlsx' })),
+    ledgerHtml: XLSX.utils.sheet_to_html(ledger, { editable: false }),
+  };
+}
+
+async function openPage() {
+  const page = await browser.newPage();
+  const seen = watchPage(page);
+  await openModulePage(page);
+  return { page, seen };
+}
+
+// Renders the workbook into a fresh area; window.__view is the viewer once its first rows show.
+function render(page, bytes) {
+  return page.evaluate(async (data) => {
+    const content = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const area = document.createElement('div');
+    area.className = 'vw-c';
+    area.style.cssText = 'height:500px;overflow:auto';
+    document.body.append(area);
+    window.__view = await window.vl.workbook.renderWorkbook(content, area, { name: 'Ledger.xlsx' });
+    return area.querySelectorAll('.vw-sheet tr').length;
+  }, Buffer.from(bytes).toString('base64'));
+}
+
+describe('a long workbook', () => {
+  it('shows its first rows, then every row as SheetJS writes the whole sheet, in one table', async () => {
+    const { page, seen } = await openPage();
+    const { bytes, ledgerHtml } = longWorkbook();
+    const firstRows = await render(page, bytes);
+    expect(firstRows).toBeGreaterThan(0);
+    expect(firstRows).toBeLessThan(ROWS);
+    const drawn = await page.evaluate(async (whole) => {
+      // The rows of a table as lists of cells: text, spans and link target.
+      const rowsOf = (table) =>
+        [...table.rows].map((row) =>
+          [...row.cells].map((cell) => [
+            cell.textContent,
+            cell.rowSpan,
+            cell.colSpan,
+            cell.querySelector('a')?.getAttribute('href') ?? null,
+          ]),
+        );
+      await window.__view.drawn;
+      const sheet = document.querySelector('.vw-sheet');
+      const reference = await window.vl.workbook.sanitiseSheet(whole);
+      return {
+        tables: sheet.querySelectorAll('table').length,
+        others: sheet.children.length,
+        rows: rowsOf(sheet.querySelector('table')),
+        expected: rowsOf(reference.querySelector('table')),
+      };
+    }, ledgerHtml);
+    expect(drawn.tables).toBe(1);
+    expect(drawn.others).toBe(1);
+    expect(drawn.rows).toHaveLength(ROWS);
+    expect(drawn.rows).toEqual(drawn.expected);
+    expect(drawn.rows[49][1]).toEqual(['ACC-49', 31, 1, null]);
+    expect(drawn.rows[ROWS - 6][0]).toEqual(['line 2994', 1, 1, 'https://example.com/late']);
+    expect(drawn.rows[ROWS - 5][0]).toEqual(['line 2995', 1, 1, null]);
+    expect(await page.evaluate(() => window.__vlCanary)).toBeUndefined();
+    expect(seen.errors).toEqual([]);
+    await page.close();
+  });
+
+  it('shows only the sheet of a tab chosen while the long sheet is still drawn', async () => {
+    const { page, seen } = await openPage();
+    const firstRows = await render(page, longWorkbook().bytes);
+    expect(firstRows).toBeLessThan(ROWS);
+    await page.getByRole('tab', { name: 'Notes' }).click();
+    await page.locator('.vw-sheet').getByText('the end').waitFor();
+    const shown = await page.evaluate(async () => {
+      await window.__view.drawn;
+      // One more turn for anything the long sheet's draw might still have had on its way.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      return {
+        text: [...document.querySelectorAll('.vw-sheet td')].map((td) => td.textContent),
+        tabs: [...document.querySelectorAll('[role="tab"]')].map((t) => t.getAttribute('aria-selected')),
+      };
+    });
+    expect(shown.text).toEqual(['notes', 'the end']);
+    expect(shown.tabs).toEqual(['false', 'true']);
+    await page.getByRole('tab', { name: 'Ledger' }).click();
+    await page.waitForFunction((rows) => document.querySelectorAll('.vw-sheet tr').length === rows, ROWS);
+    expect(seen.errors).toEqual([]);
+    await page.close();
+  });
+});
