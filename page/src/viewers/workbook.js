@@ -137,21 +137,37 @@ function rowsOfPlainTable(fragment) {
   return plain ? sections.flatMap((section) => [...section.children]) : null;
 }
 
+// The engine lays a whole table out again whenever rows join it, so rows of a long sheet wait outside
+// the document and join the table in batches that grow with it (at least half as many rows as it
+// already has): the layouts then add up to a few times one layout of the whole sheet, where joining
+// every piece at once would cost a layout of the growing table per piece.
+const minRowsPerBatch = 200;
+
 // Puts sanitised pieces of one sheet into the sheet area. A piece that is one plain table gives its
 // rows to the table already shown, so that the sheet stays one table; anything else a piece holds
-// (only table markup passes the sanitiser) goes after what is shown.
+// (only table markup passes the sanitiser) goes after what is shown. `last` says no piece follows.
 function sheetPlacer(area) {
   let table = null;
-  return (fragment) => {
+  let shownRows = 0;
+  const held = document.createDocumentFragment();
+  const flush = () => {
+    if (!table || !held.firstChild) return;
+    shownRows += held.childNodes.length;
+    const body =
+      table.tBodies[table.tBodies.length - 1] ?? table.appendChild(document.createElement('tbody'));
+    body.append(held);
+  };
+  return (fragment, last) => {
     const rows = table ? rowsOfPlainTable(fragment) : null;
     if (rows) {
-      const body =
-        table.tBodies[table.tBodies.length - 1] ?? table.appendChild(document.createElement('tbody'));
-      body.append(...rows);
+      held.append(...rows);
     } else {
+      flush();
       area.append(fragment);
       table = area.lastElementChild?.localName === 'table' ? area.lastElementChild : null;
+      shownRows = table ? table.rows.length : 0;
     }
+    if (last || held.childNodes.length >= Math.max(minRowsPerBatch, shownRows / 2)) flush();
   };
 }
 
@@ -204,7 +220,7 @@ async function showSheet(view, book, name, signal) {
       view.sheet.replaceChildren();
       selectTab(view, name);
     }
-    if (fragment) place(fragment);
+    if (fragment) place(fragment, piece.next === null);
     first = false;
     rows = nextPieceRows(rows, performance.now() - started);
     return piece.next !== null;
