@@ -5,6 +5,7 @@
 // link targets other than web addresses are dropped, before it reaches the page.
 import { openWorkbookInWorker } from './workbook_reader.js';
 import { linkKind, routeLinks } from './document_links.js';
+import { noteElement } from './load_context.js';
 
 const sheetTags = [
   'table',
@@ -245,11 +246,7 @@ async function showSheet(view, book, name, signal) {
 // A piece of a sheet that fails after the viewer is shown (the worker ended, a piece was refused)
 // replaces the sheet with the failure, in the viewer's own words.
 function showFailure(view, error) {
-  const note = document.createElement('p');
-  note.className = 'f-empty';
-  note.setAttribute('role', 'alert');
-  note.textContent = `Couldn't open ${view.name}: ${error?.message ?? error}`;
-  view.sheet.replaceChildren(note);
+  view.sheet.replaceChildren(noteElement(`Couldn't open ${view.name}: ${error?.message ?? error}`, true));
 }
 
 // Shows a sheet chosen after the viewer is shown; its failures land in the sheet area, since nothing
