@@ -26,13 +26,15 @@ async function assetFacts() {
       .filter((sheet) => sheet.href)
       .map((sheet) => fetch(sheet.href).then((r) => r.text())),
   );
+  // Every blur declaration of each surface's rules, in the order the sheets give them.
   const blur = {};
   for (const selector of ['.login', '.menubar', '.dock-ul']) {
-    const pattern = new RegExp(
-      `(?:^|})${selector.replace('.', '\\.')}\\{[^}]*?((?:-webkit-)?backdrop-filter:[^;}]*)`,
-      'g',
+    const rule = new RegExp(`(?:^|})${selector.replace('.', '\\.')}\\{([^}]*)`, 'g');
+    blur[selector] = sheets.flatMap((text) =>
+      [...text.matchAll(rule)].flatMap(
+        (match) => match[1].match(/(?:-webkit-)?backdrop-filter:[^;}]*/g) ?? [],
+      ),
     );
-    blur[selector] = sheets.flatMap((text) => [...text.matchAll(pattern)].map((match) => match[1]));
   }
   const photo = await fetch('/media/beach-poster.webp');
   const picture = await createImageBitmap(await photo.blob());
