@@ -1,5 +1,5 @@
 import { defineConfig } from 'vite';
-import lightningcss from 'lightningcss';
+import * as lightningcss from 'lightningcss';
 import { fileURLToPath } from 'node:url';
 import { pageDefines } from './build/profile.js';
 

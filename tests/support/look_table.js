@@ -137,6 +137,13 @@ export const setups = [
     },
   },
   {
+    name: 'a plain toast shown',
+    async run(ui) {
+      await chooseFromMenu(ui, '.menubar .mb-logo', 'About Velmora Desktop');
+      await waitFor(ui, '#toast.toast.show:not(.act)');
+    },
+  },
+  {
     name: 'a disabled menu item under the pointer',
     // The Trash takes no new folders, so its background menu has disabled items.
     async run(ui) {
@@ -411,6 +418,11 @@ export const lookTable = [
   ...rowsFor('the toast with an action hidden again', null, [
     ['hidden toast invisible', '#toast', 'opacity', '0'],
     ['hidden toast lets clicks through', '#toast', 'pointer-events', 'none'],
+  ]),
+  ...rowsFor('a plain toast shown', null, [
+    ['shown plain toast visible', '#toast', 'opacity', '1'],
+    ['shown plain toast lets clicks through', '#toast', 'pointer-events', 'none'],
+    ['plain toast not a row', '#toast', 'display', 'block'],
   ]),
   ...rowsFor('a disabled menu item under the pointer', null, [
     ['disabled item no highlight', '.ctx button[aria-disabled="true"]', 'background-color', CLEAR],
