@@ -1,4 +1,5 @@
 import { defineConfig } from 'vite';
+import * as lightningcss from 'lightningcss';
 import { fileURLToPath } from 'node:url';
 import { pageDefines } from './build/profile.js';
 
@@ -15,6 +16,10 @@ export default defineConfig({
   base: '/desktop/',
   publicDir: false,
   define: pageDefines(),
+  // The sheets write their vendor-prefixed declarations by hand, each with the value that engine is
+  // meant to get. The minifier would otherwise fold a prefixed declaration into its unprefixed twin
+  // and give both the same value.
+  css: { lightningcss: { exclude: lightningcss.Features.VendorPrefixes } },
   worker: {
     rolldownOptions: { output: { entryFileNames: 'app/xlsx-[hash].js', chunkFileNames: `${names}.js` } },
   },
