@@ -93,6 +93,17 @@ const listingShows = ([items, heading, name]) => {
   return name === null ? names.length > 0 : names.includes(name);
 };
 
+// Whether the selected item's name is drawn: an engine may skip the contents of an item it wrongly
+// takes for out of sight (content-visibility), which leaves only its background.
+const selectedItemDrawn = (items) => {
+  const name = document.querySelector(`${items} .f-it[aria-selected="true"] .f-nm`);
+  return name ? name.checkVisibility({ contentVisibilityAuto: true }) : 'no selected item';
+};
+
+async function expectSelectedItemDrawn(t) {
+  expect(await t.read(selectedItemDrawn, ITEMS), 'the selected item drawn').toBe(true);
+}
+
 // The viewer window titled `title` has drawn its file: `shown` (a selector inside its content area)
 // is there, nothing still says "Loading…", pictures are decoded and media know their length. A failure
 // text ends the wait at once so that the test reports it.
@@ -167,8 +178,8 @@ export const viewerFiles = [
   ['info', 'backup.vlmr', 'File Info', '.launch'],
 ];
 
-// The views in order; each `show` starts where the one before left the page and `leave` tidies up
-// after its picture and check.
+// The views in order; each `show` starts where the one before left the page, `check` looks at what
+// the picture shows and `leave` tidies up after the picture and the checks.
 export const tourViews = [
   {
     name: 'signin',
@@ -233,6 +244,7 @@ export const tourViews = [
       await t.press('Shift+F10');
       await t.until(exists, '.ctx [role="menuitem"]', 'the item menu');
     },
+    check: expectSelectedItemDrawn,
   },
   {
     name: 'prompt',
@@ -241,6 +253,7 @@ export const tourViews = [
       await t.clickLabelled('.ctx [role="menuitem"]', 'Rename…');
       await t.until(exists, 'dialog.dlg[open] #dlg-i', 'the rename prompt');
     },
+    check: expectSelectedItemDrawn,
     async leave(t) {
       await t.press('Escape');
       await t.until(gone, 'dialog.dlg[open]', 'the prompt closed');
@@ -263,6 +276,7 @@ export async function visitView(t, view) {
   mkdirSync(screenshotDir, { recursive: true });
   await view.show(t);
   await t.screenshot(path.join(screenshotDir, `${t.engine}-${view.name}.png`));
+  await view.check?.(t);
   expect(await axeViolations(t.target), `axe-core on ${view.what}`).toEqual([]);
   await view.leave?.(t);
 }
