@@ -206,13 +206,14 @@ export const tourViews = [
   },
   {
     name: 'finder-grid',
-    what: 'the Finder in the icon view with a folder selected',
+    what: 'the Finder in the icon view with the preview pane showing a folder',
     async show(t) {
       await closeWindowTitled(t, 'Docs');
       await t.click(`${FINDER} .f-vg`);
       await t.until(exists, `${ITEMS}.v-grid`, 'the icon view');
+      await t.click(`${FINDER} .f-prev`);
       await t.click(item('Photos'));
-      await t.until(exists, `${item('Photos')}[aria-selected="true"]`, 'Photos selected');
+      await t.until(exists, `${FINDER} .f-pv:not([hidden]) .pv-open`, 'the folder in the preview pane');
     },
   },
   {
@@ -221,7 +222,6 @@ export const tourViews = [
     async show(t) {
       await t.click(`${FINDER} .f-vl`);
       await t.until(exists, `${ITEMS}.v-list`, 'the list view');
-      await t.click(`${FINDER} .f-prev`);
       await search(t, 'Landscape.png');
       await t.click(item('Landscape.png'));
       await t.until(
