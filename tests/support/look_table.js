@@ -207,10 +207,21 @@ export const setups = [
     run: (ui) => smallScreenFinder(ui, 641),
   },
   {
-    name: 'the prompt open',
+    name: 'a text file in its viewer',
     async run(ui) {
       await ui.viewportWidth?.(1440);
       await ui.reducedMotion?.(false);
+      await closeAllWindows(ui);
+      await openFinderFromDock(ui);
+      await ui.click('.win.active .f-it[title="Notes.txt"]');
+      await waitFor(ui, '.win.active .f-it[title="Notes.txt"][aria-selected="true"]');
+      await ui.press('Enter');
+      await waitFor(ui, '.win.active .viewer .vw-txt');
+    },
+  },
+  {
+    name: 'the prompt open',
+    async run(ui) {
       await closeAllWindows(ui);
       await openFinderFromDock(ui);
       await ui.click('.win.active .f-new');
@@ -483,6 +494,15 @@ export const lookTable = [
   ]),
   ...narrow,
   ...wide,
+  ...rowsFor('a text file in its viewer', null, [
+    ['viewer text', '.win.active .viewer', 'color', 'rgb(29, 26, 24)'],
+    ['viewer bar', '.win.active .vw-bar', 'background-color', 'rgb(250, 248, 247)'],
+    ['file name size', '.win.active .vw-n', 'font-size', '12.5px'],
+    ['text size', '.win.active .vw-txt', 'font-size', '12.5px'],
+    ['text line height', '.win.active .vw-txt', 'line-height', '18.75px'],
+    ['text keeps white space', '.win.active .vw-txt', 'white-space', 'pre-wrap'],
+    ['text padding', '.win.active .vw-txt', 'padding', '14px 16px'],
+  ]),
   ...rowsFor('the prompt open', null, [
     ['prompt background', 'dialog.dlg', 'background-color', 'rgb(251, 250, 249)'],
     ['prompt radius', 'dialog.dlg', 'border-radius', '14px'],
