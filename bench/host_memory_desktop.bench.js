@@ -1,11 +1,13 @@
 // Resident memory of the signed-in desktop: the host against WebKitGTK's MiniBrowser showing the same
 // page in the same state. Both are driven through WebKitWebDriver the same way: sign in with the demo
 // account, open the Finder from the dock, open the seeded PDF in its viewer, wait for its first page,
-// and read every process's resident memory 5 s after "Desktop ready" was announced. Runs are
-// interleaved so that a slow moment of the machine affects both alike. A third program, the host with
-// the web engine's browser cache model (a development-build switch), shows what the host's own choice
-// of the document-viewer model saves. It runs in a network namespace of its own (devsuite takes the
-// dev profile's port).
+// and read every process's resident memory 5 s after "Desktop ready" was announced. Both windows have
+// the host's size: MiniBrowser opens at 1024 × 768, and a smaller window needs smaller surfaces shared
+// between the processes (about 6 MiB less here), which is no saving a user of the host could have. Runs
+// are interleaved so that a slow moment of the machine affects both alike. A third program, the host
+// with the web engine's browser cache model (a development-build switch), shows what the host's own
+// choice of the document-viewer model saves. It runs in a network namespace of its own (devsuite takes
+// the dev profile's port).
 import { readFileSync, readdirSync } from 'node:fs';
 import { startDevsuite } from '../tests/support/devsuite.js';
 import { hostBinary, makeHostEnv, eventually } from '../tests/support/host.js';
@@ -19,6 +21,8 @@ runInOwnNetwork(import.meta.url);
 
 const RUNS = Number(process.env.VL_BENCH_RUNS || 3);
 const SETTLE_MS = 5000;
+// The host's window as it opens, in CSS pixels.
+const HOST_WINDOW = { width: 1440, height: 900 };
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
 const median = (values) => {
@@ -94,6 +98,7 @@ async function measure(kind) {
             args: ['--automation', '--enable-sandbox'],
             browserName: 'MiniBrowser',
           });
+    await session.setWindowRect(HOST_WINDOW);
     await session.navigateTo(startUrl);
     await eventually(() => session.execute('return !!document.querySelector("#le")'), { what: 'sign-in' });
     await session.execute(inPage.signIn, [demoAccount.email, demoAccount.password]);

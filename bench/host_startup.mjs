@@ -12,6 +12,20 @@ import { measure, median, startBackend, startProxy } from './startup_support.mjs
 const RUNS = Number(process.env.VL_BENCH_RUNS || 5);
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
+// MiniBrowser opens at 1024 × 768 and takes no size on its command line. A smaller window needs smaller
+// surfaces shared between the processes, which is no saving a user of the host could have, so its
+// window gets the host's size (1440 × 900) once the page has loaded, before the memory is read.
+function hostSizedWindow(host, pid) {
+  execFileSync(
+    'xdotool',
+    ['search', '--sync', '--onlyvisible', '--pid', String(pid), '.', 'windowsize', '%@', '1440', '900'],
+    {
+      env: host.env,
+      timeout: 10000,
+    },
+  );
+}
+
 function strippedSize(binary) {
   const out = path.join(mkdtempSync(path.join(tmpdir(), 'vl-strip-')), 'stripped');
   execFileSync('strip', ['-o', out, binary]);
@@ -30,7 +44,9 @@ try {
   // Interleaved, so that a slow moment of the machine affects both alike.
   for (let run = 0; run < RUNS; run++) {
     results.host.push(await measure(hostBinary, [], waitForBeacon));
-    results.mini.push(await measure(miniBrowser, ['--enable-sandbox', startUrl], waitForBeacon));
+    results.mini.push(
+      await measure(miniBrowser, ['--enable-sandbox', startUrl], waitForBeacon, null, hostSizedWindow),
+    );
   }
 } finally {
   proxy.close();
@@ -45,7 +61,7 @@ const hostSize = strippedSize(hostBinary);
 const miniSize = strippedSize(miniBrowser);
 
 console.log(
-  `runs: ${RUNS} each, interleaved; MiniBrowser with its web process sandbox enabled, as the host has`,
+  `runs: ${RUNS} each, interleaved; MiniBrowser with its web process sandbox enabled, as the host has, and a window of the host's size`,
 );
 console.log(
   `cold start to DOMContentLoaded: host ${hostStart.toFixed(0)} ms, MiniBrowser ${miniStart.toFixed(0)} ms, ratio ${(hostStart / miniStart).toFixed(2)}`,

@@ -128,8 +128,9 @@ function residentKiB(pids) {
 }
 
 // `prepare(host)`, when given, runs before the clock starts, in the run's private environment, and
-// returns the program to start there.
-export async function measure(program, args, waitForBeacon, prepare) {
+// returns the program to start there. `afterLoad(host, pid)`, when given, runs once the page has loaded
+// and before the memory is read.
+export async function measure(program, args, waitForBeacon, prepare, afterLoad) {
   const xvfb = await startXvfb();
   const host = makeHostEnv(xvfb.display);
   try {
@@ -146,6 +147,7 @@ export async function measure(program, args, waitForBeacon, prepare) {
       timeout,
       exited.then(() => Promise.reject(new Error(`${binary} exited`))),
     ]);
+    await afterLoad?.(host, child.pid);
     // Memory is read once the page has settled for a second.
     await new Promise((resolve) => setTimeout(resolve, 1000));
     const tree = descendants(child.pid);

@@ -9,7 +9,7 @@ debian_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libarchive-dev libbrotli-dev brotli
   libgtest-dev libcpp-httplib-dev libsqlite3-dev
-  chromium xvfb xauth x11-utils xdotool dbus-x11 at-spi2-core fonts-dejavu-core
+  chromium xvfb xauth x11-utils xdotool dbus-x11 at-spi2-core fonts-dejavu-core fonts-noto-color-emoji
   minisign webp curl ca-certificates iproute2 util-linux ffmpeg xdg-utils libglib2.0-bin
   appstream desktop-file-utils
 )

@@ -107,15 +107,31 @@ function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
+const canDigest = (file) => file.size <= DIGEST_LIMIT_BYTES && Boolean(globalThis.crypto?.subtle);
+
+async function digestOf(bytes) {
+  return hex(await globalThis.crypto.subtle.digest('SHA-256', bytes));
+}
+
 // SHA-256 of the whole file as 64 lower-case hex digits, or null above the digest limit or where the
 // engine offers no crypto.subtle (pages served over plain HTTP from a non-local host).
 export async function fileDigest(file) {
-  if (file.size > DIGEST_LIMIT_BYTES || !globalThis.crypto?.subtle) return null;
-  return hex(await globalThis.crypto.subtle.digest('SHA-256', await file.arrayBuffer()));
+  return canDigest(file) ? digestOf(await file.arrayBuffer()) : null;
+}
+
+// The file's bytes for the digest, read while the chunks are being sent: reading a large file takes
+// about as long as hashing it, and the chunks come from the file on disk, not from these bytes. A
+// failed read surfaces only if the digest is needed, that is once every chunk went out.
+function readForDigest(file) {
+  if (!canDigest(file)) return null;
+  const bytes = file.arrayBuffer();
+  bytes.catch(() => {});
+  return bytes;
 }
 
 // Creates the upload, sends the chunks one at a time in order, then commits with the digest, which is
-// computed only after the last chunk went out. Any failed step fails the whole upload with its error.
+// computed only after the last chunk went out (its bytes are read meanwhile). Any failed step fails the
+// whole upload with its error.
 export async function uploadFile(file, parentId, onProgress) {
   const created = await driveJson(
     '/drive/v1/uploads',
@@ -129,6 +145,7 @@ export async function uploadFile(file, parentId, onProgress) {
     }),
   );
   const uploadPath = `/drive/v1/uploads/${segment(created.id)}`;
+  const bytes = readForDigest(file);
   for (const [index, start, end, progress] of chunkPlan(file.size, chunkSizeOf(created.chunkBytes))) {
     await driveFetch(`${uploadPath}/chunks/${index}`, {
       method: 'PUT',
@@ -137,7 +154,7 @@ export async function uploadFile(file, parentId, onProgress) {
     });
     onProgress?.(progress);
   }
-  const sha256 = await fileDigest(file);
+  const sha256 = bytes ? await digestOf(await bytes) : null;
   const committed = await driveJson(`${uploadPath}/commit`, jsonBody('POST', { sha256 }));
   return committed.node;
 }

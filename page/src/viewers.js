@@ -92,6 +92,8 @@ export async function loadViewer(node, kind, area) {
 function viewerBody(node, kind, signal) {
   const body = document.createElement('div');
   body.className = `viewer v-${kind}`;
+  // The content area scrolls and takes the focus. As a region its name reaches assistive technology:
+  // a label on an element without a role is not announced.
   setMarkup(
     body,
     html`<div class="vw-bar">
@@ -99,7 +101,7 @@ function viewerBody(node, kind, signal) {
         <span class="f-sp"></span>
         <button type="button" class="btn vw-dl">Download</button>
       </div>
-      <div class="vw-c" tabindex="0" aria-label="${node.name ?? ''}"></div>`,
+      <div class="vw-c" role="region" tabindex="0" aria-label="${node.name ?? ''}"></div>`,
   );
   body.querySelector('.vw-c').append(noteElement(LOADING_TEXT));
   body.querySelector('.vw-dl').addEventListener('click', () => downloadNode(node), { signal });

@@ -242,7 +242,10 @@ describe('view modes', () => {
     expect(await axeViolations(page, viewSel())).toEqual([]);
     // A second view reads the stored mode when it is created; the first keeps its own.
     await openFinder(page, { t: 'folder', id: null }, true);
-    expect(await page.$eval(`${viewSel('finder-1')} .f-items`, (el) => el.className)).toBe('f-items v-list');
+    // openFinder waits for the first window's view; the new window's shows its mode once it has drawn.
+    await expect
+      .poll(() => page.$eval(`${viewSel('finder-1')} .f-items`, (el) => el.className))
+      .toBe('f-items v-list');
     await page.locator(`${viewSel('finder-1')} .f-vg`).click();
     expect(await page.$eval(`${view} .f-items`, (el) => el.className)).toBe('f-items v-list');
   });
@@ -285,7 +288,8 @@ describe('hostile names and accessibility', () => {
     ).toEqual([undefined, 0]);
     // A name of three or more lines shows two and an ellipsis.
     await page.locator(`${view} .f-path button[data-i="2"]`).click();
-    await settled(page);
+    // The listing may not have started when the click returns, so the wait is for the long name itself.
+    await expect.poll(() => itemNames(page)).toEqual([names[2]]);
     const box = await page.$eval(`${view} .f-it .f-nm`, (e) => [
       e.scrollHeight > e.clientHeight,
       e.clientHeight,

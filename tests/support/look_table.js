@@ -206,6 +206,41 @@ export const setups = [
     engines: ONLY_CHROMIUM,
     run: (ui) => smallScreenFinder(ui, 641),
   },
+  {
+    name: 'a text file in its viewer',
+    async run(ui) {
+      await ui.viewportWidth?.(1440);
+      await ui.reducedMotion?.(false);
+      await closeAllWindows(ui);
+      await openFinderFromDock(ui);
+      await ui.click('.win.active .f-it[title="Notes.txt"]');
+      await waitFor(ui, '.win.active .f-it[title="Notes.txt"][aria-selected="true"]');
+      await ui.press('Enter');
+      await waitFor(ui, '.win.active .viewer .vw-txt');
+    },
+  },
+  {
+    name: 'the prompt open',
+    async run(ui) {
+      await closeAllWindows(ui);
+      await openFinderFromDock(ui);
+      await ui.click('.win.active .f-new');
+      await waitFor(ui, 'dialog.dlg[open] #dlg-i');
+    },
+  },
+  {
+    name: 'the sign-in screen',
+    async run(ui) {
+      await ui.press('Escape');
+      await ui.until(() => !document.querySelector('dialog.dlg[open]'), null, 'the prompt closed');
+      await chooseFromMenu(ui, '.menubar .mb-user', 'Sign out');
+      await waitFor(ui, 'main.login .lform #le');
+    },
+  },
+  {
+    name: 'the primary button under the pointer',
+    run: (ui) => ui.hover('.lform .btn.pri'),
+  },
 ];
 
 function rowsFor(setup, engines, entries) {
@@ -459,4 +494,40 @@ export const lookTable = [
   ]),
   ...narrow,
   ...wide,
+  ...rowsFor('a text file in its viewer', null, [
+    ['viewer text', '.win.active .viewer', 'color', 'rgb(29, 26, 24)'],
+    ['viewer bar', '.win.active .vw-bar', 'background-color', 'rgb(250, 248, 247)'],
+    ['file name size', '.win.active .vw-n', 'font-size', '12.5px'],
+    ['text size', '.win.active .vw-txt', 'font-size', '12.5px'],
+    ['text line height', '.win.active .vw-txt', 'line-height', '18.75px'],
+    ['text keeps white space', '.win.active .vw-txt', 'white-space', 'pre-wrap'],
+    ['text padding', '.win.active .vw-txt', 'padding', '14px 16px'],
+  ]),
+  ...rowsFor('the prompt open', null, [
+    ['prompt background', 'dialog.dlg', 'background-color', 'rgb(251, 250, 249)'],
+    ['prompt radius', 'dialog.dlg', 'border-radius', '14px'],
+    ['prompt width', 'dialog.dlg', 'width', '380px'],
+    ['prompt shade', 'dialog.dlg', 'background-color', 'rgba(0, 0, 0, 0.35)', { pseudo: '::backdrop' }],
+    ['prompt heading size', 'dialog.dlg h2', 'font-size', '16px'],
+    ['prompt field height', 'dialog.dlg input', 'height', '40px'],
+    ['prompt field border', 'dialog.dlg input', 'border-top-color', 'rgb(138, 129, 124)'],
+    ['prompt buttons to the right', 'dialog.dlg .dlg-b', 'justify-content', 'flex-end'],
+  ]),
+  ...rowsFor('the sign-in screen', null, [
+    ['sign-in blur', '.login', 'backdrop-filter', 'blur(18px) saturate(1.2)'],
+    ['sign-in card glass', '.login-card', 'background-color', 'rgba(40, 32, 30, 0.86)'],
+    ['sign-in card radius', '.login-card', 'border-radius', '22px'],
+    ['sign-in card width', '.login-card', 'width', '380px'],
+    ['sign-in heading size', '.login-card h1', 'font-size', '24px'],
+    ['sign-in heading weight', '.login-card h1', 'font-weight', '700'],
+    ['sign-in field background', '.lform input', 'background-color', 'rgb(31, 24, 22)'],
+    ['sign-in field height', '.lform input', 'height', '42px'],
+    ['error line at least 1.2 em high', '.lerr', 'min-height', '15.6px'],
+    // Layout rounds to a fraction of a pixel.
+    ['empty error line keeps its height', '.lerr', 'height', /^15\.(59|6)\d*px$/],
+    ['primary button', '.lform .btn.pri', 'background-color', 'rgb(194, 65, 12)'],
+  ]),
+  ...rowsFor('the primary button under the pointer', null, [
+    ['primary button under the pointer', '.lform .btn.pri', 'background-color', 'rgb(154, 52, 18)'],
+  ]),
 ];

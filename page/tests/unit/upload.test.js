@@ -238,17 +238,31 @@ describe('uploadFile', () => {
     expect(log).toHaveLength(1);
   });
 
-  test('the digest is computed after the last chunk and before the commit', async () => {
+  test('the digest is computed after the last chunk and before the commit, from one read of the file', async () => {
     const order = [];
     const file = new File(['abc'], 'a.txt');
-    const read = file.arrayBuffer.bind(file);
-    file.arrayBuffer = () => {
+    const read = vi.spyOn(file, 'arrayBuffer');
+    const digest = globalThis.crypto.subtle.digest.bind(globalThis.crypto.subtle);
+    vi.spyOn(globalThis.crypto.subtle, 'digest').mockImplementation((...args) => {
       order.push(`digest after ${log.length} requests`);
-      return read();
-    };
-    await uploadFile(file, null);
+      return digest(...args);
+    });
+    try {
+      await uploadFile(file, null);
+    } finally {
+      vi.restoreAllMocks();
+    }
     expect(order).toEqual(['digest after 2 requests']);
+    expect(read).toHaveBeenCalledOnce();
     expect(log).toHaveLength(3);
+    expect(JSON.parse(log.at(-1).body)).toEqual({ sha256: ABC_SHA256 });
+  });
+
+  test('a file that cannot be read fails the upload once its chunks went out, and nothing is committed', async () => {
+    const file = new File(['abc'], 'a.txt');
+    file.arrayBuffer = () => Promise.reject(new DOMException('The file could not be read.', 'NotReadableError'));
+    await expect(uploadFile(file, null)).rejects.toMatchObject({ name: 'NotReadableError' });
+    expect(log.map((r) => r.method)).toEqual(['POST', 'PUT']);
   });
 });
 

@@ -246,6 +246,7 @@ describe('viewer windows', () => {
     expect(viewer.querySelector('.vw-bar button.btn.vw-dl').textContent).toBe('Download');
     const content = viewer.querySelector('.vw-c');
     expect(content.getAttribute('tabindex')).toBe('0');
+    expect(content.getAttribute('role')).toBe('region');
     expect(content.getAttribute('aria-label')).toBe('Notes & <more>.txt');
     expect(content.textContent).toBe('hello');
   });
