@@ -10,6 +10,7 @@ import { passwordGrant, storeSession } from '../support/auth.js';
 import { axeViolations } from '../support/axe.js';
 import { profile } from '../support/paths.js';
 import { makePdf } from './pdf_fixture.js';
+import { longWorkbook, longWorkbookType } from './long_workbook.js';
 import { callInPage, startViewerSuite, viewerPageUrl } from './viewers_page.js';
 import { seededViewerCases, unreachableCases, unreachableText } from './viewers_cases.js';
 
@@ -89,6 +90,26 @@ describe('large files made by the test', () => {
     );
     const shown = await openAndCheck(null, null, node);
     expect(shown).toMatchObject({ textLength: 2000000, textStart: '0123456789'.repeat(4) });
+  });
+
+  test('a workbook of 3,000 rows shows its first rows, then every row', async () => {
+    const node = await callInPage(page, 'uploadFixture', {
+      name: 'Ledger.xlsx',
+      type: longWorkbookType,
+      base64: Buffer.from(longWorkbook(3000).bytes).toString('base64'),
+    });
+    const shown = await openAndCheck(null, null, node);
+    expect(shown).toMatchObject({
+      title: 'Ledger.xlsx — Document Viewer',
+      alert: null,
+      sheets: ['Ledger', 'Notes'],
+    });
+    expect(shown.sheetCells).toBeGreaterThan(0);
+    const rows = `${windowSelector(shown.id)} .vw-sheet tr`;
+    await page.waitForFunction((selector) => document.querySelectorAll(selector).length === 3000, rows, {
+      timeout: 240000,
+    });
+    expect(await page.$eval(`${rows}:last-child td`, (td) => td.textContent)).toBe('line 2999');
   });
 });
 

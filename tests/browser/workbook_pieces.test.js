@@ -2,9 +2,9 @@
 // page draws them one after another. In the end the sheet must be what SheetJS writes for the whole
 // sheet, sanitised the same way, in one table; choosing another tab meanwhile shows only that sheet.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import * as XLSX from 'xlsx';
 import { launchChromium } from '../support/chromium.js';
 import { openModulePage, routeModulePage, watchPage } from '../support/auth.js';
+import { longWorkbook } from './long_workbook.js';
 
 const modules = { workbook: 'page/src/viewers/workbook.js' };
 const ROWS = 3000;
@@ -19,24 +19,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await browser?.close();
 });
-
-// A ledger of ROWS rows with a merged cell across the first piece's end, links near its end (a web
-// one and a script one) and a short second sheet.
-function longWorkbook() {
-  const rows = [['Line', 'Account', 'Amount']];
-  for (let i = 1; i < ROWS; i += 1) rows.push([`line ${i}`, `ACC-${i % 97}`, i * 3]);
-  const ledger = XLSX.utils.aoa_to_sheet(rows);
-  ledger['!merges'] = [XLSX.utils.decode_range('B50:B80')];
-  ledger[`A${ROWS - 5}`].l = { Target: 'https://example.com/late' };
-  ledger[`A${ROWS - 4}`].l = { Target: "javascript:window.__vlCanary='late'" };
-  const book = XLSX.utils.book_new();
-  XLSX.utils.book_append_sheet(book, ledger, 'Ledger');
-  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet([['notes'], ['the end']]), 'Notes');
-  return {
-    bytes: new Uint8Array(XLSX.write(book, { type: 'array', bookType: 'xlsx' })),
-    ledgerHtml: XLSX.utils.sheet_to_html(ledger, { editable: false }),
-  };
-}
 
 async function openPage() {
   const page = await browser.newPage();
@@ -61,7 +43,7 @@ function render(page, bytes) {
 describe('a long workbook', () => {
   it('shows its first rows, then every row as SheetJS writes the whole sheet, in one table', async () => {
     const { page, seen } = await openPage();
-    const { bytes, ledgerHtml } = longWorkbook();
+    const { bytes, ledgerHtml } = longWorkbook(ROWS);
     const firstRows = await render(page, bytes);
     expect(firstRows).toBeGreaterThan(0);
     expect(firstRows).toBeLessThan(ROWS);
@@ -100,7 +82,7 @@ describe('a long workbook', () => {
 
   it('shows only the sheet of a tab chosen while the long sheet is still drawn', async () => {
     const { page, seen } = await openPage();
-    const firstRows = await render(page, longWorkbook().bytes);
+    const firstRows = await render(page, longWorkbook(ROWS).bytes);
     expect(firstRows).toBeLessThan(ROWS);
     await page.getByRole('tab', { name: 'Notes' }).click();
     await page.locator('.vw-sheet').getByText('the end').waitFor();

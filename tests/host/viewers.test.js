@@ -12,6 +12,7 @@ import { passwordGrant, recordFor } from '../support/auth.js';
 import { profile, repoRoot, startUrl } from '../support/paths.js';
 import { clickAsUser } from './navigation_recorder.js';
 import { makePdf } from '../browser/pdf_fixture.js';
+import { longWorkbook, longWorkbookType } from '../browser/long_workbook.js';
 import { inPageScript, startViewerSuite, viewerPageUrl } from '../browser/viewers_page.js';
 import { seededViewerCases, unreachableCases, unreachableText } from '../browser/viewers_cases.js';
 
@@ -140,6 +141,29 @@ describe('large files made by the test', () => {
     });
     const shown = await openAndCheck(null, null, node);
     expect(shown).toMatchObject({ textLength: 2000000, textStart: '0123456789'.repeat(4) });
+  });
+
+  test('a workbook of 3,000 rows shows its first rows, then every row', async () => {
+    const node = await inPage('uploadFixture', {
+      name: 'Ledger.xlsx',
+      type: longWorkbookType,
+      base64: Buffer.from(longWorkbook(3000).bytes).toString('base64'),
+    });
+    const shown = await openAndCheck(null, null, node);
+    expect(shown).toMatchObject({
+      title: 'Ledger.xlsx — Document Viewer',
+      alert: null,
+      sheets: ['Ledger', 'Notes'],
+    });
+    expect(shown.sheetCells).toBeGreaterThan(0);
+    const rows = `${windowSelector(shown.id)} .vw-sheet tr`;
+    const count = () => session.execute('return document.querySelectorAll(arguments[0]).length;', [rows]);
+    await eventually(async () => (await count()) === 3000, { timeoutMs: 240000, what: 'every row' });
+    const last = await session.execute(
+      'const rows = document.querySelectorAll(arguments[0]); return rows[rows.length - 1].cells[0].textContent;',
+      [rows],
+    );
+    expect(last).toBe('line 2999');
   });
 });
 
