@@ -112,16 +112,25 @@ export async function finishAuthCallback() {
 }
 
 async function refresh(session) {
+  let response;
   try {
-    const response = await postJson('/auth/v1/token?grant_type=refresh_token', {
+    response = await postJson('/auth/v1/token?grant_type=refresh_token', {
       refresh_token: session.refresh_token,
     });
-    setSession(response);
-    return response.access_token;
   } catch (error) {
     await signOut(MSG_SESSION_ENDED);
     throw error;
   }
+  // A sign-out while the call was out, in this page or in another tab (through storage), stands: the
+  // answer must not write the session back.
+  if (!getSession()) throw new Error(MSG_SIGNED_OUT);
+  try {
+    setSession(response);
+  } catch (error) {
+    await signOut(MSG_SESSION_ENDED);
+    throw error;
+  }
+  return response.access_token;
 }
 
 // The one way other modules get a bearer token. Callers that arrive while a refresh is out share it, so

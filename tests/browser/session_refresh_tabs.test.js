@@ -113,17 +113,27 @@ describe('outside the reuse interval (devsuite with an interval of 0 s)', () => 
 
   it('the second refresh is refused, the session ends, and the tabs are signed out', async () => {
     const { tabs } = await openTwoTabs(env);
+    const statuses = [];
+    env.context.on('response', (response) => {
+      if (refreshPattern.test(response.url())) statuses.push(response.status());
+    });
     const outcomes = await refreshTogether(env, tabs);
-    const refused = outcomes.filter((outcome) => outcome.error);
-    const granted = outcomes.filter((outcome) => outcome.token);
-    expect(refused).toHaveLength(1);
-    expect(granted).toHaveLength(1);
-    // The reuse revoked the whole session, the tokens the first tab got included.
-    expect(await userStatus(granted[0].token)).toBe(403);
+    // devsuite grants the first and refuses the second.
+    await expect.poll(() => statuses.length).toBe(2);
+    expect(statuses.sort()).toEqual([200, 400]);
+    // Which tab hears of the refusal first decides whether the other still gets its token: a tab
+    // signed out (through storage) before its own answer arrives drops that answer. Either way the
+    // refused tab fails, and a token that did reach a tab was revoked with the whole session.
+    expect(outcomes.filter((outcome) => outcome.error).length).toBeGreaterThanOrEqual(1);
+    for (const { token } of outcomes.filter((outcome) => outcome.token)) {
+      expect(await userStatus(token)).toBe(403);
+    }
+    // No answer wrote the session back: both tabs end signed out.
     for (const page of tabs) {
       await expect
         .poll(() => page.evaluate(() => localStorage.getItem('vl-dash-session')))
         .toBeNull();
+      await page.locator('main.login#desk').waitFor();
     }
   });
 });

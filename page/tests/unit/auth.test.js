@@ -20,6 +20,7 @@ import {
   MESSAGE_KEY,
   SESSION_KEY,
   getSession,
+  loadSession,
   onSessionChange,
   resetSessionForTests,
   setSession,
@@ -397,6 +398,28 @@ describe('getAccessToken', () => {
     expect(await getAccessToken()).toBe('A2');
     expect(calls.length).toBe(2);
     expect(calls[1].body).toEqual({ refresh_token: 'R1' });
+  });
+
+  it('a sign-out while the refresh is out stands: the answer is not stored and callers are refused', async () => {
+    signedIn(nowS - 1);
+    let release;
+    const gate = new Promise((resolve) => (release = resolve));
+    fakeAuthService({
+      'POST /auth/v1/token?grant_type=refresh_token': async () => {
+        await gate;
+        return json({ access_token: 'A1', refresh_token: 'R1', expires_in: 3600, user: verifiedUser });
+      },
+      'POST /auth/v1/logout?scope=local': () => new Response(null, { status: 204 }),
+    });
+    const pending = getAccessToken();
+    // Another tab signed out: the storage copy is gone and this page has loaded that.
+    localStorage.removeItem(SESSION_KEY);
+    loadSession();
+    release();
+    await expect(pending).rejects.toThrow('signed out');
+    expect(getSession()).toBeNull();
+    expect(localStorage.getItem(SESSION_KEY)).toBeNull();
+    expect(sessionStorage.getItem(MESSAGE_KEY)).toBeNull();
   });
 
   it('a failed refresh signs out once with its message and rejects every caller', async () => {
