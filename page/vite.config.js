@@ -6,9 +6,13 @@ import { pageDefines } from './build/profile.js';
 const names = 'app/[name]-[hash]';
 
 // The slide renderer's chunk is called after the files it draws; the workbook worker's file after the
-// library it carries (SheetJS runs only there).
+// library it carries (SheetJS runs only there). Other workers keep their own names.
 function chunkName(chunk) {
   return chunk.facadeModuleId?.endsWith('/src/slides.js') ? 'app/pptx-[hash].js' : `${names}.js`;
+}
+
+function workerName(chunk) {
+  return chunk.facadeModuleId?.endsWith('/workbook_worker.js') ? 'app/xlsx-[hash].js' : `${names}.js`;
 }
 
 export default defineConfig({
@@ -21,7 +25,7 @@ export default defineConfig({
   // and give both the same value.
   css: { lightningcss: { exclude: lightningcss.Features.VendorPrefixes } },
   worker: {
-    rolldownOptions: { output: { entryFileNames: 'app/xlsx-[hash].js', chunkFileNames: `${names}.js` } },
+    rolldownOptions: { output: { entryFileNames: workerName, chunkFileNames: `${names}.js` } },
   },
   build: {
     outDir: 'dist',

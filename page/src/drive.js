@@ -3,12 +3,13 @@
 // provider for a token and goes to the service.
 import { API_BASE } from './config.js';
 import { getAccessToken } from './auth.js';
+import { startUploadDigest } from './upload_digest.js';
+
+export { DIGEST_LIMIT_BYTES, fileDigest } from './upload_digest.js';
 
 export const UNREACHABLE_MESSAGE = "Can't reach Velmora Drive. Check your connection.";
 export const SIGN_IN_AGAIN_MESSAGE = 'Please sign in again.';
 export const DEFAULT_CHUNK_BYTES = 8388608;
-// Larger files are committed without a digest, since the digest reads the whole file into memory.
-export const DIGEST_LIMIT_BYTES = 536870912;
 
 export class DriveError extends Error {
   constructor(message, status) {
@@ -103,35 +104,9 @@ export function chunkPlan(size, chunkBytes) {
   return plan;
 }
 
-function hex(buffer) {
-  return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
-}
-
-const canDigest = (file) => file.size <= DIGEST_LIMIT_BYTES && Boolean(globalThis.crypto?.subtle);
-
-async function digestOf(bytes) {
-  return hex(await globalThis.crypto.subtle.digest('SHA-256', bytes));
-}
-
-// SHA-256 of the whole file as 64 lower-case hex digits, or null above the digest limit or where the
-// engine offers no crypto.subtle (pages served over plain HTTP from a non-local host).
-export async function fileDigest(file) {
-  return canDigest(file) ? digestOf(await file.arrayBuffer()) : null;
-}
-
-// The file's bytes for the digest, read while the chunks are being sent: reading a large file takes
-// about as long as hashing it, and the chunks come from the file on disk, not from these bytes. A
-// failed read surfaces only if the digest is needed, that is once every chunk went out.
-function readForDigest(file) {
-  if (!canDigest(file)) return null;
-  const bytes = file.arrayBuffer();
-  bytes.catch(() => {});
-  return bytes;
-}
-
-// Creates the upload, sends the chunks one at a time in order, then commits with the digest, which is
-// computed only after the last chunk went out (its bytes are read meanwhile). Any failed step fails the
-// whole upload with its error.
+// Creates the upload, sends the chunks one at a time in order, then commits with the digest of the
+// file, which is worked out while the chunks go (see upload_digest.js). Any failed step fails the whole
+// upload with its error.
 export async function uploadFile(file, parentId, onProgress) {
   const created = await driveJson(
     '/drive/v1/uploads',
@@ -145,16 +120,22 @@ export async function uploadFile(file, parentId, onProgress) {
     }),
   );
   const uploadPath = `/drive/v1/uploads/${segment(created.id)}`;
-  const bytes = readForDigest(file);
-  for (const [index, start, end, progress] of chunkPlan(file.size, chunkSizeOf(created.chunkBytes))) {
-    await driveFetch(`${uploadPath}/chunks/${index}`, {
-      method: 'PUT',
-      headers: { 'Content-Type': 'application/octet-stream' },
-      body: file.slice(start, end),
-    });
-    onProgress?.(progress);
+  const digest = startUploadDigest(file);
+  try {
+    // Each chunk is a slice of the file that the engine reads as it sends it.
+    for (const [index, start, end, progress] of chunkPlan(file.size, chunkSizeOf(created.chunkBytes))) {
+      await driveFetch(`${uploadPath}/chunks/${index}`, {
+        method: 'PUT',
+        headers: { 'Content-Type': 'application/octet-stream' },
+        body: file.slice(start, end),
+      });
+      onProgress?.(progress);
+    }
+  } catch (error) {
+    digest.stop();
+    throw error;
   }
-  const sha256 = bytes ? await digestOf(await bytes) : null;
+  const sha256 = await digest.result();
   const committed = await driveJson(`${uploadPath}/commit`, jsonBody('POST', { sha256 }));
   return committed.node;
 }

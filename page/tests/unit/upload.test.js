@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { API_BASE } from '../../src/config.js';
 import { getAccessToken } from '../../src/auth.js';
 import { chunkPlan, chunkSizeOf, fileDigest, uploadFile } from '../../src/drive.js';
+import { resetDigestWorkerForTests, setDigestWorkerForTests } from '../../src/upload_digest.js';
 
 vi.mock('../../src/auth.js', () => ({ getAccessToken: vi.fn() }));
 
@@ -46,7 +47,14 @@ beforeEach(() => {
 afterEach(() => {
   vi.unstubAllGlobals();
   vi.clearAllMocks();
+  resetDigestWorkerForTests();
 });
+
+// The engine without workers: the page digests the file itself.
+const withoutWorkers = () =>
+  setDigestWorkerForTests(() => {
+    throw new ReferenceError('Worker is not defined');
+  });
 
 const chunkRequests = () => log.filter((r) => r.method === 'PUT');
 
@@ -117,6 +125,8 @@ describe('chunkSizeOf', () => {
 });
 
 describe('uploadFile', () => {
+  beforeEach(withoutWorkers);
+
   test('an empty file sends chunk 0 with no bytes, reports 1 and commits the digest of no bytes', async () => {
     const progress = [];
     const file = new File([], 'empty.txt', { type: 'text/plain' });
@@ -238,7 +248,7 @@ describe('uploadFile', () => {
     expect(log).toHaveLength(1);
   });
 
-  test('the digest is computed after the last chunk and before the commit, from one read of the file', async () => {
+  test('without workers, the digest is computed after the last chunk and before the commit, from one read of the file', async () => {
     const order = [];
     const file = new File(['abc'], 'a.txt');
     const read = vi.spyOn(file, 'arrayBuffer');
@@ -258,11 +268,147 @@ describe('uploadFile', () => {
     expect(JSON.parse(log.at(-1).body)).toEqual({ sha256: ABC_SHA256 });
   });
 
-  test('a file that cannot be read fails the upload once its chunks went out, and nothing is committed', async () => {
+  test('without workers, a file that cannot be read fails the upload once its chunks went out, and nothing is committed', async () => {
     const file = new File(['abc'], 'a.txt');
-    file.arrayBuffer = () => Promise.reject(new DOMException('The file could not be read.', 'NotReadableError'));
+    file.arrayBuffer = () =>
+      Promise.reject(new DOMException('The file could not be read.', 'NotReadableError'));
     await expect(uploadFile(file, null)).rejects.toMatchObject({ name: 'NotReadableError' });
     expect(log.map((r) => r.method)).toEqual(['POST', 'PUT']);
+  });
+});
+
+describe('uploadFile with a digest worker', () => {
+  const WORKER_HEX = 'f0'.repeat(32);
+  const unreadable = () => new DOMException('The file could not be read.', 'NotReadableError');
+
+  // Stand-in workers: each records what it was sent, whether it was ended and how many requests had
+  // gone out when it was started, and answers its message through `answer` (worker, message).
+  let workers;
+  function useWorkers(answer) {
+    workers = [];
+    setDigestWorkerForTests(() => {
+      const worker = new EventTarget();
+      Object.assign(worker, {
+        sent: [],
+        ended: false,
+        startedAfter: log.length,
+        terminate: () => {
+          worker.ended = true;
+        },
+        postMessage: (message) => {
+          worker.sent.push(message);
+          setTimeout(() => answer(worker, message), 0);
+        },
+      });
+      workers.push(worker);
+      return worker;
+    });
+  }
+  const reply = (data) => (worker) => {
+    const event = new Event('message');
+    event.data = data;
+    worker.dispatchEvent(event);
+  };
+  const fire = (type) => (worker) => worker.dispatchEvent(new Event(type, { cancelable: true }));
+  const commitBody = () => JSON.parse(log.at(-1).body);
+
+  test('commits the digest the worker worked out, started with the file after the create', async () => {
+    useWorkers(reply({ ok: true, hex: WORKER_HEX }));
+    const file = new File(['abc'], 'a.txt');
+    const read = vi.spyOn(file, 'arrayBuffer');
+    const node = await uploadFile(file, null);
+    expect(node).toMatchObject({ id: 'n-new' });
+    expect(workers).toHaveLength(1);
+    expect(workers[0].startedAfter).toBe(1);
+    expect(workers[0].sent).toHaveLength(1);
+    expect(workers[0].sent[0].file).toBe(file);
+    expect(workers[0].ended).toBe(true);
+    expect(read).not.toHaveBeenCalled();
+    expect(log.map((r) => r.method)).toEqual(['POST', 'PUT', 'POST']);
+    expect(commitBody()).toEqual({ sha256: WORKER_HEX });
+  });
+
+  test('the commit waits for a digest that is still being worked out after the last chunk', async () => {
+    let answer;
+    useWorkers((worker) => {
+      answer = () => reply({ ok: true, hex: WORKER_HEX })(worker);
+    });
+    const upload = uploadFile(new File(['abc'], 'a.txt'), null);
+    await vi.waitFor(() => expect(answer).toBeTypeOf('function'));
+    await vi.waitFor(() => expect(log.map((r) => r.method)).toEqual(['POST', 'PUT']));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(log).toHaveLength(2);
+    answer();
+    await upload;
+    expect(commitBody()).toEqual({ sha256: WORKER_HEX });
+  });
+
+  // [case, how the worker answers, or a factory standing for the engine]
+  test.each([
+    ['its script cannot run', fire('error')],
+    ['its message cannot be read', fire('messageerror')],
+    ['it could not read the file', reply({ ok: false, name: 'NotReadableError', message: 'x' })],
+    ['it answers no digest', reply({ ok: true, hex: 'ABC' })],
+    ['it answers upper-case hex', reply({ ok: true, hex: 'F0'.repeat(32) })],
+    ['it answers nothing useful', reply(null)],
+  ])('when %s, the page digests the file itself, reading it once', async (_case, answer) => {
+    useWorkers(answer);
+    const file = new File(['abc'], 'a.txt');
+    const read = vi.spyOn(file, 'arrayBuffer');
+    await uploadFile(file, null);
+    expect(workers[0].ended).toBe(true);
+    expect(read).toHaveBeenCalledOnce();
+    expect(commitBody()).toEqual({ sha256: ABC_SHA256 });
+  });
+
+  test('a file the worker cannot be handed is digested by the page', async () => {
+    workers = [];
+    setDigestWorkerForTests(() => {
+      const worker = new EventTarget();
+      worker.terminate = vi.fn();
+      worker.postMessage = () => {
+        throw new DOMException('could not be cloned', 'DataCloneError');
+      };
+      workers.push(worker);
+      return worker;
+    });
+    await uploadFile(new File(['abc'], 'a.txt'), null);
+    expect(workers[0].terminate).toHaveBeenCalledOnce();
+    expect(commitBody()).toEqual({ sha256: ABC_SHA256 });
+  });
+
+  test('a file neither the worker nor the page can read fails the upload after its chunks', async () => {
+    useWorkers(reply({ ok: false, name: 'NotReadableError', message: 'x' }));
+    const file = new File(['abc'], 'a.txt');
+    file.arrayBuffer = () => Promise.reject(unreadable());
+    await expect(uploadFile(file, null)).rejects.toMatchObject({ name: 'NotReadableError' });
+    expect(log.map((r) => r.method)).toEqual(['POST', 'PUT']);
+  });
+
+  test('a failed chunk ends the worker, and nothing is committed', async () => {
+    useWorkers(() => {});
+    failOn = '/chunks/0';
+    await expect(uploadFile(new File(['abc'], 'a.txt'), null)).rejects.toMatchObject({ status: 422 });
+    expect(workers[0].ended).toBe(true);
+    expect(log.map((r) => r.method)).toEqual(['POST', 'PUT']);
+  });
+
+  test('a failed create starts no worker', async () => {
+    useWorkers(reply({ ok: true, hex: WORKER_HEX }));
+    failOn = '/drive/v1/uploads';
+    await expect(uploadFile(new File(['abc'], 'a.txt'), null)).rejects.toMatchObject({ status: 422 });
+    expect(workers).toEqual([]);
+  });
+
+  test.each([
+    ['a file above 512 MiB', () => sizedFile(536870913), () => {}],
+    ['an engine without crypto.subtle', () => new File(['abc'], 'a.txt'), () => vi.stubGlobal('crypto', {})],
+  ])('%s starts no worker and commits sha256 null', async (_case, makeFile, prepare) => {
+    useWorkers(reply({ ok: true, hex: WORKER_HEX }));
+    prepare();
+    await uploadFile(makeFile(), null);
+    expect(workers).toEqual([]);
+    expect(commitBody()).toEqual({ sha256: null });
   });
 });
 
