@@ -2,12 +2,12 @@
 // content reads back byte for byte, and the errors a person sees.
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { randomBytes } from 'node:crypto';
+import { createHash, randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { useBrowserSuite } from '../support/suite.js';
-import { passwordGrant } from '../support/auth.js';
-import { driveCall, openDrivePage, pickFile } from './drive_page.js';
+import { modulePagePath, passwordGrant, routeModulePage, siteOrigin } from '../support/auth.js';
+import { driveCall, driveModules, openDrivePage, pickFile, recordDigestWorkersInPage } from './drive_page.js';
 
 const env = useBrowserSuite({ devsuite: true });
 let page;
@@ -209,8 +209,38 @@ describe('uploads', () => {
       mime: 'text/plain',
     });
     expect(result.same).toBe(true);
-    const { createHash } = await import('node:crypto');
     expect(result.digest).toBe(createHash('sha256').update(content).digest('hex'));
+  });
+
+  // The page's scripts are served only while the test routes them: with the route, the digest worker's
+  // script loads; without it, the worker cannot start and the page digests the file itself.
+  test.each([
+    ['in a worker while the chunks go', true, (hex) => [{ ok: true, hex }]],
+    ['by the page when the worker cannot start', false, () => ['error']],
+  ])('a chosen file of two chunks is digested %s', async (_case, served, answers) => {
+    const file = path.join(scratch, `digest-${served}-${stamp}.bin`);
+    const content = randomBytes(8388609);
+    writeFileSync(file, content);
+    await pickFile(page, file);
+    await page.evaluate(recordDigestWorkersInPage);
+    const commits = [];
+    const onRequest = (request) => {
+      if (request.url().endsWith('/commit')) commits.push(request.postDataJSON());
+    };
+    page.on('request', onRequest);
+    if (served) await routeModulePage(env.browser.context, { modules: driveModules, boot: false });
+    let node;
+    try {
+      node = await page.evaluate(() => window.vl.drive.uploadFile(window.vlPicked, null));
+    } finally {
+      page.off('request', onRequest);
+      if (served) await env.browser.context.unroute(`${siteOrigin}${modulePagePath}**`);
+    }
+    const hex = createHash('sha256').update(content).digest('hex');
+    expect(node).toMatchObject({ name: path.basename(file), size: content.length });
+    expect(await page.evaluate(() => window.vlDigests)).toEqual(answers(hex));
+    // devsuite compares the digest with the bytes it stored before it makes the node.
+    expect(commits).toEqual([{ sha256: hex }]);
   });
 
   test('a token that runs out between chunks is refreshed for the next chunk', async () => {

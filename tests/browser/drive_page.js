@@ -78,3 +78,22 @@ export function writeRandomFile(filePath, size) {
     closeSync(fd);
   }
 }
+
+// Runs in the page (either engine; a plain function, so the host tests send it through WebDriver):
+// from now on window.vlDigests lists what every upload digest worker answered, in order: its message
+// ({ ok, hex } or { ok, name, message }), or 'error' when it could not run. Calling it again starts a
+// new list.
+export function recordDigestWorkersInPage() {
+  window.vlDigests = [];
+  if (window.vlWorkerBefore) return;
+  const Original = window.Worker;
+  window.vlWorkerBefore = Original;
+  window.Worker = class extends Original {
+    constructor(url, options) {
+      super(url, options);
+      if (!String(url).includes('upload_digest_worker')) return;
+      this.addEventListener('message', (event) => window.vlDigests.push(event.data));
+      this.addEventListener('error', () => window.vlDigests.push('error'));
+    }
+  };
+}

@@ -2,6 +2,7 @@
 // overlay while they hover, drops on a folder, into the open folder, on a stack and on Recent, a batch
 // in which one file fails, and the progress heading while devsuite holds an upload's second chunk.
 import { describe, expect, it } from 'vitest';
+import { createHash } from 'node:crypto';
 import { axeViolations } from '../support/axe.js';
 import {
   drive,
@@ -19,6 +20,7 @@ import {
   recordToastsInPage,
   releaseHeldChunk,
 } from './finder_drop.js';
+import { recordDigestWorkersInPage } from './drive_page.js';
 
 const suite = useFinderSuite({ env: HOLD_ENV });
 let page;
@@ -41,15 +43,16 @@ async function recordToasts() {
 }
 const toasts = () => page.evaluate(() => window.vlToasts);
 
-// Counts the drive requests from now on: listings (reloads) and chunk uploads.
+// Counts the drive requests from now on: listings (reloads) and uploads, with the commits' bodies.
 // Listings of `folderId` only: the desktop behind the Finder lists the root again when the drive
 // changes, which is its own reload, not the Finder's.
 function countRequests(folderId) {
-  const seen = { lists: 0, uploads: 0 };
+  const seen = { lists: 0, uploads: 0, commits: [] };
   page.on('request', (r) => {
     const url = r.url();
     if (url.includes(`/drive/v1/list?parent=${encodeURIComponent(folderId)}`)) seen.lists += 1;
     if (r.method() === 'POST' && url.endsWith('/drive/v1/uploads')) seen.uploads += 1;
+    if (r.method() === 'POST' && url.endsWith('/commit')) seen.commits.push(r.postDataJSON());
   });
   return seen;
 }
@@ -135,6 +138,7 @@ describe('dropping files', () => {
     const { node: folder } = await drive(page, 'mkdir', `Batch ${Date.now()}`, null);
     await openFinder(page, { t: 'folder', id: folder.id });
     await recordToasts();
+    await page.evaluate(recordDigestWorkersInPage);
     const requests = countRequests(folder.id);
     await dropFiles(
       background,
@@ -156,6 +160,13 @@ describe('dropping files', () => {
     await expect.poll(() => itemNames(page)).toEqual(['first.txt', 'third.txt']);
     expect(requests.lists).toBe(1);
     expect(await heading(page)).toBe(folder.name);
+    // Each stored file was digested in a worker while it was sent; the failed one never started.
+    const sha256 = (text) => createHash('sha256').update(text).digest('hex');
+    expect(requests.commits).toEqual([{ sha256: sha256('1') }, { sha256: sha256('3') }]);
+    expect(await page.evaluate(() => window.vlDigests)).toEqual([
+      { ok: true, hex: sha256('1') },
+      { ok: true, hex: sha256('3') },
+    ]);
   });
 });
 

@@ -22,6 +22,7 @@ import {
   releaseHeldChunk,
   scriptCall,
 } from '../browser/finder_drop.js';
+import { recordDigestWorkersInPage } from '../browser/drive_page.js';
 
 // Sign-in hashes a password and the first Finder window loads the page's modules: on a busy shared
 // machine either can take most of a minute.
@@ -314,6 +315,7 @@ describe('files from the computer in the host', () => {
     await openFinderAtRoot();
     await openFolder(folder.name);
     await d.js('performance.clearResourceTimings(); performance.setResourceTimingBufferSize(1000);');
+    await d.js(scriptCall(recordDigestWorkersInPage));
     const since = await toastsSoFar();
     await dropFiles(
       background,
@@ -340,6 +342,12 @@ describe('files from the computer in the host', () => {
       folder.id,
     );
     expect(lists).toBe(1);
+    // WebKit too digests each stored file in a worker while it is sent; devsuite checked each digest.
+    const sha256 = (text) => createHash('sha256').update(text).digest('hex');
+    expect(await d.js('return window.vlDigests;')).toEqual([
+      { ok: true, hex: sha256('1') },
+      { ok: true, hex: sha256('3') },
+    ]);
   });
 
   it('show the running file and its percentage in the heading while devsuite holds a chunk', async () => {
