@@ -54,13 +54,18 @@ async function chromiumRun(folderId, tokens) {
 
 async function hostRun(session, folderId) {
   await openHostFinder(session, { t: 'folder', id: folderId });
-  // WebKitGTK under Xvfb paints in software: all the rounds take minutes on a busy machine.
-  await session.setTimeouts({ script: 1200000 });
-  const results = await session.executeAsync(
-    `const done = arguments[arguments.length - 1];
+  // WebKitGTK under Xvfb paints in software: all the rounds take minutes on a busy machine, longer than
+  // an HTTP client waits for one answer. The measurement therefore runs on in the page and is polled.
+  await session.execute(
+    `window.vlBench = null;
      (${measureFinder.toString()})(${JSON.stringify({ rounds: ROUNDS, presses: PRESSES, count: NODES })})
-       .then(done, (e) => done({ error: String(e) }));`,
+       .then((r) => { window.vlBench = r; }, (e) => { window.vlBench = { error: String(e) }; });`,
   );
+  let results = null;
+  while (!results) {
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    results = await session.execute('return window.vlBench;');
+  }
   if (results.error) throw new Error(results.error);
   report('WebKitGTK host', results);
 }

@@ -26,6 +26,10 @@ function hostSizedWindow(host, pid) {
   );
 }
 
+// Where the sign-in form's email field is on the screen: the card is centred in the web view, which
+// fills the host's window and, in MiniBrowser's, starts under a 37-pixel toolbar.
+const emailField = { host: 379, mini: 397 };
+
 function strippedSize(binary) {
   const out = path.join(mkdtempSync(path.join(tmpdir(), 'vl-strip-')), 'stripped');
   execFileSync('strip', ['-o', out, binary]);
@@ -43,9 +47,16 @@ const results = { host: [], mini: [] };
 try {
   // Interleaved, so that a slow moment of the machine affects both alike.
   for (let run = 0; run < RUNS; run++) {
-    results.host.push(await measure(hostBinary, [], waitForBeacon));
+    results.host.push(await measure(hostBinary, [], waitForBeacon, null, null, emailField.host));
     results.mini.push(
-      await measure(miniBrowser, ['--enable-sandbox', startUrl], waitForBeacon, null, hostSizedWindow),
+      await measure(
+        miniBrowser,
+        ['--enable-sandbox', startUrl],
+        waitForBeacon,
+        null,
+        hostSizedWindow,
+        emailField.mini,
+      ),
     );
   }
 } finally {
@@ -67,7 +78,7 @@ console.log(
   `cold start to DOMContentLoaded: host ${hostStart.toFixed(0)} ms, MiniBrowser ${miniStart.toFixed(0)} ms, ratio ${(hostStart / miniStart).toFixed(2)}`,
 );
 console.log(
-  `resident memory 1 s after load (all processes): host ${(hostRss / 1024).toFixed(1)} MiB, MiniBrowser ${(miniRss / 1024).toFixed(1)} MiB, ratio ${(hostRss / miniRss).toFixed(2)}`,
+  `resident memory on the drawn sign-in page, email field clicked, 1 s later (all processes): host ${(hostRss / 1024).toFixed(1)} MiB, MiniBrowser ${(miniRss / 1024).toFixed(1)} MiB, ratio ${(hostRss / miniRss).toFixed(2)}`,
 );
 console.log(
   `stripped program size: host ${(hostSize / 1024).toFixed(0)} KiB, MiniBrowser ${(miniSize / 1024).toFixed(0)} KiB, ratio ${(hostSize / miniSize).toFixed(2)}`,

@@ -1,7 +1,7 @@
 // What the start-up benchmarks share: devsuite behind a small proxy on the dev port that adds one
 // listener to the desktop document, which reports DOMContentLoaded back to the proxy, and a measurement
 // of one cold start of a program in a fresh private environment, from spawning it to that report.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync, readdirSync, mkdtempSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
@@ -55,13 +55,17 @@ export function startProxy(onBeacon) {
       response.end();
       return;
     }
+    // The document is asked for uncompressed: the report is added to its text, and a compressed body
+    // read as text and sent on without its encoding shows the engine garbage instead of the page.
+    const headers = { ...request.headers };
+    if (request.url === desktopPath) delete headers['accept-encoding'];
     const upstream = http.request(
       {
         host: '127.0.0.1',
         port: backendPort,
         path: request.url,
         method: request.method,
-        headers: request.headers,
+        headers,
       },
       (answer) => {
         const isDesktop =
@@ -127,10 +131,39 @@ function residentKiB(pids) {
   return total;
 }
 
+// The colour of one screen pixel as [red, green, blue].
+function pixelAt(display, x, y) {
+  const grab = ['-loglevel', 'error', '-f', 'x11grab', '-video_size', '1x1', '-i', `${display}+${x},${y}`];
+  const raw = execFileSync(
+    'ffmpeg',
+    [...grab, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
+    {
+      timeout: 10000,
+    },
+  );
+  return [...raw.subarray(0, 3)];
+}
+
+// Waits until the dark sign-in card covers the middle of the window (which opens at the screen's top
+// left): software painting under Xvfb puts the page's blurred backdrop on the screen seconds after
+// DOMContentLoaded, and a page not yet painted holds less memory than the one a user sees.
+export async function waitUntilOnScreen(display, timeoutMs = 60000) {
+  const until = performance.now() + timeoutMs;
+  for (;;) {
+    const [red, green, blue] = pixelAt(display, 720, 450);
+    if (red + green + blue < 300) return;
+    if (performance.now() > until) throw new Error('the sign-in card never reached the screen');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 // `prepare(host)`, when given, runs before the clock starts, in the run's private environment, and
-// returns the program to start there. `afterLoad(host, pid)`, when given, runs once the page has loaded
-// and before the memory is read.
-export async function measure(program, args, waitForBeacon, prepare, afterLoad) {
+// returns the program to start there. `afterLoad(host, pid)`, when given, runs once the page has loaded.
+// `signInFieldY`, when given, is where the email field is on the screen: the memory is then read on the
+// painted sign-in page with the field clicked, as a user starts, so that every program has its view
+// focused and its caret blinking (a program whose own toolbar holds the focus paints less). Otherwise
+// it is read a second after load.
+export async function measure(program, args, waitForBeacon, prepare, afterLoad, signInFieldY) {
   const xvfb = await startXvfb();
   const host = makeHostEnv(xvfb.display);
   try {
@@ -148,6 +181,13 @@ export async function measure(program, args, waitForBeacon, prepare, afterLoad) 
       exited.then(() => Promise.reject(new Error(`${binary} exited`))),
     ]);
     await afterLoad?.(host, child.pid);
+    if (signInFieldY !== undefined) {
+      await waitUntilOnScreen(xvfb.display);
+      execFileSync('xdotool', ['mousemove', '720', String(signInFieldY), 'click', '1'], {
+        env: host.env,
+        timeout: 10000,
+      });
+    }
     // Memory is read once the page has settled for a second.
     await new Promise((resolve) => setTimeout(resolve, 1000));
     const tree = descendants(child.pid);
