@@ -47,16 +47,12 @@ const results = { host: [], mini: [] };
 try {
   // Interleaved, so that a slow moment of the machine affects both alike.
   for (let run = 0; run < RUNS; run++) {
-    results.host.push(await measure(hostBinary, [], waitForBeacon, null, null, emailField.host));
+    results.host.push(await measure(hostBinary, [], waitForBeacon, { signInFieldY: emailField.host }));
     results.mini.push(
-      await measure(
-        miniBrowser,
-        ['--enable-sandbox', startUrl],
-        waitForBeacon,
-        null,
-        hostSizedWindow,
-        emailField.mini,
-      ),
+      await measure(miniBrowser, ['--enable-sandbox', startUrl], waitForBeacon, {
+        afterLoad: hostSizedWindow,
+        signInFieldY: emailField.mini,
+      }),
     );
   }
 } finally {

@@ -49,15 +49,19 @@ try {
   for (let run = 0; run < RUNS; run++) {
     results.build.push(await measure(hostBinary, [], waitForBeacon));
     results.installed.push(
-      await measure(null, [], waitForBeacon, (host) => {
-        install(host);
-        return launcherOf(host);
+      await measure(null, [], waitForBeacon, {
+        prepare: (host) => {
+          install(host);
+          return launcherOf(host);
+        },
       }),
     );
     results.probation.push(
-      await measure(null, [], waitForBeacon, (host) => {
-        installOnProbation(host);
-        return launcherOf(host);
+      await measure(null, [], waitForBeacon, {
+        prepare: (host) => {
+          installOnProbation(host);
+          return launcherOf(host);
+        },
       }),
     );
   }

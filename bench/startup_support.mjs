@@ -157,13 +157,13 @@ export async function waitUntilOnScreen(display, timeoutMs = 60000) {
   }
 }
 
-// `prepare(host)`, when given, runs before the clock starts, in the run's private environment, and
+// `prepare(host)`, an option, when given, runs before the clock starts, in the run's private environment, and
 // returns the program to start there. `afterLoad(host, pid)`, when given, runs once the page has loaded.
 // `signInFieldY`, when given, is where the email field is on the screen: the memory is then read on the
 // painted sign-in page with the field clicked, as a user starts, so that every program has its view
 // focused and its caret blinking (a program whose own toolbar holds the focus paints less). Otherwise
 // it is read a second after load.
-export async function measure(program, args, waitForBeacon, prepare, afterLoad, signInFieldY) {
+export async function measure(program, args, waitForBeacon, { prepare, afterLoad, signInFieldY } = {}) {
   const xvfb = await startXvfb();
   const host = makeHostEnv(xvfb.display);
   try {
