@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Assembles a release folder from a build: the program, its web extension, the install scripts and
-# what the desktop needs (icons, AppStream metadata, the desktop entry template). The release archive
-# holds exactly this folder's contents, so a downloaded release installs itself with ./install.sh.
+# Assembles a release folder from a build: the program, its update helper (which does the updater's HTTP
+# requests and unpacking, so that the program does not load libcurl and libarchive), its web extension,
+# the install scripts and what the desktop needs (icons, AppStream metadata, the desktop entry
+# template). The release archive holds exactly this folder's contents, so a downloaded release installs
+# itself with ./install.sh.
 #   packaging/stage.sh <build folder> <release folder> [version]   (default: the build's version)
 set -euo pipefail
 packaging=$(cd "$(dirname "$0")" && pwd)
@@ -15,12 +17,15 @@ die() {
 build=$1
 out=$2
 [ -x "$build/host/velmora-desktop" ] || die "no built program at $build/host/velmora-desktop (run make build)"
+# A release without the helper would install, but could never update itself again.
+[ -x "$build/host/velmora-update-helper" ] ||
+  die "no built update helper at $build/host/velmora-update-helper (run make build)"
 version=${3:-$(cat "$build/packaging/version" 2> /dev/null || true)}
 [ -n "$version" ] || die "no version given and none in $build/packaging/version (run make build)"
 
 mkdir -p "$out"
 chmod 0755 "$out"
-install -m 0755 "$build/host/velmora-desktop" "$out/velmora-desktop"
+install -m 0755 "$build/host/velmora-desktop" "$build/host/velmora-update-helper" "$out/"
 if [ -d "$build/host/web-extension" ]; then
   cp -R "$build/host/web-extension" "$out/web-extension"
 fi

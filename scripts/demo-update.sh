@@ -22,7 +22,7 @@ version=${VL_DEMO_VERSION:-$next}
 echo "demo-update: building Velmora Desktop $version in build/demo"
 cmake -S . -B build/demo -DVL_PROFILE=dev -DVL_HOST_VERSION="$version" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   > build/demo-configure.log 2>&1 || { cat build/demo-configure.log; exit 1; }
-cmake --build build/demo -j "$(nproc)" --target velmora-desktop vl_packaging
+cmake --build build/demo -j "$(nproc)" --target velmora-desktop velmora-update-helper vl_packaging
 
 mkdir -p build/run-data/updates
 VL_RELEASE_BUILD_DIR=build/demo VL_RELEASE_VERSION="$version" VL_RELEASE_OUT=build/run-data/updates \

@@ -54,8 +54,8 @@ notes=${VL_RELEASE_NOTES:-}
 [ -n "$base_url" ] || die "no address to publish under (set VL_RELEASE_BASE_URL)"
 command -v minisign > /dev/null || die "minisign is not installed (scripts/setup.sh installs it)"
 
-# The archive holds the release folder's contents at its root: the program, the web extension, the
-# launcher, install.sh and uninstall.sh, and the desktop's files (packaging/stage.sh).
+# The archive holds the release folder's contents at its root: the program, its update helper, the web
+# extension, the launcher, install.sh and uninstall.sh, and the desktop's files (packaging/stage.sh).
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 packaging/stage.sh "$build" "$stage" "$version"

@@ -71,7 +71,13 @@ describe('an installation for the user', () => {
   test('lays out the version under the root with "current" naming it', () => {
     expect(readlinkSync(paths.current)).toBe(`versions/${builtVersion}`);
     const version = path.join(paths.root, 'versions', builtVersion);
-    for (const file of ['velmora-desktop', 'velmora-desktop-launcher', 'install.sh', 'uninstall.sh']) {
+    for (const file of [
+      'velmora-desktop',
+      'velmora-update-helper',
+      'velmora-desktop-launcher',
+      'install.sh',
+      'uninstall.sh',
+    ]) {
       expect(existsSync(path.join(version, file)), file).toBe(true);
     }
     expect(readFileSync(path.join(version, 'version'), 'utf8').trim()).toBe(builtVersion);

@@ -160,6 +160,7 @@ describe('releases installed by the real updater', () => {
     const build = path.join(work, name);
     mkdirSync(path.join(build, 'host'), { recursive: true });
     writeProgram(path.join(build, 'host/velmora-desktop'), body);
+    cpSync(path.join(buildDir, 'host/velmora-update-helper'), path.join(build, 'host/velmora-update-helper'));
     cpSync(path.join(buildDir, 'packaging/share'), path.join(build, 'packaging/share'), { recursive: true });
     return build;
   }

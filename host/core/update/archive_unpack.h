@@ -1,10 +1,12 @@
 #pragma once
 
 // Unpacks a gzip-compressed tar archive held in memory into a folder, refusing anything that could
-// write outside that folder.
+// write outside that folder. The code is in the library vl_update_io, which the host program does not
+// link: the host unpacks through its update helper (update_helper.h) with the same function.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "result.h"
@@ -21,5 +23,9 @@ struct UnpackLimits {
 // exist and be empty; on failure it may hold part of the archive, and the caller removes it.
 Result<void> unpackTarGz(std::string_view archive, const std::filesystem::path& into,
                          UnpackLimits limits = {});
+
+// How the updater unpacks: unpackTarGz itself, or the same work done by the update helper program.
+using UnpackFunction = std::function<Result<void>(std::string_view archive, const std::filesystem::path& into,
+                                                  const UnpackLimits& limits)>;
 
 }  // namespace vl::update

@@ -1,7 +1,8 @@
 #pragma once
 
-// The updater's view of HTTP: one GET at a time. The real transport is libcurl; the unit tests give
-// the updater their own, so that they need no network.
+// The updater's view of HTTP: one GET at a time. The real transport is libcurl, which the host reaches
+// through its update helper program (update_helper.h); the unit tests give the updater their own, so
+// that they need no network.
 
 #include <cstddef>
 #include <string>

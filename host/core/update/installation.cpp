@@ -94,7 +94,7 @@ Result<Installation> findInstallation(const fs::path& executable) {
 }
 
 Result<void> installVersion(const Installation& installation, std::string_view archive,
-                            const std::string& version, UnpackLimits limits) {
+                            const std::string& version, const UnpackFunction& unpack, UnpackLimits limits) {
   if (!isSafeVersionName(version))
     return fail("The update's version \"" + version + "\" cannot name a folder");
   auto previous = currentTarget(installation);
@@ -111,7 +111,7 @@ Result<void> installVersion(const Installation& installation, std::string_view a
     return fail("The update could not be unpacked: " + (ec ? ec.message() : "the staging folder exists"));
   ::chmod(staging.c_str(), 0755);
 
-  if (auto unpacked = unpackTarGz(archive, staging, limits); !unpacked) {
+  if (auto unpacked = unpack(archive, staging, limits); !unpacked) {
     removeQuietly(staging);
     return unpacked;
   }

@@ -44,9 +44,10 @@ struct Installation {
 // does not run from such a layout (a development build, for instance).
 Result<Installation> findInstallation(const std::filesystem::path& executable);
 
-// Unpacks `archive` as version `version` and makes it current. On failure the installation is left
-// exactly as it was.
+// Unpacks `archive` with `unpack` as version `version` and makes it current. On failure the
+// installation is left exactly as it was.
 Result<void> installVersion(const Installation& installation, std::string_view archive,
-                            const std::string& version, UnpackLimits limits = {});
+                            const std::string& version, const UnpackFunction& unpack,
+                            UnpackLimits limits = {});
 
 }  // namespace vl::update

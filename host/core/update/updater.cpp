@@ -106,7 +106,8 @@ Result<void> Updater::install(const UpdateRelease& release) {
   // Nothing of the archive is looked at before its signature verified against the configured key.
   if (auto verified = verifyMinisign(options_.settings.key, release.signature, *archive); !verified)
     return verified.error();
-  return installVersion(*installation, *archive, version->toString(), options_.unpackLimits);
+  if (!options_.unpack) return fail("The updater has no way to unpack an update");
+  return installVersion(*installation, *archive, version->toString(), options_.unpack, options_.unpackLimits);
 }
 
 void Updater::confirmStarted() {
@@ -140,8 +141,10 @@ void Updater::restart() {
 
 Result<std::unique_ptr<Updater>> makeUpdater(std::string_view settingsJson, const SemVer& running,
                                              std::filesystem::path executable,
-                                             std::shared_ptr<HttpTransport> transport) {
+                                             std::shared_ptr<HttpTransport> transport,
+                                             UnpackFunction unpack) {
   if (!transport) return fail("The updater has no HTTP transport");
+  if (!unpack) return fail("The updater has no way to unpack an update");
   auto settings = parseUpdaterSettings(settingsJson);
   if (!settings) return settings.error();
   UpdaterOptions options;
@@ -149,6 +152,7 @@ Result<std::unique_ptr<Updater>> makeUpdater(std::string_view settingsJson, cons
   options.running = running;
   options.executable = std::move(executable);
   options.transport = std::move(transport);
+  options.unpack = std::move(unpack);
   return std::make_unique<Updater>(std::move(options));
 }
 

@@ -2,7 +2,8 @@
 
 // The signed self-updater. For the Linux backend's App (host/platform/linux/): build one Updater with
 // vl::update::makeUpdater (or, on Linux, vl::update::makeLinuxUpdater from
-// host/platform/linux/updater/linux_updater.h, which adds the libcurl transport and /proc/self/exe) and
+// host/platform/linux/updater/linux_updater.h, which adds the update helper program for HTTP and
+// unpacking, and /proc/self/exe) and
 // delegate App::checkForUpdate, App::installUpdate and App::restartApp to check(), install() and
 // restart(). Nothing here needs a display.
 
@@ -38,6 +39,8 @@ struct UpdaterOptions {
   // The running program's resolved path; its installation is looked up when an update is installed.
   std::filesystem::path executable;
   std::shared_ptr<HttpTransport> transport;
+  // Unpacks a verified archive into an empty staging folder: unpackTarGz, or the update helper's.
+  UnpackFunction unpack;
   bool allowLoopbackHttp = buildAllowsLoopbackHttp();
   std::size_t maxManifestBytes = 1 << 20;
   std::size_t maxArchiveBytes = std::size_t{512} << 20;
@@ -76,6 +79,6 @@ class Updater {
 // Reads the settings JSON and builds the updater; an error when the settings are unusable.
 Result<std::unique_ptr<Updater>> makeUpdater(std::string_view settingsJson, const SemVer& running,
                                              std::filesystem::path executable,
-                                             std::shared_ptr<HttpTransport> transport);
+                                             std::shared_ptr<HttpTransport> transport, UnpackFunction unpack);
 
 }  // namespace vl::update

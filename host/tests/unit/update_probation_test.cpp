@@ -42,7 +42,7 @@ class Probation : public ::testing::Test {
     const std::string settings =
         R"({"endpoints":[")" + std::string(kEndpoint) + R"("],"pubkey":")" + key.pubkeySetting() + R"("})";
     auto made = makeUpdater(settings, *parseSemVer(running), root / "versions" / version / "velmora-desktop",
-                            transport);
+                            transport, unpackTarGz);
     EXPECT_TRUE(made);
     return std::move(*made);
   }
@@ -61,7 +61,7 @@ class Probation : public ::testing::Test {
 TEST_F(Probation, an_installed_update_is_on_probation_after_the_version_it_replaced) {
   writeFile(root / "rolled-back", "failed=0.1.5\nrestored=0.1.1\n");
   const auto archive = makeTarGz({fileEntry("velmora-desktop", "#!/bin/sh\n", 0755)});
-  ASSERT_TRUE(installVersion(installation, archive, "0.3.0"));
+  ASSERT_TRUE(installVersion(installation, archive, "0.3.0", unpackTarGz));
   EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.3.0"));
   EXPECT_EQ(note("probation"), "version=0.3.0\nprevious=0.1.1\nfailures=0\n");
   EXPECT_EQ(note("rolled-back"), "(none)") << "an earlier rollback no longer applies";
@@ -69,7 +69,7 @@ TEST_F(Probation, an_installed_update_is_on_probation_after_the_version_it_repla
 
 TEST_F(Probation, a_failed_install_puts_nothing_on_probation) {
   const auto archive = makeTarGz({fileEntry("not-the-program", "x")});
-  ASSERT_FALSE(installVersion(installation, archive, "0.3.0"));
+  ASSERT_FALSE(installVersion(installation, archive, "0.3.0", unpackTarGz));
   EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.1.1"));
   EXPECT_EQ(note("probation"), "(none)");
 }
@@ -126,7 +126,8 @@ TEST_F(Probation, a_restart_goes_through_the_launcher_when_the_version_has_one) 
   writeFile(dir.path() / "build/velmora-desktop", "#!/bin/sh\n", fs::perms(0755));
   const std::string settings =
       R"({"endpoints":[")" + std::string(kEndpoint) + R"("],"pubkey":")" + key.pubkeySetting() + R"("})";
-  auto loose = makeUpdater(settings, *parseSemVer("0.1.1"), dir.path() / "build/velmora-desktop", transport);
+  auto loose = makeUpdater(settings, *parseSemVer("0.1.1"), dir.path() / "build/velmora-desktop", transport,
+                           unpackTarGz);
   ASSERT_TRUE(loose);
   EXPECT_EQ((*loose)->restartProgram(), dir.path() / "build/velmora-desktop");
 }

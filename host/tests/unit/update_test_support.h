@@ -2,8 +2,9 @@
 
 // Helpers shared by the updater's unit tests: temporary folders, minisign keys and signatures made
 // with Debian's minisign, archives written with libarchive (so that tests can build archives no
-// honest packer would), an HTTP transport that answers from a table, and a snapshot of a folder tree
-// for "nothing changed" checks.
+// honest packer would), an HTTP transport that answers from a table, a snapshot of a folder tree
+// for "nothing changed" checks, and the two ways of unpacking (in this process and in the update
+// helper program the build made).
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -20,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "update/archive_unpack.h"
+#include "update/curl_transport.h"
 #include "update/http_transport.h"
 #include "update/minisign.h"
+#include "update/update_helper.h"
 
 namespace vl::updatetest {
 
@@ -189,6 +193,26 @@ inline std::map<std::string, std::string> snapshot(const fs::path& root) {
     }
   }
   return tree;
+}
+
+// The update helper program of this build.
+inline fs::path updateHelperProgram() { return VL_UPDATE_HELPER; }
+
+// The updater fetches and unpacks in its own process (what the tests without the helper use) or, as the
+// host does, in the update helper program; tests that must hold for both take the name as their
+// parameter.
+inline const std::vector<std::string> kIoKinds{"in_process", "helper"};
+
+inline update::UnpackFunction unpackerNamed(const std::string& kind) {
+  if (kind == "helper") return update::makeHelperUnpack(updateHelperProgram());
+  return update::unpackTarGz;
+}
+
+inline std::shared_ptr<update::HttpTransport> transportNamed(const std::string& kind,
+                                                             bool allowLoopbackHttp) {
+  if (kind == "helper")
+    return update::makeHelperTransport(updateHelperProgram(), allowLoopbackHttp, "velmora-desktop-tests");
+  return update::makeCurlTransport(allowLoopbackHttp, "velmora-desktop-tests");
 }
 
 // Answers GET requests from a table and records what was asked.

@@ -19,7 +19,8 @@ class UpdaterCheck : public ::testing::Test {
   std::unique_ptr<Updater> updater(const std::string& endpoint = kEndpoint, bool allowLoopbackHttp = false) {
     const std::string settings = R"({"endpoints":[")" + endpoint + R"("],"pubkey":")" + key.pubkeySetting() +
                                  R"(","windows":{"installMode":"passive"}})";
-    auto made = makeUpdater(settings, *parseSemVer("0.1.1"), "/nowhere/velmora-desktop", transport);
+    auto made =
+        makeUpdater(settings, *parseSemVer("0.1.1"), "/nowhere/velmora-desktop", transport, unpackTarGz);
     if (!made) throw std::runtime_error(made.error().message);
     auto options = (*made)->options();
     options.allowLoopbackHttp = allowLoopbackHttp;
@@ -138,7 +139,8 @@ TEST_F(UpdaterCheck, LaterEndpointIsTriedWhenTheFirstFails) {
   const std::string settings =
       R"({"endpoints":["https://a.test/latest.json","https://b.test/latest.json"],"pubkey":")" +
       key.pubkeySetting() + R"("})";
-  auto made = makeUpdater(settings, *parseSemVer("0.1.1"), "/nowhere/velmora-desktop", transport);
+  auto made =
+      makeUpdater(settings, *parseSemVer("0.1.1"), "/nowhere/velmora-desktop", transport, unpackTarGz);
   ASSERT_TRUE(made) << made.error().message;
   transport->unreachable("https://a.test/latest.json");
   transport->answer("https://b.test/latest.json", 200, manifest("0.3.0"));

@@ -1,6 +1,7 @@
 // The whole update path over real HTTP: scripts/release.sh publishes a signed release into the data
 // folder of a real devsuite on a free loopback port, and the updater, with its libcurl transport,
-// checks, downloads, verifies and installs it into a temporary installation.
+// checks, downloads, verifies and installs it into a temporary installation. Each case runs with the
+// transport and the unpacking in this process and, as in the host, in the update helper program.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 
 #include <chrono>
 
-#include "update/curl_transport.h"
 #include "update/updater.h"
 #include "update_fake_app.h"
 #include "update_task.h"
@@ -97,7 +97,7 @@ class Devsuite {
   int output_ = -1;
 };
 
-class UpdaterOverDevsuite : public ::testing::Test {
+class UpdaterOverDevsuite : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     devsuiteBinary = buildDir() / "devsuite/devsuite";
@@ -118,8 +118,9 @@ class UpdaterOverDevsuite : public ::testing::Test {
     endpoint = base() + "/latest.json";
     const std::string settings =
         R"({"endpoints":[")" + endpoint + R"("],"pubkey":")" + key.pubkeySetting() + R"("})";
-    auto made = makeUpdater(settings, *parseSemVer("0.1.1"), root / "versions/0.1.1/velmora-desktop",
-                            makeCurlTransport(/*allowLoopbackHttp=*/true, "velmora-desktop-tests"));
+    auto made =
+        makeUpdater(settings, *parseSemVer("0.1.1"), root / "versions/0.1.1/velmora-desktop",
+                    transportNamed(GetParam(), /*allowLoopbackHttp=*/true), unpackerNamed(GetParam()));
     ASSERT_TRUE(made) << made.error().message;
     options = (*made)->options();
     options.allowLoopbackHttp = true;
@@ -132,6 +133,7 @@ class UpdaterOverDevsuite : public ::testing::Test {
   void publish() {
     const auto build = dir.path() / "build";
     writeFile(build / "host/velmora-desktop", "#!/bin/sh\necho 0.2.0\n", fs::perms(0755));
+    writeFile(build / "host/velmora-update-helper", "#!/bin/sh\necho helper 0.2.0\n", fs::perms(0755));
     writeFile(build / "host/web-extension/libvelmora-bridge.so", "extension 0.2.0");
     const std::string command =
         "VL_RELEASE_KEY=" + shellQuote((dir.path() / "key/key.sec").string()) +
@@ -156,13 +158,13 @@ class UpdaterOverDevsuite : public ::testing::Test {
   std::unique_ptr<Updater> updater;
 };
 
-TEST_F(UpdaterOverDevsuite, NothingPublishedMeansNoUpdate) {
+TEST_P(UpdaterOverDevsuite, NothingPublishedMeansNoUpdate) {
   auto result = updater->check();
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_FALSE(result->has_value());
 }
 
-TEST_F(UpdaterOverDevsuite, PublishedReleaseIsOfferedInstalledAndRestarted) {
+TEST_P(UpdaterOverDevsuite, PublishedReleaseIsOfferedInstalledAndRestarted) {
   publish();
   auto app = runAcceptedUpdate();
   ASSERT_EQ(app->dialogs().size(), 1u) << (app->dialogs().size() > 1 ? app->dialogs()[1].message : "");
@@ -173,9 +175,11 @@ TEST_F(UpdaterOverDevsuite, PublishedReleaseIsOfferedInstalledAndRestarted) {
   EXPECT_EQ(fs::read_symlink(root / "current"), fs::path("versions/0.2.0"));
   EXPECT_EQ(readFile(root / "current/velmora-desktop"), "#!/bin/sh\necho 0.2.0\n");
   EXPECT_EQ(readFile(root / "current/web-extension/libvelmora-bridge.so"), "extension 0.2.0");
+  // The new version updates itself with its own helper, so the release carries it.
+  EXPECT_EQ(readFile(root / "current/velmora-update-helper"), "#!/bin/sh\necho helper 0.2.0\n");
 }
 
-TEST_F(UpdaterOverDevsuite, MissingArchiveShowsTheStatusAndChangesNothing) {
+TEST_P(UpdaterOverDevsuite, MissingArchiveShowsTheStatusAndChangesNothing) {
   publish();
   const auto manifestPath = dir.path() / "data/updates/latest.json";
   auto manifest = readFile(manifestPath);
@@ -193,13 +197,13 @@ TEST_F(UpdaterOverDevsuite, MissingArchiveShowsTheStatusAndChangesNothing) {
 }
 
 // Published files are the plain files of <data-dir>/updates/ and nothing else.
-TEST_F(UpdaterOverDevsuite, UpdateServerNeverServesOutsideItsFolder) {
+TEST_P(UpdaterOverDevsuite, UpdateServerNeverServesOutsideItsFolder) {
   const auto updates = dir.path() / "data/updates";
   writeFile(updates / "notes.txt", "published");
   writeFile(updates / ".hidden", "not published");
   writeFile(dir.path() / "data/secret.txt", "secret");
   fs::create_symlink("../secret.txt", updates / "link.txt");
-  auto transport = makeCurlTransport(/*allowLoopbackHttp=*/true, "velmora-desktop-tests");
+  auto transport = transportNamed(GetParam(), /*allowLoopbackHttp=*/true);
   auto published = transport->get(base() + "/notes.txt", "application/octet-stream", 1 << 20);
   ASSERT_TRUE(published) << published.error().message;
   EXPECT_EQ(published->status, 200);
@@ -213,11 +217,14 @@ TEST_F(UpdaterOverDevsuite, UpdateServerNeverServesOutsideItsFolder) {
   }
 }
 
-TEST_F(UpdaterOverDevsuite, UnreachableServerIsAFailedCheck) {
+TEST_P(UpdaterOverDevsuite, UnreachableServerIsAFailedCheck) {
   devsuite.reset();
   auto result = updater->check();
   EXPECT_FALSE(result);
 }
+
+INSTANTIATE_TEST_SUITE_P(IoKinds, UpdaterOverDevsuite, ::testing::ValuesIn(kIoKinds),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace vl::update

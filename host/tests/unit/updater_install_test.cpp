@@ -17,8 +17,9 @@ constexpr const char* kEndpoint = "https://updates.test/desktop/updates/latest.j
 constexpr const char* kArchiveUrl = "https://updates.test/desktop/updates/velmora-desktop-0.2.0.tar.gz";
 
 // A temporary installation of version 0.1.1 in the self-updating layout, an updater for it, and the
-// real update task over an App that delegates to that updater.
-class UpdaterInstall : public ::testing::Test {
+// real update task over an App that delegates to that updater. Each case runs with the archive unpacked
+// in this process and in the update helper program.
+class UpdaterInstall : public ::testing::TestWithParam<std::string> {
  protected:
   TempDir dir;
   MinisignKey key{dir.path() / "keys" / "release"};
@@ -33,8 +34,8 @@ class UpdaterInstall : public ::testing::Test {
     fs::create_directory_symlink("versions/0.1.1", root / "current");
     const std::string settings =
         R"({"endpoints":[")" + std::string(kEndpoint) + R"("],"pubkey":")" + key.pubkeySetting() + R"("})";
-    auto made =
-        makeUpdater(settings, *parseSemVer("0.1.1"), root / "versions/0.1.1/velmora-desktop", transport);
+    auto made = makeUpdater(settings, *parseSemVer("0.1.1"), root / "versions/0.1.1/velmora-desktop",
+                            transport, unpackerNamed(GetParam()));
     ASSERT_TRUE(made) << made.error().message;
     updater = std::move(*made);
     before = snapshot(root);
@@ -71,7 +72,7 @@ class UpdaterInstall : public ::testing::Test {
   }
 };
 
-TEST_F(UpdaterInstall, SignedReleaseIsInstalledAndTheRestartRequested) {
+TEST_P(UpdaterInstall, SignedReleaseIsInstalledAndTheRestartRequested) {
   for (bool legacy : {false, true}) {
     SCOPED_TRACE(legacy ? "legacy signature" : "prehashed signature");
     if (legacy) {
@@ -105,7 +106,7 @@ TEST_F(UpdaterInstall, SignedReleaseIsInstalledAndTheRestartRequested) {
 }
 
 // Packers may list a folder after the files in it, or write "./" names; both are ordinary archives.
-TEST_F(UpdaterInstall, FolderEntriesInAnyOrderAndDotPrefixesAreAccepted) {
+TEST_P(UpdaterInstall, FolderEntriesInAnyOrderAndDotPrefixesAreAccepted) {
   const auto archive = makeTarGz({
       dirEntry("./"),
       fileEntry("./web-extension/libvl-web-extension.so", "new extension"),
@@ -118,7 +119,7 @@ TEST_F(UpdaterInstall, FolderEntriesInAnyOrderAndDotPrefixesAreAccepted) {
   EXPECT_EQ(readFile(root / "current/web-extension/libvl-web-extension.so"), "new extension");
 }
 
-TEST_F(UpdaterInstall, VersionsBeforeThePreviousOneAreRemovedAfterASwitch) {
+TEST_P(UpdaterInstall, VersionsBeforeThePreviousOneAreRemovedAfterASwitch) {
   writeFile(root / "versions/0.0.9/velmora-desktop", "ancient", fs::perms(0755));
   before = snapshot(root);
   const auto archive = makeTarGz(goodRelease());
@@ -131,7 +132,7 @@ TEST_F(UpdaterInstall, VersionsBeforeThePreviousOneAreRemovedAfterASwitch) {
 
 // The old program, started again before the restart, is offered the version it already installed:
 // nothing is unpacked again and the restart starts the installed version.
-TEST_F(UpdaterInstall, AlreadyInstalledReleaseOnlyRestarts) {
+TEST_P(UpdaterInstall, AlreadyInstalledReleaseOnlyRestarts) {
   writeFile(root / "versions/0.2.0/velmora-desktop", "#!/bin/sh\necho 0.2.0\n", fs::perms(0755));
   fs::remove(root / "current");
   fs::create_directory_symlink("versions/0.2.0", root / "current");
@@ -143,7 +144,7 @@ TEST_F(UpdaterInstall, AlreadyInstalledReleaseOnlyRestarts) {
   EXPECT_EQ(snapshot(root), before);
 }
 
-TEST_F(UpdaterInstall, ArchiveNotFoundNamesTheStatus) {
+TEST_P(UpdaterInstall, ArchiveNotFoundNamesTheStatus) {
   const auto archive = makeTarGz(goodRelease());
   publish(archive, archive, key);
   transport->answer(kArchiveUrl, 404, "no such file");
@@ -151,7 +152,7 @@ TEST_F(UpdaterInstall, ArchiveNotFoundNamesTheStatus) {
                                        "`Download request failed with status: 404 Not Found`");
 }
 
-TEST_F(UpdaterInstall, ReleaseSignedWithAnotherKeyIsRefused) {
+TEST_P(UpdaterInstall, ReleaseSignedWithAnotherKeyIsRefused) {
   MinisignKey other(dir.path() / "keys" / "other");
   const auto archive = makeTarGz(goodRelease());
   publish(archive, archive, other);
@@ -159,7 +160,7 @@ TEST_F(UpdaterInstall, ReleaseSignedWithAnotherKeyIsRefused) {
       runAcceptedUpdate(), "The signature was created with a different key than the one provided");
 }
 
-TEST_F(UpdaterInstall, TamperedOrTruncatedArchivesAreRefused) {
+TEST_P(UpdaterInstall, TamperedOrTruncatedArchivesAreRefused) {
   const auto archive = makeTarGz(goodRelease());
   auto tampered = archive;
   tampered[tampered.size() / 2] ^= 0x20;
@@ -177,7 +178,7 @@ TEST_F(UpdaterInstall, TamperedOrTruncatedArchivesAreRefused) {
 
 // Signed archives whose entries would write outside the staging folder, or are not plain files and
 // folders, fail as a whole and change nothing.
-TEST_F(UpdaterInstall, HostileArchivesChangeNothing) {
+TEST_P(UpdaterInstall, HostileArchivesChangeNothing) {
   auto withEntry = [](ArchiveEntry entry) {
     auto entries = goodRelease();
     entries.push_back(std::move(entry));
@@ -215,7 +216,7 @@ TEST_F(UpdaterInstall, HostileArchivesChangeNothing) {
   }
 }
 
-TEST_F(UpdaterInstall, OlderReleaseIsNeverOffered) {
+TEST_P(UpdaterInstall, OlderReleaseIsNeverOffered) {
   transport->answer(kEndpoint, 200,
                     R"({"version":"0.1.0","url":")" + std::string(kArchiveUrl) + R"(","signature":"c2ln"})");
   auto app = runAcceptedUpdate();
@@ -225,7 +226,7 @@ TEST_F(UpdaterInstall, OlderReleaseIsNeverOffered) {
 }
 
 // The restart replaces the process with the program "current" names, not with the running file.
-TEST_F(UpdaterInstall, RestartStartsTheCurrentProgram) {
+TEST_P(UpdaterInstall, RestartStartsTheCurrentProgram) {
   const auto marker = dir.path() / "started";
   writeFile(root / "versions/0.2.0/velmora-desktop",
             "#!/bin/sh\necho \"0.2.0 $0 $#\" > " + shellQuote(marker.string()) + "\n", fs::perms(0755));
@@ -241,6 +242,9 @@ TEST_F(UpdaterInstall, RestartStartsTheCurrentProgram) {
   // A script sees the path it was started through as $0: the "current" link, with no arguments.
   EXPECT_EQ(readFile(marker), "0.2.0 " + (root / "current/velmora-desktop").string() + " 0\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(IoKinds, UpdaterInstall, ::testing::ValuesIn(kIoKinds),
+                         [](const auto& info) { return info.param; });
 
 TEST(UpdaterInstallation, IsFoundFromTheProgramPathOnlyInTheUpdatableLayout) {
   TempDir dir;

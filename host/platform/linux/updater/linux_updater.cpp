@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "update/curl_transport.h"
+#include "update/update_helper.h"
 
 namespace vl::update {
 
@@ -17,9 +17,12 @@ Result<std::unique_ptr<Updater>> makeLinuxUpdater(const HostConfig& config) {
   if (settings == config.serviceSettings.end()) return fail("The updater service has no settings");
   auto executable = runningExecutable();
   if (executable.empty()) return fail("The running program's path is unknown");
-  auto transport =
-      makeCurlTransport(buildAllowsLoopbackHttp(), config.buildPackageName + "/" + config.version.toString());
-  return makeUpdater(settings->second, config.version, std::move(executable), std::move(transport));
+  // The helper beside the resolved program is the one of the same version; it is never looked up in PATH.
+  auto helper = updateHelperBeside(executable);
+  auto transport = makeHelperTransport(helper, buildAllowsLoopbackHttp(),
+                                       config.buildPackageName + "/" + config.version.toString());
+  return makeUpdater(settings->second, config.version, std::move(executable), std::move(transport),
+                     makeHelperUnpack(helper));
 }
 
 }  // namespace vl::update

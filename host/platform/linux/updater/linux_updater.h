@@ -23,7 +23,8 @@ namespace vl::update {
 std::filesystem::path runningExecutable();
 
 // The updater of this build: the "updater" service settings of `config`, its version as the running
-// version, libcurl as the transport and /proc/self/exe to find the installation.
+// version, the update helper program beside the running program for HTTP and unpacking (so that the
+// host's process never loads libcurl or libarchive), and /proc/self/exe to find the installation.
 Result<std::unique_ptr<Updater>> makeLinuxUpdater(const HostConfig& config);
 
 }  // namespace vl::update

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace vl::platform::linux_gtk {
+namespace vl {
 
 class UniqueFd {
  public:
@@ -35,4 +35,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace vl::platform::linux_gtk
+}  // namespace vl
