@@ -1,13 +1,14 @@
-// Upload throughput of a 256 MiB file dropped on the Finder of the signed-in desktop in Chromium (drag
-// events carrying the file, the Finder's upload queue, progress in the heading, the digest and the
-// commit, until the "Uploaded" notice) beside curl sending the same file to the same devsuite in the same
-// run (create, every chunk with `curl -T` on one connection, sha256sum, commit). Prints both throughputs
-// and their ratio; the goal is a ratio of at least 0.8.
+// Upload throughput of a 256 MiB file dropped on the Finder of the signed-in desktop (drag events
+// carrying the file, the Finder's upload queue, progress in the heading, the digest and the commit, until
+// the "Uploaded" notice) beside curl sending the same file to the same devsuite in the same run (create,
+// every chunk with `curl -T` on one connection, sha256sum, commit). It runs in Chromium and in the real
+// host (WebKitGTK under Xvfb, the engine the product ships with), and prints both throughputs and their
+// ratio for each; the goal is a ratio of at least 0.8. Set VL_BENCH_BREAKDOWN to see each round's phases.
 //
 // The page is the built desktop as devsuite serves it, with no request interception in the browser:
 // an intercepted request hands its whole body to the test driver, which would make every chunk cost
 // what the driver's protocol costs rather than what the Finder costs.
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { runInOwnNetwork } from './bench_support.js';
@@ -16,7 +17,11 @@ runInOwnNetwork(import.meta.url);
 
 const { launchChromium } = await import('../tests/support/chromium.js');
 const { startDevsuite } = await import('../tests/support/devsuite.js');
-const { demoAccount, passwordGrant, signInThroughForm } = await import('../tests/support/auth.js');
+const { demoAccount, passwordGrant, recordFor, signInThroughForm } = await import('../tests/support/auth.js');
+const { eventually, hostBinary, makeHostEnv } = await import('../tests/support/host.js');
+const { startXvfb } = await import('../tests/support/xvfb.js');
+const { startDriver } = await import('../tests/support/webdriver.js');
+const { scriptCall } = await import('../tests/browser/finder_drop.js');
 const { startUrl } = await import('../tests/support/paths.js');
 const { pickFile, writeRandomFile } = await import('../tests/browser/drive_page.js');
 const { desktopReady } = await import('../tests/browser/desktop_page.js');
@@ -28,120 +33,211 @@ const GOAL = 0.8;
 
 const FINDER = '#wins .win:has(.f-items)';
 
-// The signed-in desktop with the main Finder open on My Drive.
-async function openDesktopFinder(browser) {
+// Drops the picked file (window.vlPicked) on the item area's background of the Finder that `sel` finds
+// and times it until the "Uploaded" notice. Runs in the page, in either engine.
+function dropAndTime(sel) {
+  const file = window.vlPicked;
+  const area = document.querySelector(`${sel} .f-items`);
+  const box = area.getBoundingClientRect();
+  const x = box.right - 8;
+  const y = box.bottom - 8;
+  const target = document.elementFromPoint(x, y);
+  const data = new DataTransfer();
+  data.items.add(file);
+  const done = new Promise((resolve) => {
+    const observer = new MutationObserver(() => {
+      if (document.getElementById('toast')?.firstChild?.textContent === `Uploaded ${file.name}`) {
+        observer.disconnect();
+        resolve(performance.now());
+      }
+    });
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+  const start = performance.now();
+  for (const type of ['dragenter', 'dragover', 'drop']) {
+    const init = { bubbles: true, cancelable: true, dataTransfer: data, clientX: x, clientY: y };
+    target.dispatchEvent(new DragEvent(type, init));
+  }
+  return done.then((end) => {
+    const seconds = (end - start) / 1000;
+    if (!window.vlFetchLog) return { seconds };
+    const log = window.vlFetchLog.splice(0);
+    const chunks = log.filter((e) => e.url.includes('/chunks/'));
+    const commit = log.find((e) => e.url.endsWith('/commit'));
+    const phases = {
+      first: Math.round(chunks[0].start - start),
+      chunks: Math.round(chunks.at(-1).end - chunks[0].start),
+      digest: Math.round(commit.start - chunks.at(-1).end),
+      commit: Math.round(commit.end - commit.start),
+      after: Math.round(end - commit.end),
+    };
+    return { seconds, phases };
+  });
+}
+
+// With VL_BENCH_BREAKDOWN set, the page logs when each request starts and ends, so that a round can
+// report its phases.
+function logFetchesInPage() {
+  window.vlFetchLog = [];
+  const original = window.fetch;
+  window.fetch = async (input, init) => {
+    const entry = { url: String(input?.url ?? input), start: performance.now() };
+    try {
+      return await original(input, init);
+    } finally {
+      entry.end = performance.now();
+      window.vlFetchLog.push(entry);
+    }
+  };
+}
+
+function addFileInputInPage() {
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.id = 'vl-bench-pick';
+  document.body.append(input);
+}
+
+function uploadedFileListedInPage(sel) {
+  return [...document.querySelectorAll(`${sel} .f-items [role="option"]`)].some((item) =>
+    item.textContent.includes('upload'),
+  );
+}
+
+// The next round's notice must be a new one.
+function clearToastInPage() {
+  document.getElementById('toast')?.replaceChildren();
+}
+
+const breakdown = Boolean(process.env.VL_BENCH_BREAKDOWN);
+
+function logPhases(engine, round) {
+  if (round.phases) console.log(`${engine} phases (ms): ${JSON.stringify(round.phases)}`);
+}
+
+// Chromium: the signed-in desktop with the main Finder open on My Drive, the file chosen through a file
+// input. Returns one round's runner.
+async function chromiumFinder(browser, file) {
   const page = await browser.newPage();
   await page.goto(startUrl);
   await signInThroughForm(page, demoAccount);
   await desktopReady(page);
   await page.locator('.dock-ul [data-id="finder"]').click();
   await page.locator(`${FINDER} .f-items [role="option"]`).first().waitFor();
-  return page;
+  await pickFile(page, file);
+  if (breakdown) await page.evaluate(logFetchesInPage);
+  return async () => {
+    const round = await page.evaluate(dropAndTime, FINDER);
+    logPhases('Chromium', round);
+    // The batch ends with one reload of the listing.
+    await page.waitForFunction(uploadedFileListedInPage, FINDER);
+    await page.evaluate(clearToastInPage);
+    return round.seconds;
+  };
 }
 
-// Drops the picked file on the item area's background and times it until the "Uploaded" notice.
-async function finderUpload(page) {
-  const secondsTaken = await page.evaluate(async (sel) => {
-    const file = window.vlPicked;
-    const area = document.querySelector(`${sel} .f-items`);
-    const box = area.getBoundingClientRect();
-    const x = box.right - 8;
-    const y = box.bottom - 8;
-    const target = document.elementFromPoint(x, y);
-    const data = new DataTransfer();
-    data.items.add(file);
-    const done = new Promise((resolve) => {
-      const observer = new MutationObserver(() => {
-        if (document.getElementById('toast')?.firstChild?.textContent === `Uploaded ${file.name}`) {
-          observer.disconnect();
-          resolve(performance.now());
-        }
-      });
-      observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+// The host: the same desktop in the real host window (WebKitGTK under Xvfb, driven by WebKitWebDriver),
+// signed in with a stored session, the file chosen through a file input as WebDriver chooses files.
+async function hostFinder(parts, file) {
+  parts.xvfb = await startXvfb();
+  parts.host = makeHostEnv(parts.xvfb.display);
+  parts.driver = await startDriver({ env: parts.host.env });
+  const session = await parts.driver.newSession({ binary: hostBinary, args: ['--automation'] });
+  parts.session = session;
+  await session.setTimeouts({ script: 240000 });
+  await eventually(async () => (await session.currentUrl()) === startUrl, { what: 'the start page' });
+  await session.execute('localStorage.setItem("vl-dash-session", arguments[0]);', [
+    JSON.stringify(recordFor(await passwordGrant())),
+  ]);
+  await session.navigateTo(startUrl);
+  const run = (fn, ...args) => session.execute(scriptCall(fn), args);
+  await eventually(
+    () => session.execute("return document.getElementById('live')?.textContent === 'Desktop ready';"),
+    {
+      what: 'the desktop',
+      timeoutMs: 120000,
+    },
+  );
+  await session.execute('document.querySelector(\'.dock-ul [data-id="finder"]\').click();');
+  await eventually(
+    () =>
+      session.execute(
+        `return !!document.querySelector(${JSON.stringify(`${FINDER} .f-items [role="option"]`)});`,
+      ),
+    {
+      what: 'the Finder listing',
+      timeoutMs: 120000,
+    },
+  );
+  await run(addFileInputInPage);
+  await session.chooseFiles('#vl-bench-pick', [file]);
+  await session.execute("window.vlPicked = document.getElementById('vl-bench-pick').files[0];");
+  if (breakdown) await run(logFetchesInPage);
+  return async () => {
+    const round = await run(dropAndTime, FINDER);
+    logPhases('host', round);
+    await eventually(() => run(uploadedFileListedInPage, FINDER), {
+      what: 'the reloaded listing',
+      timeoutMs: 120000,
     });
-    const start = performance.now();
-    for (const type of ['dragenter', 'dragover', 'drop']) {
-      const init = { bubbles: true, cancelable: true, dataTransfer: data, clientX: x, clientY: y };
-      target.dispatchEvent(new DragEvent(type, init));
-    }
-    const end = await done;
-    if (window.vlBreakdown) {
-      const log = window.vlFetchLog.splice(0);
-      const chunks = log.filter((e) => e.url.includes('/chunks/'));
-      const commit = log.find((e) => e.url.endsWith('/commit'));
-      console.log(JSON.stringify({
-        first: Math.round(chunks[0].start - start),
-        chunks: Math.round(chunks.at(-1).end - chunks[0].start),
-        digest: Math.round(commit.start - chunks.at(-1).end),
-        commit: Math.round(commit.end - commit.start),
-        after: Math.round(end - commit.end),
-      }));
-    }
-    return (end - start) / 1000;
-  }, FINDER);
-  // The batch ends with one reload of the listing.
-  await page.locator(`${FINDER} .f-items [role="option"]`).filter({ hasText: 'upload' }).first().waitFor();
-  // The next round's notice must be a new one.
-  await page.evaluate(() => document.getElementById('toast')?.replaceChildren());
-  return secondsTaken;
+    await run(clearToastInPage);
+    return round.seconds;
+  };
+}
+
+// Rounds of the Finder and of curl, interleaved so that neither side alone enjoys a warmer disk or a
+// quieter machine; prints the best of each and their ratio.
+async function compare(engine, finderRound, curlRound) {
+  const finderRuns = [];
+  const curlRuns = [];
+  for (let round = 0; round < ROUNDS; round += 1) {
+    finderRuns.push(await finderRound());
+    const run = curlRound(round);
+    if (breakdown) console.log(`curl (s): chunks ${run.chunks.toFixed(2)}, all ${run.total.toFixed(2)}`);
+    curlRuns.push(run.total);
+  }
+  const mib = SIZE / (1024 * 1024);
+  const finder = Math.min(...finderRuns);
+  const curl = Math.min(...curlRuns);
+  const rate = (s) => (mib / s).toFixed(0);
+  const ratio = curl / finder;
+  console.log(
+    `${engine}: Finder drop ${finder.toFixed(2)} s (${rate(finder)} MiB/s), curl -T ${curl.toFixed(2)} s (${rate(curl)} MiB/s), best of ${ROUNDS}`,
+  );
+  console.log(
+    `${engine}: ratio (Finder throughput / curl throughput): ${ratio.toFixed(2)} (goal ${GOAL}: ${ratio >= GOAL ? 'met' : 'missed'})`,
+  );
 }
 
 async function main() {
   const dir = mkdtempSync(path.join(tmpdir(), 'vl-bench-finder-upload-'));
-  let devsuite;
+  const parts = {};
   let browser;
   try {
     const file = path.join(dir, 'upload.bin');
     writeRandomFile(file, SIZE);
-    devsuite = await startDevsuite();
+    parts.devsuite = await startDevsuite();
     const tokens = await passwordGrant();
     const chunks = splitFile(file, dir, announcedChunkBytes(tokens.access_token));
+    console.log(`${SIZE / (1024 * 1024)} MiB in ${chunks.length} chunks`);
+    const curlRound = (engine) => (round) =>
+      curlUpload(tokens.access_token, { file, chunks, size: SIZE, name: `curl-${engine}-${round}.bin` });
 
     browser = await launchChromium();
-    const page = await openDesktopFinder(browser);
-    await pickFile(page, file);
-    if (process.env.VL_BENCH_BREAKDOWN) {
-      page.on('console', (m) => console.log('breakdown (ms):', m.text()));
-      await page.evaluate(() => {
-        window.vlBreakdown = true;
-        window.vlFetchLog = [];
-        const original = window.fetch;
-        window.fetch = async (input, init) => {
-          const entry = { url: String(input?.url ?? input), start: performance.now() };
-          try {
-            return await original(input, init);
-          } finally {
-            entry.end = performance.now();
-            window.vlFetchLog.push(entry);
-          }
-        };
-      });
-    }
+    await compare('Chromium', await chromiumFinder(browser, file), curlRound('chromium'));
+    await browser.close();
+    browser = null;
 
-    // Interleaved rounds, so that neither side alone enjoys a warmer disk or a quieter machine.
-    const finderRuns = [];
-    const curlRuns = [];
-    for (let round = 0; round < ROUNDS; round += 1) {
-      finderRuns.push(await finderUpload(page));
-      const run = curlUpload(tokens.access_token, { file, chunks, size: SIZE, name: `curl-${round}.bin` });
-      if (process.env.VL_BENCH_BREAKDOWN) console.log(`curl (s): chunks ${run.chunks.toFixed(2)}, all ${run.total.toFixed(2)}`);
-      curlRuns.push(run.total);
-    }
-
-    const mib = SIZE / (1024 * 1024);
-    const finder = Math.min(...finderRuns);
-    const curl = Math.min(...curlRuns);
-    const rate = (s) => (mib / s).toFixed(0);
-    const ratio = curl / finder;
-    console.log(`${mib} MiB in ${chunks.length} chunks, best of ${ROUNDS}`);
-    console.log(`Finder drop in Chromium: ${finder.toFixed(2)} s (${rate(finder)} MiB/s)`);
-    console.log(`curl -T:                 ${curl.toFixed(2)} s (${rate(curl)} MiB/s)`);
-    console.log(
-      `ratio (Finder throughput / curl throughput): ${ratio.toFixed(2)} (goal ${GOAL}: ${ratio >= GOAL ? 'met' : 'missed'})`,
-    );
+    if (existsSync(hostBinary))
+      await compare('host (WebKitGTK)', await hostFinder(parts, file), curlRound('host'));
+    else console.log('the host is not built: no WebKitGTK figures');
   } finally {
     await browser?.close();
-    await devsuite?.stop();
+    await parts.session?.delete();
+    await parts.driver?.stop();
+    await parts.xvfb?.stop();
+    await parts.host?.cleanup();
+    await parts.devsuite?.stop();
     rmSync(dir, { recursive: true, force: true });
   }
 }

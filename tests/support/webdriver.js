@@ -94,6 +94,12 @@ function makeSession(base, id) {
     closeWindow: () => call('DELETE', '/window'),
     performActions: (actions) => call('POST', '/actions', { actions }),
     releaseActions: () => call('DELETE', '/actions'),
+    // Puts files from disk into the file input that `selector` finds, as a person choosing them would.
+    async chooseFiles(selector, paths) {
+      const found = await call('POST', '/element', { using: 'css selector', value: selector });
+      const element = Object.values(found)[0];
+      await call('POST', `/element/${element}/value`, { text: paths.join('\n') });
+    },
     // A PNG of the window's viewport, as a Buffer.
     screenshot: async () => Buffer.from(await call('GET', '/screenshot'), 'base64'),
     async delete() {
