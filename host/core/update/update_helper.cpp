@@ -29,9 +29,12 @@ Result<ChildOutcome> runHelper(const std::filesystem::path& program,
   auto outcome = runChild(program, arguments, options);
   if (!outcome) return fail("The update helper could not be started: " + outcome.error().message);
   if (outcome->outputOverflowed) return fail("The update helper answered with more than was asked for");
-  if (outcome->signal != 0)
-    return fail("The update helper ended with signal " + std::to_string(outcome->signal) + " (" +
-                ::strsignal(outcome->signal) + ")");
+  if (outcome->signal != 0) {
+    // sigdescr_np, unlike strsignal, is safe on the update task's worker thread.
+    const char* description = ::sigdescr_np(outcome->signal);
+    return fail("The update helper ended with signal " + std::to_string(outcome->signal) +
+                (description ? std::string(" (") + description + ")" : std::string()));
+  }
   if (outcome->exitStatus != 0) {
     auto reason = lastLine(outcome->errors);
     if (!reason.empty()) return fail(std::move(reason));
