@@ -7,6 +7,7 @@ import {
   isVerified,
   loadSession,
   notifySessionChange,
+  setSession,
   signOut,
 } from './session.js';
 
@@ -39,8 +40,20 @@ export function checkInactivity() {
 
 function onStorage(event) {
   if (event.key !== SESSION_KEY) return;
-  loadSession();
+  if (event.newValue === null && wroteBackEndedSession()) {
+    setSession(null);
+  } else {
+    loadSession();
+  }
   notifySessionChange();
+}
+
+// Another page signed out while this page's token refresh was out, and the refresh answer arrived
+// before the news did: this page wrote the ended session back, and what storage holds now is that
+// record, which the service has already revoked with the rest of the session.
+function wroteBackEndedSession() {
+  const session = getSession();
+  return session !== null && localStorage.getItem(SESSION_KEY) === JSON.stringify(session);
 }
 
 // Run once by the boot. The sign-outs it may start are not awaited: the first screen is shown while

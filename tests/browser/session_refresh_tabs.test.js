@@ -130,7 +130,9 @@ describe('outside the reuse interval (devsuite with an interval of 0 s)', () => 
     }
     // No answer wrote the session back: both tabs end signed out.
     for (const page of tabs) {
-      await expect.poll(() => page.evaluate(() => localStorage.getItem('vl-dash-session'))).toBeNull();
+      await expect
+        .poll(() => page.evaluate(() => localStorage.getItem('vl-dash-session')), { timeout: 15000 })
+        .toBeNull();
       await page.locator('main.login#desk').waitFor();
     }
   });

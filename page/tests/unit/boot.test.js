@@ -200,6 +200,32 @@ describe('other pages of the origin', () => {
     expect(errorText()).toBe('');
   });
 
+  it('a sign-out elsewhere also clears the session this page wrote back after it, from a refresh answer that arrived before the news', async () => {
+    localStorage.setItem(SESSION_KEY, storedRecord());
+    await startPage();
+    expect(currentScreen()).toBe('desk');
+    // The other page removed the session; this page's refresh answer then wrote its record back, and
+    // only afterwards does the removal reach this page.
+    localStorage.removeItem(SESSION_KEY);
+    setSession({ access_token: 'A1', refresh_token: 'R1', expires_in: 3600, user: verifiedUser });
+    window.dispatchEvent(new StorageEvent('storage', { key: SESSION_KEY, newValue: null }));
+    expect(currentScreen()).toBe('login');
+    expect(localStorage.getItem(SESSION_KEY)).toBeNull();
+    expect(getSession()).toBeNull();
+  });
+
+  it('a removal elsewhere followed by a session another page wrote keeps that session', async () => {
+    localStorage.setItem(SESSION_KEY, storedRecord());
+    await startPage();
+    // By the time the removal is heard, storage already holds another page's new sign-in.
+    const other = storedRecord(verifiedUser, 'other-page');
+    localStorage.setItem(SESSION_KEY, other);
+    window.dispatchEvent(new StorageEvent('storage', { key: SESSION_KEY, newValue: null }));
+    expect(localStorage.getItem(SESSION_KEY)).toBe(other);
+    expect(getSession().access_token).toBe('other-page');
+    expect(currentScreen()).toBe('desk');
+  });
+
   it('a session replaced elsewhere by an unverified one switches to sign-in', async () => {
     localStorage.setItem(SESSION_KEY, storedRecord());
     await startPage();
