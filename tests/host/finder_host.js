@@ -12,6 +12,7 @@ import { startXvfb } from '../support/xvfb.js';
 import { startDriver } from '../support/webdriver.js';
 import { eventually, hostBinary, makeHostEnv } from '../support/host.js';
 import { finderModules } from '../browser/finder_page.js';
+import { openInHost } from '../support/host_page.js';
 
 export async function startFinderHost() {
   const parts = {};
@@ -43,13 +44,10 @@ export async function startFinderHost() {
     'localStorage.setItem("vl-dash-session", arguments[0]); localStorage.setItem("vl-desktop-last-active", String(Date.now()));',
     [JSON.stringify(recordFor(parts.tokens))],
   );
-  await session.navigateTo(`${siteOrigin}${modulePagePath}`);
-  await eventually(
-    () => session.execute('return window.vlReady === true && !!document.querySelector("main.desk");'),
-    {
-      what: 'the signed-in module page',
-    },
-  );
+  await openInHost(session, `${siteOrigin}${modulePagePath}`, {
+    ready: 'return window.vlReady === true && !!document.querySelector("main.desk");',
+    what: 'the signed-in module page',
+  });
   await session.execute(`const wins = document.createElement('div'); wins.id = 'wins';
     document.getElementById('desk').append(wins);`);
   return parts;

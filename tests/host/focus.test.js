@@ -6,7 +6,7 @@ import { afterAll, describe, expect, test } from 'vitest';
 import { axeViolations, WCAG21_AA } from '../support/axe.js';
 import { expectFocusOnNamedControl, focusedControl } from '../support/focus.js';
 import { startHarness } from '../support/harness.js';
-import { hostScreenshot, pressKey, waitInPage } from '../support/host_page.js';
+import { hostScreenshot, openInHost, pressKey, waitInPage } from '../support/host_page.js';
 import { useHostSuite } from '../support/suite.js';
 
 let harness;
@@ -29,8 +29,10 @@ async function press(...keys) {
 }
 
 async function freshHarness() {
-  await env.session.navigateTo(harness.url);
-  await waitInPage(env.session, 'return window.vl?.ready === true;', { what: 'the harness' });
+  await openInHost(env.session, harness.url, {
+    ready: 'return window.vl?.ready === true;',
+    what: 'the harness',
+  });
   await env.session.execute('window.vl.wireItemMenu();');
 }
 

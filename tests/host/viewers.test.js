@@ -10,6 +10,7 @@ import { startDriver } from '../support/webdriver.js';
 import { eventually, hostBinary, makeHostEnv } from '../support/host.js';
 import { passwordGrant, recordFor } from '../support/auth.js';
 import { profile, repoRoot, startUrl } from '../support/paths.js';
+import { openInHost } from '../support/host_page.js';
 import { clickAsUser } from './navigation_recorder.js';
 import { makePdf } from '../browser/pdf_fixture.js';
 import { longWorkbook, longWorkbookType } from '../browser/long_workbook.js';
@@ -36,8 +37,10 @@ async function inPage(helper, arg) {
 }
 
 async function openViewerPage() {
-  await session.navigateTo(viewerPageUrl);
-  await eventually(() => session.execute('return window.vlReady === true;'), { what: 'the viewer page' });
+  await openInHost(session, viewerPageUrl, {
+    ready: 'return window.vlReady === true;',
+    what: 'the viewer page',
+  });
   await inPage('countObjectUrls');
 }
 

@@ -55,6 +55,25 @@ export async function waitInPage(session, script, { args = [], what = 'the page'
   return eventually(() => session.execute(script, args), { what, timeoutMs });
 }
 
+// Loads `url` in the host's view and waits until `ready` (a function body run in the page) holds. A
+// host that was just started may still be busy with its own start page, and its load can win over the
+// one asked for here, so a page that is not ready after half the wait is asked for once more. A page
+// that never gets ready fails with the address and state the view was left in.
+export async function openInHost(session, url, { ready, what = url, timeoutMs = 30000 } = {}) {
+  for (let attempt = 1; ; attempt++) {
+    await session.navigateTo(url);
+    try {
+      return await waitInPage(session, ready, { what, timeoutMs: timeoutMs / 2 });
+    } catch (error) {
+      if (attempt < 2) continue;
+      const state = await session
+        .execute('return `${location.href} (${document.readyState})`;')
+        .catch((reason) => `unknown: ${reason.message}`);
+      throw new Error(`${error.message}; the view shows ${state}`, { cause: error });
+    }
+  }
+}
+
 // Signs the host's page in with real tokens from devsuite (the demo account by default): the session is
 // stored on the site's origin as the page itself stores it, and the start URL is loaded again. Resolves
 // to the token response once the desktop shows.
@@ -66,8 +85,10 @@ export async function signInHost(session, { account = demoAccount } = {}) {
      localStorage.setItem('vl-desktop-last-active', String(Date.now()));`,
     [JSON.stringify(recordFor(tokens))],
   );
-  await session.navigateTo(startUrl);
-  await waitInPage(session, "return !!document.querySelector('main.desk#desk');", { what: 'the desktop' });
+  await openInHost(session, startUrl, {
+    ready: "return !!document.querySelector('main.desk#desk');",
+    what: 'the desktop',
+  });
   return tokens;
 }
 
