@@ -6,16 +6,35 @@
 // after the items are in the document. The baseline, in the same page and run, inserts the same names
 // as plain list items into a box of the item area's size and paints them.
 //
-// Selection: the time the item area's own key handler takes for one ArrowRight among the items, beside
-// a plain handler that moves an aria-selected attribute between two list items and scrolls the new one
-// into view.
+// Selection: the time the item area's own key handler takes for one ArrowRight among the items (a
+// press's share of a burst of ten between frames, median over the bursts), beside a plain handler that
+// moves an aria-selected attribute between two list items and scrolls the new one into view.
 export async function measureFinder({ rounds, presses, count }) {
   const view = document.querySelector('.finder');
   const area = view.querySelector('.f-items');
   const nextPaint = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const BURST = 10;
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   const names = [...area.querySelectorAll('.f-it')].map((el) => el.title);
   if (names.length !== count) throw new Error(`the view shows ${names.length} items, not ${count}`);
+
+  // ArrowRight pressed `presses` times on `target`, in bursts of ten between painted frames. A burst is
+  // timed as a whole and each press gets its share: WebKit's clock moves in whole milliseconds here, so
+  // timing single presses would only ever read 0, 1, 2 or 3 ms.
+  const timePresses = async (target) => {
+    const perPress = [];
+    for (let pressed = 0; pressed < presses; pressed += BURST) {
+      const start = performance.now();
+      for (let i = 0; i < BURST; i += 1) {
+        target.dispatchEvent(
+          new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true }),
+        );
+      }
+      perPress.push((performance.now() - start) / BURST);
+      await nextPaint();
+    }
+    return perPress;
+  };
 
   // The moment the next listing body has been read, and the paint that follows it.
   const readJson = Response.prototype.json;
@@ -94,14 +113,7 @@ export async function measureFinder({ rounds, presses, count }) {
   view.querySelector('.f-vg').click();
   await nextPaint();
   area.focus();
-  const keyTimes = [];
-  for (let i = 0; i < presses; i += 1) {
-    const event = new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true });
-    const start = performance.now();
-    area.dispatchEvent(event);
-    keyTimes.push(performance.now() - start);
-    if (i % 10 === 9) await nextPaint();
-  }
+  const keyTimes = await timePresses(area);
   const selected = area.querySelectorAll('[aria-selected="true"]').length;
   if (selected !== 1) throw new Error(`${selected} items selected after the presses`);
 
@@ -117,14 +129,7 @@ export async function measureFinder({ rounds, presses, count }) {
     list[index].scrollIntoView({ block: 'nearest' });
   });
   await nextPaint();
-  const plainTimes = [];
-  for (let i = 0; i < presses; i += 1) {
-    const event = new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true });
-    const start = performance.now();
-    box.dispatchEvent(event);
-    plainTimes.push(performance.now() - start);
-    if (i % 10 === 9) await nextPaint();
-  }
+  const plainTimes = await timePresses(box);
   box.remove();
   results.select = { finder: median(keyTimes), baseline: median(plainTimes) };
   return results;

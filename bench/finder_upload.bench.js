@@ -18,9 +18,8 @@ runInOwnNetwork(import.meta.url);
 const { launchChromium } = await import('../tests/support/chromium.js');
 const { startDevsuite } = await import('../tests/support/devsuite.js');
 const { demoAccount, passwordGrant, recordFor, signInThroughForm } = await import('../tests/support/auth.js');
-const { eventually, hostBinary, makeHostEnv } = await import('../tests/support/host.js');
-const { startXvfb } = await import('../tests/support/xvfb.js');
-const { startDriver } = await import('../tests/support/webdriver.js');
+const { eventually, hostBinary } = await import('../tests/support/host.js');
+const { startHostOnStartPage } = await import('../tests/support/host_page.js');
 const { scriptCall } = await import('../tests/browser/finder_drop.js');
 const { startUrl } = await import('../tests/support/paths.js');
 const { pickFile, writeRandomFile } = await import('../tests/browser/drive_page.js');
@@ -139,13 +138,7 @@ async function chromiumFinder(browser, file) {
 // The host: the same desktop in the real host window (WebKitGTK under Xvfb, driven by WebKitWebDriver),
 // signed in with a stored session, the file chosen through a file input as WebDriver chooses files.
 async function hostFinder(parts, file) {
-  parts.xvfb = await startXvfb();
-  parts.host = makeHostEnv(parts.xvfb.display);
-  parts.driver = await startDriver({ env: parts.host.env });
-  const session = await parts.driver.newSession({ binary: hostBinary, args: ['--automation'] });
-  parts.session = session;
-  await session.setTimeouts({ script: 240000 });
-  await eventually(async () => (await session.currentUrl()) === startUrl, { what: 'the start page' });
+  const session = await startHostOnStartPage(parts, { scriptTimeoutMs: 240000 });
   await session.execute('localStorage.setItem("vl-dash-session", arguments[0]);', [
     JSON.stringify(recordFor(await passwordGrant())),
   ]);

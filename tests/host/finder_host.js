@@ -7,12 +7,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { buildDir, startDevsuite } from '../support/devsuite.js';
 import { buildModulePage, modulePagePath, passwordGrant, recordFor, siteOrigin } from '../support/auth.js';
-import { startUrl } from '../support/paths.js';
-import { startXvfb } from '../support/xvfb.js';
-import { startDriver } from '../support/webdriver.js';
-import { eventually, hostBinary, makeHostEnv } from '../support/host.js';
+import { eventually } from '../support/host.js';
 import { finderModules } from '../browser/finder_page.js';
-import { openInHost } from '../support/host_page.js';
+import { openInHost, startHostOnStartPage } from '../support/host_page.js';
 
 export async function startFinderHost() {
   const parts = {};
@@ -32,13 +29,7 @@ export async function startFinderHost() {
     writeFileSync(target, bytes);
   }
   parts.devsuite = await startDevsuite({ args: ['--site-dir', siteCopy] });
-  parts.xvfb = await startXvfb();
-  parts.host = makeHostEnv(parts.xvfb.display);
-  parts.driver = await startDriver({ env: parts.host.env });
-  const session = await parts.driver.newSession({ binary: hostBinary, args: ['--automation'] });
-  parts.session = session;
-  await session.setTimeouts({ script: 120000 });
-  await eventually(async () => (await session.currentUrl()) === startUrl, { what: 'the start page' });
+  const session = await startHostOnStartPage(parts, { scriptTimeoutMs: 120000 });
   parts.tokens = await passwordGrant();
   await session.execute(
     'localStorage.setItem("vl-dash-session", arguments[0]); localStorage.setItem("vl-desktop-last-active", String(Date.now()));',

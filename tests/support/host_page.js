@@ -2,8 +2,10 @@
 // session, key presses as a person makes them, and screenshots of what the window shows.
 import { writeFileSync } from 'node:fs';
 import { demoAccount, passwordGrant, recordFor, siteOrigin } from './auth.js';
-import { eventually } from './host.js';
+import { eventually, hostBinary, makeHostEnv } from './host.js';
 import { startUrl } from './paths.js';
+import { startDriver } from './webdriver.js';
+import { startXvfb } from './xvfb.js';
 
 // WebDriver's code points for the keys the tests press, by their KeyboardEvent names. WebDriver has
 // none for the context-menu key; Shift+F10 stands in for it.
@@ -48,6 +50,19 @@ export async function typeText(session, text) {
     { type: 'keyUp', value },
   ]);
   await session.performActions([{ type: 'key', id: 'keyboard', actions }]);
+}
+
+// Starts a display, the host on it under WebKitWebDriver, and waits until the host shows its start
+// page. Each part is put into `parts` (xvfb, host, driver, session) as soon as it runs, so the caller's
+// teardown ends whatever started even when a later step fails. Resolves to the session.
+export async function startHostOnStartPage(parts, { scriptTimeoutMs }) {
+  parts.xvfb = await startXvfb();
+  parts.host = makeHostEnv(parts.xvfb.display);
+  parts.driver = await startDriver({ env: parts.host.env });
+  parts.session = await parts.driver.newSession({ binary: hostBinary, args: ['--automation'] });
+  await parts.session.setTimeouts({ script: scriptTimeoutMs });
+  await eventually(async () => (await parts.session.currentUrl()) === startUrl, { what: 'the start page' });
+  return parts.session;
 }
 
 // Polls a script (a function body run in the page) until it returns a truthy value, and returns it.
