@@ -71,21 +71,35 @@ export async function waitInPage(session, script, { args = [], what = 'the page'
 }
 
 // Loads `url` in the host's view and waits until `ready` (a function body run in the page) holds. A
-// host that was just started may still be busy with its own start page, and its load can win over the
-// one asked for here, so a page that is not ready after half the wait is asked for once more. A page
-// that never gets ready fails with the address and state the view was left in.
+// host that was just started may still be busy with its own start page, whose load can win over the
+// one asked for here: while the view shows another address than the one asked for (origin and path),
+// the page is asked for once more. A page that never gets ready fails with the address and state the
+// view was left in.
 export async function openInHost(session, url, { ready, what = url, timeoutMs = 30000 } = {}) {
-  for (let attempt = 1; ; attempt++) {
-    await session.navigateTo(url);
-    try {
-      return await waitInPage(session, ready, { what, timeoutMs: timeoutMs / 2 });
-    } catch (error) {
-      if (attempt < 2) continue;
-      const state = await session
-        .execute('return `${location.href} (${document.readyState})`;')
-        .catch((reason) => `unknown: ${reason.message}`);
-      throw new Error(`${error.message}; the view shows ${state}`, { cause: error });
-    }
+  const wanted = new URL(url);
+  const elsewhere = async () => {
+    const shown = new URL(await session.currentUrl());
+    return shown.origin !== wanted.origin || shown.pathname !== wanted.pathname;
+  };
+  await session.navigateTo(url);
+  let askedAgain = false;
+  try {
+    return await eventually(
+      async () => {
+        const value = await session.execute(ready);
+        if (!value && !askedAgain && (await elsewhere())) {
+          askedAgain = true;
+          await session.navigateTo(url);
+        }
+        return value;
+      },
+      { what, timeoutMs },
+    );
+  } catch (error) {
+    const state = await session
+      .execute('return `${location.href} (${document.readyState})`;')
+      .catch((reason) => `unknown: ${reason.message}`);
+    throw new Error(`${error.message}; the view shows ${state}`, { cause: error });
   }
 }
 
