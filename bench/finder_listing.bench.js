@@ -31,7 +31,9 @@ function report(engine, results) {
       `${engine} ${mode}: listing to paint ${finder.toFixed(0)} ms, plain items ${baseline.toFixed(0)} ms (baseline, same run), ratio ${(finder / baseline).toFixed(2)}`,
     );
   }
-  const { finder, baseline } = results.select;
+  const { finder, baseline, focused } = results.select;
+  if (!focused)
+    console.log(`${engine}: the item area did not hold the focus during the key presses (inactive window)`);
   console.log(
     `${engine} selection key handler: ${finder.toFixed(2)} ms, plain attribute move ${baseline.toFixed(2)} ms (baseline, same run), ratio ${(finder / Math.max(baseline, 0.01)).toFixed(2)}`,
   );

@@ -113,6 +113,8 @@ export async function measureFinder({ rounds, presses, count }) {
   view.querySelector('.f-vg').click();
   await nextPaint();
   area.focus();
+  // WebKit matches :focus-within only in the active window, and the Finder draws differently without it.
+  const focused = area.matches(':focus-within');
   const keyTimes = await timePresses(area);
   const selected = area.querySelectorAll('[aria-selected="true"]').length;
   if (selected !== 1) throw new Error(`${selected} items selected after the presses`);
@@ -131,6 +133,6 @@ export async function measureFinder({ rounds, presses, count }) {
   await nextPaint();
   const plainTimes = await timePresses(box);
   box.remove();
-  results.select = { finder: median(keyTimes), baseline: median(plainTimes) };
+  results.select = { finder: median(keyTimes), baseline: median(plainTimes), focused };
   return results;
 }

@@ -99,13 +99,32 @@ export function kindLabel(node) {
 export const LIST_HEADER =
   '<div class="f-lh" aria-hidden="true"><span>Name</span><span>Modified</span><span>Size</span><span>Kind</span></div>';
 
+// A long listing's items come in runs of a hundred, each run in a box of its own with no role (class
+// `f-grp`). A run is what the engine restyles as one: a selection change restyles one item among a
+// hundred siblings rather than among all of them. In list view a run out of sight is also skipped
+// whole, which spares the engine tracking every row on its own; in icon view the runs are no boxes and
+// the items are the grid's own cells. The count is even, so that every run starts on the same stripe. A
+// listing of one run's worth stands in the item area itself.
+const ITEMS_PER_RUN = 100;
+const RUN_OPEN = '<div class="f-grp" role="none">';
+
+// Where item `index` of `count` opens a run, the markup that closes the run before and opens the next.
+// A shorter last run says how many rows it holds, so that its size is known before it is drawn.
+function runBreak(index, count) {
+  if (count <= ITEMS_PER_RUN || index % ITEMS_PER_RUN !== 0) return '';
+  const rows = count - index;
+  const open = rows < ITEMS_PER_RUN ? `<div class="f-grp" role="none" style="--rows:${rows}">` : RUN_OPEN;
+  return index === 0 ? open : `</div>${open}`;
+}
+
 // One string for the whole list: the item area is filled in a single assignment, with no layout read
 // in between. This runs for every item of a listing, so it joins plain strings rather than building a
 // tagged template per item.
 export function itemsMarkup(items, mode, idPrefix = 'fi-') {
   const list = mode === 'list';
   const parts = list ? [LIST_HEADER] : [];
-  for (const node of items) {
+  for (const [index, node] of items.entries()) {
+    parts.push(runBreak(index, items.length));
     const id = escapeHtml(node.id);
     const name = escapeHtml(node.name);
     const kind = node.kind === 'folder' ? 'folder' : classifyNode(node);
@@ -120,6 +139,7 @@ export function itemsMarkup(items, mode, idPrefix = 'fi-') {
       `<div class="f-it" role="option" tabindex="-1" id="${idPrefix}${id}" data-id="${id}" aria-selected="false" draggable="true" title="${name}">${cells}</div>`,
     );
   }
+  if (items.length > ITEMS_PER_RUN) parts.push('</div>');
   return raw(parts.join(''));
 }
 

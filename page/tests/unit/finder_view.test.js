@@ -76,6 +76,37 @@ describe('a Finder view', () => {
     expect(area.hasAttribute('aria-activedescendant')).toBe(false);
   });
 
+  // A long listing's items sit in runs of a hundred, in listing order, after the list header; a shorter
+  // last run says how many rows it holds; an arrow key walks across the end of a run into the next.
+  it.each([
+    ['grid', 1, []],
+    ['list', 100, []],
+    ['grid', 101, [100, 1]],
+    ['list', 250, [100, 100, 50]],
+  ])('%s view with %i items: runs of %j', async (mode, count, runs) => {
+    localStorage.setItem('vl-desktop-view', mode);
+    const many = Array.from({ length: count }, (_, i) => node(`n${i}`, `File ${i}.txt`));
+    driveApi.list.mockResolvedValue({ items: many, path: [] });
+    await open();
+    const area = root.querySelector('.f-items');
+    const children = [...area.children];
+    expect(children[0].classList.contains('f-lh')).toBe(mode === 'list');
+    const groups = children.filter((c) => c.classList.contains('f-grp'));
+    const direct = children.filter((c) => c.classList.contains('f-it'));
+    expect(direct).toHaveLength(runs.length ? 0 : count);
+    expect(groups.map((g) => g.children.length)).toEqual(runs);
+    expect(groups.every((g) => g.getAttribute('role') === 'none')).toBe(true);
+    expect(groups.map((g) => g.style.getPropertyValue('--rows'))).toEqual(
+      runs.map((n) => (n < 100 ? String(n) : '')),
+    );
+    expect(names()).toEqual(many.map((n) => n.name));
+    if (count <= 100) return;
+    root.querySelector('#fi-n99').click();
+    area.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }));
+    expect(area.getAttribute('aria-activedescendant')).toBe('fi-n100');
+    expect(groups[1].firstElementChild.getAttribute('aria-selected')).toBe('true');
+  });
+
   // Sorted, the items are Zeta, Report 9.txt, Report 10.txt.
   it.each([
     ['the middle item, with the focus on the items', 'f2', true, 'fi-f1'],
@@ -92,7 +123,9 @@ describe('a Finder view', () => {
     await vi.waitFor(() => expect(names()).toHaveLength(2));
     expect(driveApi.trash).toHaveBeenCalledWith(id);
     expect(area.getAttribute('aria-activedescendant')).toBe(expected);
-    expect([...root.querySelectorAll('[aria-selected="true"]')].map((e) => e.id)).toEqual(expected ? [expected] : []);
+    expect([...root.querySelectorAll('[aria-selected="true"]')].map((e) => e.id)).toEqual(
+      expected ? [expected] : [],
+    );
   });
 
   it('drops a listing that a newer navigation overtook', async () => {
