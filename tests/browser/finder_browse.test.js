@@ -20,6 +20,9 @@ let page;
 const shots = process.env.VL_SHOTS_DIR;
 
 const view = viewSel();
+// Resolves once the page has drawn a frame and run the tasks queued behind it.
+const nextFrame = () =>
+  page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
 const pathTexts = () => page.$$eval(`${view} .f-path > *`, (els) => els.map((e) => e.textContent));
 const current = () =>
   page.$$eval(`${view} .f-side button[aria-current="location"]`, (els) => els.map((e) => e.textContent));
@@ -196,7 +199,7 @@ describe('navigation', () => {
     release();
     // The overtaken response arrives and is answered; the view keeps what the newer navigation showed.
     await page.waitForResponse((r) => r.url().includes(`parent=${projects}`));
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+    await nextFrame();
     expect(await heading(page)).toBe('Starred');
     expect(await itemNames(page)).toEqual(starred);
     expect(await itemNames(page)).not.toContain('Website');
@@ -275,12 +278,10 @@ describe('view modes', () => {
     const height = () => area.evaluate((el) => el.scrollHeight);
     const before = await height();
     expect(before).toBe(28 + 250 * 30);
-    const frame = () =>
-      page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     await area.evaluate((el) => {
       el.scrollTop = el.scrollHeight;
     });
-    await frame();
+    await nextFrame();
     expect(await height()).toBe(before);
     await item(page, 'Row 250').click();
     await page.keyboard.press('ArrowUp');
@@ -295,7 +296,7 @@ describe('view modes', () => {
     await area.evaluate((el) => {
       el.scrollTop = 0;
     });
-    await frame();
+    await nextFrame();
     expect(await height()).toBe(before);
   });
 });

@@ -106,15 +106,14 @@ export const LIST_HEADER =
 // the items are the grid's own cells. The count is even, so that every run starts on the same stripe. A
 // listing of one run's worth stands in the item area itself.
 const ITEMS_PER_RUN = 100;
-const RUN_OPEN = '<div class="f-grp" role="none">';
 
 // Where item `index` of `count` opens a run, the markup that closes the run before and opens the next.
 // A shorter last run says how many rows it holds, so that its size is known before it is drawn.
 function runBreak(index, count) {
   if (count <= ITEMS_PER_RUN || index % ITEMS_PER_RUN !== 0) return '';
   const rows = count - index;
-  const open = rows < ITEMS_PER_RUN ? `<div class="f-grp" role="none" style="--rows:${rows}">` : RUN_OPEN;
-  return index === 0 ? open : `</div>${open}`;
+  const size = rows < ITEMS_PER_RUN ? ` style="--rows:${rows}"` : '';
+  return `${index === 0 ? '' : '</div>'}<div class="f-grp" role="none"${size}>`;
 }
 
 // One string for the whole list: the item area is filled in a single assignment, with no layout read
