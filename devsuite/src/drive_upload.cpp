@@ -119,7 +119,8 @@ std::int64_t configuredChunkBytes() {
   std::int64_t value = 0;
   std::string_view s(text);
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size() || value <= 0) return kDefaultChunkBytes;
+  if (ec != std::errc() || end != s.data() + s.size() || value <= 0 || value > kMaxBodyBytes)
+    return kDefaultChunkBytes;
   return value;
 }
 

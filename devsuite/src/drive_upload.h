@@ -12,7 +12,15 @@
 
 namespace vl::devsuite {
 
-inline constexpr std::int64_t kDefaultChunkBytes = 8388608;
+// The largest request body the servers read; every chunk must fit in one.
+inline constexpr std::int64_t kMaxBodyBytes = 67108864;
+
+// The chunk size announced to clients. A chunk streams to disk as it arrives, so its size costs the
+// service no memory, while every chunk costs the client a request and a progress update; in WebKit
+// those slow an upload measurably (a 256 MiB file goes in 32 requests at 8 MiB, in 8 at 32 MiB). It
+// stays well under the body limit.
+inline constexpr std::int64_t kDefaultChunkBytes = 33554432;
+static_assert(kDefaultChunkBytes <= kMaxBodyBytes);
 
 // Reads a request body in pieces: calls the receiver for each piece until the body ends or the
 // receiver answers false. Answers false when the body could not be read to its end (the client went
@@ -76,7 +84,9 @@ std::optional<std::string> fileSha256Hex(const std::filesystem::path& file);
 // partial files removed.
 std::size_t removeStaleUploads(Context& ctx, bool atStart);
 
-// The chunk size from VL_DEVSUITE_CHUNK_BYTES (tests use small chunks), else kDefaultChunkBytes.
+// The chunk size from VL_DEVSUITE_CHUNK_BYTES (tests use small chunks), else kDefaultChunkBytes; also
+// the default for a value that is not a whole number from 1 to kMaxBodyBytes, since a larger chunk
+// could never arrive in one request.
 std::int64_t configuredChunkBytes();
 
 }  // namespace vl::devsuite

@@ -25,7 +25,7 @@ void installCommonHandlers(httplib::Server& server) {
       [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
         sendJson(res, 500, R"({"code":500,"error_code":"unexpected_failure","msg":"Unexpected failure"})");
       });
-  server.set_payload_max_length(std::size_t{64} * 1024 * 1024);
+  server.set_payload_max_length(static_cast<std::size_t>(kMaxBodyBytes));
   // httplib writes headers and body separately; with Nagle's algorithm the second write of a reused
   // connection waits for the peer's delayed ACK, about 40 ms per request.
   server.set_tcp_nodelay(true);

@@ -1,5 +1,7 @@
 // Chunked uploads against a real devsuite: chunks in order and within size, digests checked at commit,
 // conflict copies, and nothing left behind by a refused upload.
+#include "drive_upload.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +274,52 @@ TEST_F(UploadTest, a_commit_into_a_folder_trashed_meanwhile_is_refused_and_clean
   EXPECT_EQ(commit.status, 409);
   EXPECT_EQ(filesIn(dataDir() / "uploads"), 0u);
   EXPECT_EQ(filesIn(dataDir() / "blobs"), 0u);
+}
+
+// A devsuite started without VL_DEVSUITE_CHUNK_BYTES, as the desktop meets it.
+class DefaultChunkTest : public DriveTest {
+ protected:
+  void adjust(Settings&) override { unsetenv("VL_DEVSUITE_CHUNK_BYTES"); }
+};
+
+TEST_F(DefaultChunkTest, the_default_chunk_size_is_announced_and_a_chunk_of_exactly_that_size_is_taken) {
+  auto alice = user("alice@velmora.test");
+  std::string bytes(static_cast<std::size_t>(kDefaultChunkBytes) + 1, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) >> 7);
+  auto created = alice.post("/api/drive/v1/uploads", {{"parentId", nullptr},
+                                                      {"name", "big.bin"},
+                                                      {"size", bytes.size()},
+                                                      {"mime", nullptr},
+                                                      {"device", "Velmora Desktop"},
+                                                      {"onConflict", "copy"}});
+  ASSERT_EQ(created.status, 200) << created.raw;
+  EXPECT_EQ(created.body["chunkBytes"], 33554432);
+  const auto id = created.body["id"].get<std::string>();
+  auto first = alice.put(DriveClient::chunkPath(id, 0), bytes.substr(0, kDefaultChunkBytes));
+  EXPECT_EQ(first.status, 200) << first.raw;
+  auto last = alice.put(DriveClient::chunkPath(id, 1), bytes.substr(kDefaultChunkBytes));
+  EXPECT_EQ(last.status, 200) << last.raw;
+  auto committed =
+      alice.post("/api/drive/v1/uploads/" + id + "/commit", {{"sha256", vl::devsuite::sha256Hex(bytes)}});
+  ASSERT_EQ(committed.status, 200) << committed.raw;
+  EXPECT_EQ(committed.body["node"]["size"], bytes.size());
+  EXPECT_EQ(alice.content(committed.body["node"]["id"].get<std::string>()).raw, bytes);
+}
+
+TEST(ConfiguredChunkBytes, only_whole_numbers_from_one_to_the_body_limit_are_taken) {
+  struct Case {
+    const char* text;
+    std::int64_t expected;
+  };
+  for (const auto& c :
+       {Case{"16", 16}, Case{"1", 1}, Case{"67108864", kMaxBodyBytes}, Case{"67108865", kDefaultChunkBytes},
+        Case{"0", kDefaultChunkBytes}, Case{"-5", kDefaultChunkBytes}, Case{"8x", kDefaultChunkBytes},
+        Case{"", kDefaultChunkBytes}}) {
+    setenv("VL_DEVSUITE_CHUNK_BYTES", c.text, 1);
+    EXPECT_EQ(configuredChunkBytes(), c.expected) << "'" << c.text << "'";
+  }
+  unsetenv("VL_DEVSUITE_CHUNK_BYTES");
+  EXPECT_EQ(configuredChunkBytes(), kDefaultChunkBytes);
 }
 
 // Uploads that are never committed: a short allowed age, so that the sweeps come every second.

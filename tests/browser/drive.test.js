@@ -9,7 +9,9 @@ import { useBrowserSuite } from '../support/suite.js';
 import { modulePagePath, passwordGrant, routeModulePage, siteOrigin } from '../support/auth.js';
 import { driveCall, driveModules, openDrivePage, pickFile, recordDigestWorkersInPage } from './drive_page.js';
 
-const env = useBrowserSuite({ devsuite: true });
+// devsuite announces chunks of the page's own default size here (its own default is larger), so that the
+// sizes below sit on a chunk boundary and a file of 8 MiB and one byte goes in two chunks.
+const env = useBrowserSuite({ devsuite: { env: { VL_DEVSUITE_CHUNK_BYTES: '8388608' } } });
 let page;
 let scratch;
 const stamp = Date.now().toString(36);

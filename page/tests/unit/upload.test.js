@@ -99,6 +99,7 @@ describe('chunkPlan', () => {
     for (const [n, chunk] of [
       [536870913, 8388608],
       [268435456, 8388608],
+      [268435456, 33554432],
       [7, 2],
     ]) {
       expect(chunkPlan(n, chunk)).toHaveLength(Math.ceil(n / chunk));
@@ -119,6 +120,8 @@ describe('chunkSizeOf', () => {
     [Number.POSITIVE_INFINITY, 8388608],
     [1, 1],
     [1048576, 1048576],
+    [33554432, 33554432],
+    [67108864, 67108864],
   ])('chunkBytes %j gives chunks of %i', (announced, size) => {
     expect(chunkSizeOf(announced)).toBe(size);
   });
