@@ -134,11 +134,16 @@ try {
 }
 
 const mib = (kib) => (kib / 1024).toFixed(1);
+// The median, and the lowest and highest run: the web process's garbage-collected heap moves by tens of
+// MiB between runs of the same program, so a median alone hides how far apart two programs really are.
+const spread = (values) => `${mib(Math.min(...values))}–${mib(Math.max(...values))}`;
 const row = (name, key) => {
-  const h = median(results.host.map((r) => r[key]));
-  const m = median(results.mini.map((r) => r[key]));
+  const host = results.host.map((r) => r[key]);
+  const mini = results.mini.map((r) => r[key]);
+  const h = median(host);
+  const m = median(mini);
   console.log(
-    `  ${name.padEnd(18)} host ${mib(h).padStart(7)} MiB   MiniBrowser ${mib(m).padStart(7)} MiB   ratio ${(h / m).toFixed(2)}`,
+    `  ${name.padEnd(18)} host ${mib(h).padStart(7)} MiB (${spread(host)})   MiniBrowser ${mib(m).padStart(7)} MiB (${spread(mini)})   ratio ${(h / m).toFixed(2)}`,
   );
 };
 console.log(

@@ -64,6 +64,11 @@ const hostStart = median(results.host.map((r) => r.startMs));
 const miniStart = median(results.mini.map((r) => r.startMs));
 const hostRss = median(results.host.map((r) => r.rssKiB));
 const miniRss = median(results.mini.map((r) => r.rssKiB));
+// The lowest and highest run beside each median: MiniBrowser's figure moves by up to 40 MiB between runs.
+const rssSpread = (runs) => {
+  const values = runs.map((r) => r.rssKiB / 1024);
+  return `${Math.min(...values).toFixed(1)}–${Math.max(...values).toFixed(1)}`;
+};
 const hostSize = strippedSize(hostBinary);
 const miniSize = strippedSize(miniBrowser);
 
@@ -74,7 +79,7 @@ console.log(
   `cold start to DOMContentLoaded: host ${hostStart.toFixed(0)} ms, MiniBrowser ${miniStart.toFixed(0)} ms, ratio ${(hostStart / miniStart).toFixed(2)}`,
 );
 console.log(
-  `resident memory on the drawn sign-in page, email field clicked, 1 s later (all processes): host ${(hostRss / 1024).toFixed(1)} MiB, MiniBrowser ${(miniRss / 1024).toFixed(1)} MiB, ratio ${(hostRss / miniRss).toFixed(2)}`,
+  `resident memory on the drawn sign-in page, email field clicked, 1 s later (all processes): host ${(hostRss / 1024).toFixed(1)} MiB (${rssSpread(results.host)}), MiniBrowser ${(miniRss / 1024).toFixed(1)} MiB (${rssSpread(results.mini)}), ratio ${(hostRss / miniRss).toFixed(2)}`,
 );
 console.log(
   `stripped program size: host ${(hostSize / 1024).toFixed(0)} KiB, MiniBrowser ${(miniSize / 1024).toFixed(0)} KiB, ratio ${(hostSize / miniSize).toFixed(2)}`,

@@ -7,6 +7,7 @@
 
 #include "../bridge_protocol.h"
 #include "gobject_ptr.h"
+#include "heap_policy.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ void defineInFrame(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* f
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+  // The extension is loaded before the first page, so the setting covers all of its painting.
+  if (!vl::bridge::returnLargeBlocksOnFree()) g_warning("the web process's heap keeps freed large blocks");
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(defineInFrame),
                    nullptr);
 }
