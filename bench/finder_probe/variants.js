@@ -22,19 +22,19 @@ variants.gridNoSvgVis = {
   markup: noSvg,
   css: sized + '.v-grid .f-it{content-visibility:visible}',
 };
-// icons as one background per kind
-const bgIcons = (m) => {
+// icons as one background per kind, numbered in the order the kinds first appear
+const iconPattern = /<span class="f-ic">(<svg[\s\S]*?<\/svg>)<\/span>/g;
+const iconKinds = (m) => {
   const kinds = new Map();
-  return m.replace(/<span class="f-ic">(<svg[\s\S]*?<\/svg>)<\/span>/g, (all, svg) => {
-    if (!kinds.has(svg)) kinds.set(svg, kinds.size);
-    return `<span class="f-ic" data-k="${kinds.get(svg)}"></span>`;
-  });
+  for (const [, svg] of m.matchAll(iconPattern)) if (!kinds.has(svg)) kinds.set(svg, kinds.size);
+  return kinds;
+};
+const bgIcons = (m) => {
+  const kinds = iconKinds(m);
+  return m.replace(iconPattern, (all, svg) => `<span class="f-ic" data-k="${kinds.get(svg)}"></span>`);
 };
 export function bgCss(m) {
-  const kinds = new Map();
-  for (const [, svg] of m.matchAll(/<span class="f-ic">(<svg[\s\S]*?<\/svg>)<\/span>/g))
-    if (!kinds.has(svg)) kinds.set(svg, kinds.size);
-  return [...kinds]
+  return [...iconKinds(m)]
     .map(
       ([svg, k]) =>
         `.f-ic[data-k="${k}"]{background:url("data:image/svg+xml,${encodeURIComponent(svg)}") no-repeat}`,
@@ -79,71 +79,25 @@ variants.gridSvgFVis = {
 };
 variants.listNoSvg = { mode: 'list', markup: noSvg, css: '.v-list .f-ic{width:20px;height:20px}' };
 variants.listVis = { mode: 'list', css: '.v-list .f-grp{content-visibility:visible}' };
-const nsv = sized + '.v-grid .f-it{content-visibility:visible}';
-variants.selItemOnly = {
-  mode: 'grid',
-  markup: noSvg,
-  css: nsv + ".v-grid .f-it[aria-selected='true'] .f-nm{background:none;color:inherit}",
-};
-variants.selNameOnly = {
-  mode: 'grid',
-  markup: noSvg,
-  css: nsv + ".v-grid .f-it[aria-selected='true']{background:none}",
-};
-variants.selNone = {
-  mode: 'grid',
-  markup: noSvg,
-  css:
-    nsv +
-    ".v-grid .f-it[aria-selected='true']{background:none} .v-grid .f-it[aria-selected='true'] .f-nm{background:none;color:inherit}",
-};
-variants.selNoClamp = {
-  mode: 'grid',
-  markup: noSvg,
-  css: nsv + '.v-grid .f-it .f-nm{display:block;-webkit-line-clamp:unset;line-clamp:none}',
-};
-variants.gridNoSvgVisNoCis = {
-  mode: 'grid',
-  markup: noSvg,
-  css: sized + '.v-grid .f-it{content-visibility:visible;contain-intrinsic-size:none}',
+// What one item's selection restyle costs at the next layout, with parts of the selected look taken
+// away: over items drawn without their own containment (sel...), and without a remembered size (f...).
+const selected = ".v-grid .f-it[aria-selected='true']";
+const selectionRules = {
+  ItemOnly: `${selected} .f-nm{background:none;color:inherit}`,
+  NameOnly: `${selected}{background:none}`,
+  NameColor: `${selected}{background:none} ${selected} .f-nm{background:none}`,
+  NameBg: `${selected}{background:none} ${selected} .f-nm{color:inherit}`,
+  Plain: `${selected}{background:none} ${selected} .f-nm{background:none;color:inherit}`,
+  NoClamp: '.v-grid .f-it .f-nm{display:block;-webkit-line-clamp:unset;line-clamp:none}',
 };
 const base2 = sized + '.v-grid .f-it{content-visibility:visible;contain-intrinsic-size:none}';
-variants.fItemOnly = {
-  mode: 'grid',
-  markup: noSvg,
-  css: base2 + ".v-grid .f-it[aria-selected='true'] .f-nm{background:none;color:inherit}",
-};
-variants.fNameOnly = {
-  mode: 'grid',
-  markup: noSvg,
-  css: base2 + ".v-grid .f-it[aria-selected='true']{background:none}",
-};
-variants.fNameColor = {
-  mode: 'grid',
-  markup: noSvg,
-  css:
-    base2 +
-    ".v-grid .f-it[aria-selected='true']{background:none} .v-grid .f-it[aria-selected='true'] .f-nm{background:none}",
-};
-variants.fNameBg = {
-  mode: 'grid',
-  markup: noSvg,
-  css:
-    base2 +
-    ".v-grid .f-it[aria-selected='true']{background:none} .v-grid .f-it[aria-selected='true'] .f-nm{color:inherit}",
-};
-variants.fNoClamp = {
-  mode: 'grid',
-  markup: noSvg,
-  css: base2 + '.v-grid .f-it .f-nm{display:block;-webkit-line-clamp:unset;line-clamp:none}',
-};
-variants.fSelNone = {
-  mode: 'grid',
-  markup: noSvg,
-  css:
-    base2 +
-    ".v-grid .f-it[aria-selected='true']{background:none} .v-grid .f-it[aria-selected='true'] .f-nm{background:none;color:inherit}",
-};
+for (const [prefix, base] of [
+  ['sel', sized + '.v-grid .f-it{content-visibility:visible}'],
+  ['f', base2],
+]) {
+  for (const [suffix, rule] of Object.entries(selectionRules))
+    variants[prefix + suffix] = { mode: 'grid', markup: noSvg, css: base + rule };
+}
 variants.fBase = { mode: 'grid', markup: noSvg, css: base2 };
 variants.fClassSel = {
   mode: 'grid',
