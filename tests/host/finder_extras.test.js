@@ -111,10 +111,23 @@ async function toastsAfter(since, count) {
 }
 
 async function settled() {
-  await until(
-    `const items = document.querySelector(${q(`${view} .f-items`)}); return !!items && !items.hasAttribute('aria-busy');`,
-    'the listing',
-  );
+  try {
+    await until(
+      `const items = document.querySelector(${q(`${view} .f-items`)}); return !!items && !items.hasAttribute('aria-busy');`,
+      'the listing',
+    );
+  } catch (error) {
+    // A listing that never ends is rare here; say what the window and the page's requests were left in.
+    const state = await d
+      .js(
+        `const v = document.querySelector(${q(view)});
+         const done = performance.getEntriesByType('resource').slice(-4).map((e) => e.name);
+         return JSON.stringify({ window: !!v, busy: v?.querySelector('.f-items')?.getAttribute('aria-busy') ?? null,
+           heading: v?.querySelector('.f-name')?.textContent ?? null, notices: window.vlToasts, lastRequestsDone: done });`,
+      )
+      .catch((readError) => `unreadable: ${readError.message}`);
+    throw new Error(`${error.message}; left in ${state}`, { cause: error });
+  }
 }
 
 async function closeFinder() {
