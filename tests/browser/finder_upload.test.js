@@ -149,12 +149,14 @@ describe('dropping files', () => {
       ],
       corner,
     );
-    await page.waitForFunction(() => window.vlToasts.length >= 3);
+    await page.waitForFunction(() => window.vlToasts.length >= 4);
     await settled(page);
+    // The batch ends with the failure again, which the third file's notice had covered.
     expect(await toasts()).toEqual([
       { text: 'Uploaded first.txt', bad: false },
       { text: '..: ".." can\'t be used as a name.', bad: true },
       { text: 'Uploaded third.txt', bad: false },
+      { text: '..: ".." can\'t be used as a name.', bad: true },
     ]);
     expect(requests.uploads).toBe(3);
     await expect.poll(() => itemNames(page)).toEqual(['first.txt', 'third.txt']);
@@ -164,8 +166,8 @@ describe('dropping files', () => {
     const sha256 = (text) => createHash('sha256').update(text).digest('hex');
     expect(requests.commits).toEqual([{ sha256: sha256('1') }, { sha256: sha256('3') }]);
     expect(await page.evaluate(() => window.vlDigests)).toEqual([
-      { ok: true, hex: sha256('1') },
-      { ok: true, hex: sha256('3') },
+      { hex: sha256('1') },
+      { hex: sha256('3') },
     ]);
   });
 });
@@ -187,6 +189,6 @@ describe('progress', () => {
     await releaseHeldChunk();
     await page.waitForFunction(() => window.vlToasts.some((t) => t.text === 'Uploaded big.bin'));
     await expect.poll(() => heading(page)).toBe('My Drive');
-    expect(await itemNames(page)).toContain('big.bin');
+    await expect.poll(() => itemNames(page)).toContain('big.bin');
   });
 });

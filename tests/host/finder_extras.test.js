@@ -358,8 +358,8 @@ describe('files from the computer in the host', () => {
     // WebKit too digests each stored file in a worker while it is sent; devsuite checked each digest.
     const sha256 = (text) => createHash('sha256').update(text).digest('hex');
     expect(await d.js('return window.vlDigests;')).toEqual([
-      { ok: true, hex: sha256('1') },
-      { ok: true, hex: sha256('3') },
+      { hex: sha256('1') },
+      { hex: sha256('3') },
     ]);
   });
 

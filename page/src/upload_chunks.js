@@ -1,0 +1,291 @@
+// Sends the chunks of one upload and works out the file's digest from one read of each chunk, in
+// workers (upload_chunk_worker.js).
+//
+// How the bytes go depends on the engine. WebKit's network process sends a file-backed body by reading
+// the file 8 KiB at a time, each read a round trip through a thread pool: 256 MiB of file slices took
+// it about 3.5 s where curl takes 0.5 s. A body it holds in memory goes at the speed of the connection.
+// So in WebKit each chunk has a worker of its own that reads the chunk in small pieces into the hash
+// and into a blob, and sends the blob; the next chunk's worker reads while the chunk before is sent,
+// and ending a worker releases at once what the engine kept for its chunk. Chromium sends file slices
+// at full speed and memory bodies slowly, so there the page sends the slices and one worker reads the
+// file alongside for the digest.
+//
+// Chunks go one at a time and in order. Each chunk's hash state is kept (`states`), so that a later
+// attempt at the same file, which reads every chunk again, finds out whether the file changed.
+import { API_BASE } from './config.js';
+import { getAccessToken } from './auth.js';
+import { driveFetch, failureOf } from './drive.js';
+import { fileDigest } from './upload_digest.js';
+
+const newWorker = () => new Worker(new URL('./upload_chunk_worker.js', import.meta.url), { type: 'module' });
+
+let makeWorker = newWorker;
+let forcedBody = null;
+
+// For tests: a stand-in worker factory (one that throws stands for an engine without workers), and the
+// way of sending chunks ('memory' or 'slice') whatever the engine.
+export function setChunkWorkerForTests(factory, body = null) {
+  makeWorker = factory;
+  forcedBody = body;
+}
+
+export function resetChunkWorkerForTests() {
+  makeWorker = newWorker;
+  forcedBody = null;
+}
+
+// WebKit (the host's engine, and Safari's) names Apple as its vendor.
+export function chunkBody() {
+  if (forcedBody) return forcedBody;
+  return /^Apple/.test(globalThis.navigator?.vendor ?? '') ? 'memory' : 'slice';
+}
+
+export const UNREADABLE_MESSAGE =
+  "The file can't be read any more. It may have been moved, changed or deleted.";
+export const CHANGED_MESSAGE = 'The file changed after its upload began. Upload it again.';
+
+// A file that can no longer be read, or whose bytes differ from what an earlier attempt read.
+export class FileChangedError extends Error {
+  constructor(message) {
+    super(message);
+    this.name = 'FileChangedError';
+  }
+}
+
+// No worker can run here (none can be made, its script does not load, or it cannot hash).
+class NoWorker extends Error {}
+
+// A read the engine refused means the file is gone or changed.
+const READ_FAILURES = new Set(['NotReadableError', 'NotFoundError', 'SecurityError']);
+
+function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  promise.catch(() => {});
+  return { promise, resolve, reject };
+}
+
+// A worker reading `job.ranges`: hashed(index) settles once that chunk has been read, send(go) has it
+// send its chunk and resolves with the service's answer, stop() ends it whatever it was doing.
+function startReader(job) {
+  let worker;
+  try {
+    worker = makeWorker();
+  } catch {
+    throw new NoWorker();
+  }
+  const hashed = new Map(job.ranges.map(([index]) => [index, deferred()]));
+  const sent = deferred();
+  const everything = [...hashed.values(), sent];
+  const fail = (error) => everything.forEach((d) => d.reject(error));
+  const listening = new AbortController();
+  const { signal } = listening;
+  worker.addEventListener(
+    'message',
+    ({ data }) => {
+      if (data?.hashed) hashed.get(data.hashed.index)?.resolve(data.hashed);
+      else if (data?.sent) sent.resolve(data.sent);
+      else
+        fail(
+          READ_FAILURES.has(data?.failed?.name) ? new FileChangedError(UNREADABLE_MESSAGE) : new NoWorker(),
+        );
+    },
+    { signal },
+  );
+  // A worker that could not start (no module workers, a script that did not load).
+  const broken = (event) => {
+    event?.preventDefault?.();
+    fail(new NoWorker());
+  };
+  worker.addEventListener('error', broken, { signal });
+  worker.addEventListener('messageerror', broken, { signal });
+  try {
+    worker.postMessage({ job });
+  } catch {
+    broken();
+  }
+  return {
+    hashed: (index) => hashed.get(index).promise,
+    send(go) {
+      worker.postMessage({ send: go });
+      return sent.promise;
+    },
+    stop() {
+      listening.abort();
+      worker.terminate();
+      fail(new DOMException('The chunk was stopped.', 'AbortError'));
+    },
+  };
+}
+
+const sameState = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+// The run of one upload attempt: the first failure (or the signal's reason) ends it, and every worker
+// it started ends with it.
+function attemptRun(signal) {
+  const failure = deferred();
+  const workers = new Set();
+  const onAbort = () => failure.reject(signal.reason);
+  signal?.addEventListener('abort', onAbort);
+  return {
+    fail: (error) => failure.reject(error),
+    // Waits for `promise`, unless the attempt fails first.
+    wait: (promise) => Promise.race([promise, failure.promise]),
+    start(job) {
+      const reader = startReader(job);
+      workers.add(reader);
+      return reader;
+    },
+    end(reader) {
+      reader.stop();
+      workers.delete(reader);
+    },
+    close() {
+      signal?.removeEventListener('abort', onAbort);
+      for (const reader of workers) reader.stop();
+      workers.clear();
+    },
+  };
+}
+
+// Keeps chunk `index`'s hash state, refusing a state that differs from an earlier attempt's.
+function keepState(states, index, read) {
+  const earlier = states[index + 1];
+  if (read.state && earlier && !sameState(read.state, earlier)) throw new FileChangedError(CHANGED_MESSAGE);
+  if (read.state) states[index + 1] = read.state;
+}
+
+const isAnswered = (answer) => answer.status >= 200 && answer.status <= 299;
+
+// WebKit: a worker per chunk reads, hashes and sends it; the next one reads meanwhile.
+async function sendFromMemory(run, o) {
+  const lastIndex = o.plan.length - 1;
+  let state = null;
+  let hex = null;
+  let previous = Promise.resolve();
+  for (const [index, start, end, progress] of o.plan) {
+    const keep = o.held.has(index);
+    if (keep && !o.hash) {
+      o.onChunk(index, progress);
+      continue;
+    }
+    const reader = run.start({
+      file: o.file,
+      ranges: [[index, start, end]],
+      state,
+      hash: o.hash,
+      last: lastIndex,
+      body: keep ? null : 'memory',
+      stream: false,
+    });
+    let done = reader.hashed(index);
+    if (!keep) {
+      const before = previous;
+      previous = (async () => {
+        await before;
+        const go = { url: API_BASE + o.path(index), authorization: `Bearer ${await getAccessToken()}` };
+        const answer = await reader.send(go);
+        if (!isAnswered(answer)) throw failureOf(answer.status, answer.body);
+        o.onChunk(index, progress);
+      })();
+      previous.catch(run.fail);
+      done = Promise.all([done, previous]);
+    }
+    // The worker ends once its chunk is both read and answered.
+    done.then(
+      () => run.end(reader),
+      () => {},
+    );
+    const read = await run.wait(reader.hashed(index));
+    keepState(o.states, index, read);
+    state = read.state;
+    if (index === lastIndex) hex = read.hex;
+    if (keep) o.onChunk(index, progress);
+  }
+  await run.wait(previous);
+  return hex;
+}
+
+// Chromium: the page sends the slices; one worker reads the whole file alongside for the digest. Where
+// no worker can run, the page reads the whole file for the digest once the chunks have gone.
+async function sendSlices(run, o) {
+  let reader = null;
+  if (o.hash) {
+    try {
+      reader = run.start({
+        file: o.file,
+        ranges: o.plan.map(([index, start, end]) => [index, start, end]),
+        state: null,
+        hash: true,
+        last: o.plan.length - 1,
+        body: null,
+        stream: true,
+      });
+    } catch (error) {
+      if (!(error instanceof NoWorker)) throw error;
+    }
+  }
+  const reads = o.plan.map(([index]) =>
+    reader?.hashed(index).then((read) => keepState(o.states, index, read)),
+  );
+  for (const r of reads) r?.catch((error) => (error instanceof NoWorker ? null : run.fail(error)));
+  for (const [index, start, end, progress] of o.plan) {
+    if (o.held.has(index)) {
+      o.onChunk(index, progress);
+      continue;
+    }
+    await run.wait(
+      driveFetch(o.path(index), {
+        method: 'PUT',
+        headers: { 'Content-Type': 'application/octet-stream' },
+        body: o.file.slice(start, end),
+        signal: o.signal,
+      }),
+    );
+    o.onChunk(index, progress);
+  }
+  if (!o.hash) return null;
+  try {
+    const last = await run.wait(reader ? reader.hashed(o.plan.length - 1) : Promise.reject(new NoWorker()));
+    await run.wait(Promise.all(reads));
+    return last.hex;
+  } catch (error) {
+    if (!(error instanceof NoWorker)) throw error;
+  }
+  return run.wait(fileDigest(o.file));
+}
+
+// Sends the chunks of `plan` ([index, start, end, progress] each) that are not in `held`, reading every
+// chunk for the digest when `hash` is set. `path(index)` is a chunk's path under the API base;
+// `onChunk(index, progress)` hears every chunk that is done (a held one once it has been read);
+// `states` holds the hash's state at each chunk boundary of an earlier attempt and gets this one's.
+// Resolves to the file's digest (null without `hash`); rejects with the first failure, or the signal's
+// reason once it is aborted.
+export async function sendChunks(o) {
+  const run = attemptRun(o.signal);
+  try {
+    o.signal?.throwIfAborted();
+    if (chunkBody() === 'memory') {
+      try {
+        return await sendFromMemory(run, o);
+      } catch (error) {
+        if (!(error instanceof NoWorker)) throw error;
+      }
+      // No worker can send here: the page sends what is left as slices.
+      run.close();
+      const rest = attemptRun(o.signal);
+      try {
+        return await sendSlices(rest, { ...o, held: new Set([...o.held, ...o.confirmed()]) });
+      } finally {
+        rest.close();
+      }
+    }
+    return await sendSlices(run, o);
+  } finally {
+    run.close();
+  }
+}
