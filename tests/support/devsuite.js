@@ -13,17 +13,9 @@ export function devsuitePort() {
   return Number(new URL(profile.VL_START_URL).port || 80);
 }
 
-// Resolves once devsuite prints its ready line. `env` adds variables (e.g. token lifetimes for tests).
-export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
-  const dataDir = mkdtempSync(path.join(tmpdir(), 'vl-devsuite-'));
-  const argv = [
-    '--data-dir',
-    dataDir,
-    '--port',
-    String(devsuitePort()),
-    ...(seed ? ['--seed'] : []),
-    ...args,
-  ];
+// Starts devsuite on `dataDir` and resolves with its process once it prints its ready line.
+async function spawnDevsuite(dataDir, { seed, env, args }) {
+  const argv = ['--data-dir', dataDir, '--port', String(devsuitePort()), ...(seed ? ['--seed'] : []), ...args];
   const child = spawn(devsuiteBinary, argv, {
     env: { ...process.env, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -45,16 +37,34 @@ export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
       reject(new Error(`devsuite exited with ${code} before it was ready:\n${output}`));
     });
   });
+  return { child, output: () => output };
+}
+
+async function ended(child, signal) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  child.kill(signal);
+  await exited;
+}
+
+// Resolves once devsuite prints its ready line. `env` adds variables (e.g. token lifetimes for tests).
+// restart() ends the running devsuite (with SIGKILL when `crash` is set, as a machine losing power
+// would) and starts another on the same data, with `env` in place of the first one's.
+export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
+  const dataDir = mkdtempSync(path.join(tmpdir(), 'vl-devsuite-'));
+  let running = await spawnDevsuite(dataDir, { seed, env, args });
   return {
     dataDir,
-    child,
-    output: () => output,
+    get child() {
+      return running.child;
+    },
+    output: () => running.output(),
+    async restart({ env: next = env, crash = false } = {}) {
+      await ended(running.child, crash ? 'SIGKILL' : 'SIGTERM');
+      running = await spawnDevsuite(dataDir, { seed: false, env: next, args });
+    },
     async stop() {
-      if (child.exitCode === null) {
-        const exited = new Promise((resolve) => child.once('exit', resolve));
-        child.kill('SIGTERM');
-        await exited;
-      }
+      await ended(running.child, 'SIGTERM');
       rmSync(dataDir, { recursive: true, force: true });
     },
   };

@@ -6,7 +6,7 @@ import { uploadFile } from '../drive_upload.js';
 import { announce } from '../announce.js';
 import { showToast } from '../toast.js';
 import { notifyDriveChanged } from '../drive_events.js';
-import { progressHeading, progressMeter } from './upload_progress.js';
+import { headingPacer, progressHeading, progressMeter } from './upload_progress.js';
 
 export { progressHeading };
 
@@ -48,13 +48,11 @@ function failureNotice(failed, retry) {
 async function uploadOne(job, batch) {
   const { file } = job;
   announce(`Uploading ${file.name}`);
-  const meter = progressMeter(file.size);
-  batch.view.setHeading(progressHeading(file.name, 0));
+  const meter = progressMeter(file.size, { resumed: Boolean(job.retry) });
+  const heading = headingPacer(batch.view.setHeading);
+  heading.show(progressHeading(file.name, 0), true);
+  const onProgress = (fraction) => heading.show(meter(file.name, fraction), fraction === 1);
   try {
-    const onProgress = (fraction) => {
-      const text = meter(file.name, fraction);
-      if (text) batch.view.setHeading(text);
-    };
     const node = await uploadFile(file, batch.parentId, onProgress, {
       signal: batch.cancel.signal,
       retry: job.retry,
@@ -69,6 +67,8 @@ async function uploadOne(job, batch) {
     const failed = { file, error };
     batch.failed.push(failed);
     failureNotice(failed, () => retryFiles([failed], batch.parentId, batch.view));
+  } finally {
+    heading.stop();
   }
 }
 

@@ -14,24 +14,55 @@ export function timeLeft(seconds) {
   return `${Math.round(seconds / 60)} min left`;
 }
 
-// The shortest time between two headings of one file. Every new heading costs the page a frame, which
-// in the host drawn in software (Xvfb) takes some 80 ms of the thread that also carries the workers'
-// reads; a person does not follow more than two a second anyway.
+// The shortest time between two headings. Every new heading costs the page a frame, which in the host
+// drawn in software (Xvfb) takes some 80 ms of the thread that also carries the workers' reads; a
+// person does not follow more than two a second anyway.
 export const HEADING_EVERY_MS = 500;
 
-// A heading maker for one file of `size` bytes: heading(name, fraction) at each confirmed share gives
-// the text to show, or null when the last one shown is younger than HEADING_EVERY_MS (the file's end
-// is always shown). The pace is taken from the first share heard, so that chunks the service already
-// held (a retried upload) do not make it look faster than it is.
-export function progressMeter(size, now = () => performance.now()) {
-  let first = null;
-  let shown = -Infinity;
+// Shows headings through `setHeading` at most once every HEADING_EVERY_MS: a heading that comes sooner
+// waits for the rest of the interval, and only the newest waiting one is shown. show(text, now = true)
+// shows one at once (the first and the last of a file); stop() drops a waiting one.
+export function headingPacer(setHeading, { now = () => performance.now(), every = HEADING_EVERY_MS } = {}) {
+  let shownAt = -Infinity;
+  let timer = null;
+  let waiting = null;
+  const put = (text) => {
+    setHeading(text);
+    shownAt = now();
+  };
+  const stop = () => {
+    clearTimeout(timer);
+    timer = null;
+    waiting = null;
+  };
+  return {
+    show(text, atOnce = false) {
+      const wait = every - (now() - shownAt);
+      if (atOnce || wait <= 0) {
+        stop();
+        put(text);
+        return;
+      }
+      waiting = text;
+      timer ??= setTimeout(() => {
+        const text = waiting;
+        stop();
+        put(text);
+      }, wait);
+    },
+    stop,
+  };
+}
+
+// A heading maker for one file of `size` bytes: heading(name, fraction) at each confirmed share. The
+// pace is taken from the start, or for a retried upload from the first share heard, so that the chunks
+// the service already held do not make it look faster than it is.
+export function progressMeter(size, { resumed = false, now = () => performance.now() } = {}) {
+  let first = resumed ? null : { at: now(), bytes: 0 };
   return (name, fraction) => {
     const bytes = fraction * size;
     const at = now();
     if (!first) first = { at, bytes };
-    if (fraction < 1 && at - shown < HEADING_EVERY_MS) return null;
-    shown = at;
     const rate = (bytes - first.bytes) / Math.max(1, at - first.at);
     const left =
       size > ESTIMATE_ABOVE_BYTES && fraction < 1 && rate > 0 ? timeLeft((size - bytes) / rate / 1000) : '';

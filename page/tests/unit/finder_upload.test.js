@@ -12,6 +12,7 @@ import {
 } from '../../src/finder/upload.js';
 import {
   HEADING_EVERY_MS,
+  headingPacer,
   progressHeading,
   progressMeter,
   timeLeft,
@@ -93,30 +94,62 @@ describe('the heading', () => {
     expect(timeLeft(seconds)).toBe(text);
   });
 
-  it('tells a large file how long it should still take, from the pace since its first share', () => {
+  it('tells a large file how long it should still take, from the pace since its start', () => {
     let now = 0;
     const size = 250 * 1048576;
-    const heading = progressMeter(size, () => now);
-    expect(heading('big.bin', 0.1)).toBe('Uploading big.bin 10%');
-    // 10% of the file every 6 s from here: 50% at 24 s leaves 30 s.
-    now = 24000;
+    const heading = progressMeter(size, { now: () => now });
+    // 10% in 6 s leaves 54 s.
+    now = 6000;
+    expect(heading('big.bin', 0.1)).toBe('Uploading big.bin 10% · 54 s left');
+    now = 30000;
     expect(heading('big.bin', 0.5)).toBe('Uploading big.bin 50% · 30 s left');
-    // Slower from here: 50% in 240 s leaves 40% for 192 s.
+    // Slower from here: 60% in 240 s leaves 40% for 160 s.
     now = 240000;
     expect(heading('big.bin', 0.6)).toBe('Uploading big.bin 60% · 3 min left');
     now = 240100;
     expect(heading('big.bin', 1)).toBe('Uploading big.bin 100%');
   });
 
-  it('gives a file of up to 100 MiB no estimate, and shows at most two headings a second but always the end', () => {
+  it('takes the pace of a retried upload from its first share, which may be the chunks already held', () => {
     let now = 0;
-    const heading = progressMeter(104857600, () => now);
+    const heading = progressMeter(200 * 1048576, { resumed: true, now: () => now });
+    now = 100;
+    expect(heading('big.bin', 0.5)).toBe('Uploading big.bin 50%');
+    // 10% in 10 s from there leaves 40 s.
+    now = 10100;
+    expect(heading('big.bin', 0.6)).toBe('Uploading big.bin 60% · 40 s left');
+  });
+
+  it('gives a file of up to 100 MiB no estimate', () => {
+    let now = 0;
+    const heading = progressMeter(104857600, { now: () => now });
+    now = 1000;
     expect(heading('a.bin', 0.25)).toBe('Uploading a.bin 25%');
-    now = HEADING_EVERY_MS - 1;
-    expect(heading('a.bin', 0.5)).toBeNull();
-    now = HEADING_EVERY_MS + 1;
-    expect(heading('a.bin', 0.75)).toBe('Uploading a.bin 75%');
-    expect(heading('a.bin', 1)).toBe('Uploading a.bin 100%');
+  });
+
+  it('shows at most two headings a second, the newest one after the wait, and the first and last at once', () => {
+    vi.useFakeTimers();
+    try {
+      const shown = [];
+      const heading = headingPacer((text) => shown.push(text), { now: () => Date.now() });
+      heading.show('0%', true);
+      heading.show('10%');
+      heading.show('20%');
+      expect(shown).toEqual(['0%']);
+      vi.advanceTimersByTime(HEADING_EVERY_MS);
+      expect(shown).toEqual(['0%', '20%']);
+      heading.show('30%');
+      heading.show('100%', true);
+      vi.advanceTimersByTime(HEADING_EVERY_MS);
+      expect(shown).toEqual(['0%', '20%', '100%']);
+      heading.show('5%', true);
+      heading.show('6%');
+      heading.stop();
+      vi.advanceTimersByTime(HEADING_EVERY_MS);
+      expect(shown).toEqual(['0%', '20%', '100%', '5%']);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 
@@ -134,7 +167,7 @@ describe('uploadFiles', () => {
       ['announce', `Uploading ${name}`],
       ['heading', `Uploading ${name} 0%`],
       ['upload', name, 'f1'],
-      ['heading', `Uploading ${name} 35%`],
+      // 35% came too soon after 0% to be shown; the end is shown at once.
       ['heading', `Uploading ${name} 100%`],
       outcome,
     ];
