@@ -118,6 +118,8 @@ describe('dropping files', () => {
     await dropFiles(background, [{ name, text: 'text' }], corner);
     await page.waitForFunction((n) => window.vlToasts.some((t) => t.text === `Uploaded ${n}`), name);
     expect(await namesIn(folderId)).toContain(name);
+    // The view that took the drop lists again, the new text file among its documents.
+    await expect.poll(() => itemNames(page)).toContain(name);
   });
 
   it('refuses files dropped on Recent, and uploads nothing', async () => {

@@ -41,10 +41,10 @@ let page;
 
 // Runs an in-page function of finder_drop.js with its arguments.
 const inPage = (fn, ...args) =>
-  page.evaluate(([source, list]) => new Function(`return (${source})(...arguments)`)(...list), [
-    fn.toString(),
-    args,
-  ]);
+  page.evaluate(
+    ([source, list]) => new Function(`return (${source})(...arguments)`)(...list),
+    [fn.toString(), args],
+  );
 const dropFiles = (files) => inPage(dropFilesInPage, background, files, corner);
 const toasts = () => page.evaluate(() => window.vlToasts);
 const untilToast = (start) =>
@@ -155,7 +155,10 @@ describe('Retry', () => {
     await suite.devsuite.restart({ env: holdAt('none'), crash: true });
     await untilToast(name);
     const failure = (await toasts()).at(-1);
-    expect(failure).toEqual({ text: `${name}: Can't reach Velmora Drive. Check your connection.`, bad: true });
+    expect(failure).toEqual({
+      text: `${name}: Can't reach Velmora Drive. Check your connection.`,
+      bad: true,
+    });
     // The heading ends, and the failure is the last word: nothing was stored, so nobody else listed.
     await untilHeading('My Drive');
     await page.locator('#toast button', { hasText: 'Retry' }).click();

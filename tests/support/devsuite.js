@@ -15,7 +15,14 @@ export function devsuitePort() {
 
 // Starts devsuite on `dataDir` and resolves with its process once it prints its ready line.
 async function spawnDevsuite(dataDir, { seed, env, args }) {
-  const argv = ['--data-dir', dataDir, '--port', String(devsuitePort()), ...(seed ? ['--seed'] : []), ...args];
+  const argv = [
+    '--data-dir',
+    dataDir,
+    '--port',
+    String(devsuitePort()),
+    ...(seed ? ['--seed'] : []),
+    ...args,
+  ];
   const child = spawn(devsuiteBinary, argv, {
     env: { ...process.env, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -48,8 +55,9 @@ async function ended(child, signal) {
 }
 
 // Resolves once devsuite prints its ready line. `env` adds variables (e.g. token lifetimes for tests).
-// restart() ends the running devsuite (with SIGKILL when `crash` is set, as a machine losing power
-// would) and starts another on the same data, with `env` in place of the first one's.
+// halt() ends the running devsuite and keeps its data (with SIGKILL when `crash` is set, as a machine
+// losing power would); resume() starts another on the same data, with `env` in place of the first
+// one's; restart() does both.
 export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
   const dataDir = mkdtempSync(path.join(tmpdir(), 'vl-devsuite-'));
   let running = await spawnDevsuite(dataDir, { seed, env, args });
@@ -59,9 +67,15 @@ export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
       return running.child;
     },
     output: () => running.output(),
-    async restart({ env: next = env, crash = false } = {}) {
+    async halt({ crash = false } = {}) {
       await ended(running.child, crash ? 'SIGKILL' : 'SIGTERM');
+    },
+    async resume({ env: next = env } = {}) {
       running = await spawnDevsuite(dataDir, { seed: false, env: next, args });
+    },
+    async restart({ env: next = env, crash = false } = {}) {
+      await this.halt({ crash });
+      await this.resume({ env: next });
     },
     async stop() {
       await ended(running.child, 'SIGTERM');
