@@ -1,0 +1,207 @@
+// Stopping and resuming uploads from the Finder, the same cases in Chromium and in the real host: Cancel
+// between two chunks, during a commit and after the last file; Retry after devsuite was stopped in the
+// middle of an upload and started again on the same data, checked by the digest of what it stored; a
+// drop while devsuite is stopped; the time left for a large file. Each case starts devsuite anew (on
+// the data of the one before) with the switches it needs: small chunks, one answer held back.
+import { expect } from 'vitest';
+import { createHash } from 'node:crypto';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { axeViolations } from './axe.js';
+import { profile } from './paths.js';
+import {
+  HOLD_CHUNK_BYTES,
+  cancelOnNoticeInPage,
+  dropFilesInPage,
+  holdAt,
+  partialFiles,
+  patternBytes,
+  recordChunkSendsInPage,
+  releaseHeldChunk,
+} from '../browser/finder_drop.js';
+
+export const UPLOAD_VIEW = 'section[aria-labelledby="wt-finder"] .finder';
+const background = `${UPLOAD_VIEW} .f-items`;
+const cancelButton = `${UPLOAD_VIEW} .f-cancel`;
+const corner = { at: [0.95, 0.95], pattern: patternBytes.toString() };
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+
+function headingIs(viewSelector, source) {
+  return new RegExp(source).test(document.querySelector(`${viewSelector} .f-name`)?.textContent ?? '');
+}
+function noticeShown(start) {
+  return window.vlToasts.some((t) => t.text.startsWith(start));
+}
+function listingFailed(selector) {
+  const area = document.querySelector(selector);
+  return !area.hasAttribute('aria-busy') && !!area.querySelector('[role="alert"]');
+}
+
+// `ui`, the engine behind a few calls:
+//   devsuite: the suite's devsuite (restart, halt, resume, dataDir);
+//   openFinder(): a fresh main Finder window at the root, notices recorded in window.vlToasts from now;
+//   run(fn, ...args): runs an in-page function and answers its value;
+//   until(fn, ...args): waits until an in-page function answers something truthy;
+//   click(selector): a click as the user makes it;
+//   pick(file): chooses a file from disk through a file input, as window.vlPicked;
+//   token(): the signed-in account's access token;
+//   screenshot(name): optional, a picture of the window.
+export function uploadCases(ui) {
+  const run = (fn, ...args) => ui.run(fn, ...args);
+  const dropFiles = (files) => run(dropFilesInPage, background, files, corner);
+  const untilHeading = (text) =>
+    ui.until(
+      headingIs,
+      UPLOAD_VIEW,
+      typeof text === 'string' ? `^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$` : text.source,
+    );
+  const untilNotice = (start) => ui.until(noticeShown, start);
+  const notices = () => run(() => window.vlToasts);
+  const chunkSends = () => run(() => window.vlChunkSends);
+  const cancelButtons = () => run((s) => document.querySelectorAll(s).length, cancelButton);
+
+  async function api(pathAndQuery) {
+    const response = await fetch(`${profile.VL_API_BASE}/drive/v1${pathAndQuery}`, {
+      headers: { Authorization: `Bearer ${await ui.token()}` },
+    });
+    if (!response.ok) throw new Error(`${pathAndQuery}: ${response.status}`);
+    return response;
+  }
+  // The root's nodes of that name, or of a numbered copy of it.
+  const rootNamed = async (name) =>
+    (await (await api('/list')).json()).items.filter(
+      (n) => n.name === name || n.name.startsWith(`${name} (`),
+    );
+
+  async function start(env) {
+    await ui.devsuite.restart({ env, crash: true });
+    await ui.openFinder();
+    await run(recordChunkSendsInPage);
+  }
+
+  return {
+    async cancelBetweenChunks() {
+      await start(holdAt(1));
+      const size = Math.round(HOLD_CHUNK_BYTES * 2.5);
+      await dropFiles([
+        { name: 'cut.bin', size, seed: 7 },
+        { name: 'never.txt', text: 'never' },
+      ]);
+      // devsuite stored chunk 1 and holds its answer: the file is between its second and third chunk.
+      await untilHeading(`Uploading cut.bin ${Math.round((HOLD_CHUNK_BYTES / size) * 100)}%`);
+      expect(await run((s) => document.querySelector(s).textContent, cancelButton)).toBe('Cancel');
+      expect(await axeViolations(ui.target, `${UPLOAD_VIEW} .f-tool`)).toEqual([]);
+      await ui.screenshot?.('finder-upload-cancel');
+      await ui.click(cancelButton);
+      await untilNotice('Upload cancelled.');
+      await releaseHeldChunk();
+      expect((await notices()).at(-1)).toEqual({
+        text: 'Upload cancelled. Not uploaded: cut.bin and never.txt.',
+        bad: false,
+      });
+      await untilHeading('My Drive');
+      expect(await cancelButtons()).toBe(0);
+      expect(await rootNamed('cut.bin')).toEqual([]);
+      expect(await rootNamed('never.txt')).toEqual([]);
+      expect(partialFiles(ui.devsuite.dataDir)).toEqual([]);
+      expect(await chunkSends()).toEqual([0, 1]);
+    },
+
+    async cancelDuringCommit() {
+      await start(holdAt('commit'));
+      await dropFiles([
+        { name: 'kept.txt', text: 'kept' },
+        { name: 'skipped.txt', text: 'skipped' },
+      ]);
+      await untilHeading('Uploading kept.txt 100%');
+      await ui.click(cancelButton);
+      await releaseHeldChunk();
+      await untilNotice('Upload cancelled.');
+      expect(await notices()).toEqual([
+        { text: 'Uploaded kept.txt', bad: false },
+        { text: 'Upload cancelled. Uploaded kept.txt. Not uploaded: skipped.txt.', bad: false },
+      ]);
+      await untilHeading('My Drive');
+      expect((await rootNamed('kept.txt')).map((n) => n.name)).toEqual(['kept.txt']);
+      expect(await rootNamed('skipped.txt')).toEqual([]);
+      expect(partialFiles(ui.devsuite.dataDir)).toEqual([]);
+    },
+
+    async cancelAfterLastFile() {
+      await start(holdAt(1));
+      await run(cancelOnNoticeInPage, UPLOAD_VIEW, 'Uploaded last.txt');
+      await dropFiles([{ name: 'last.txt', text: 'last' }]);
+      await untilNotice('Uploaded last.txt');
+      await untilHeading('My Drive');
+      expect(await run(() => window.vlCancelPressed)).toBe(true);
+      expect(await notices()).toEqual([{ text: 'Uploaded last.txt', bad: false }]);
+      expect((await rootNamed('last.txt')).map((n) => n.name)).toEqual(['last.txt']);
+      expect(await cancelButtons()).toBe(0);
+    },
+
+    async retryAfterRestart() {
+      // devsuite stores chunk 2 and holds its answer; then it is killed and started on the same data.
+      await start(holdAt(2));
+      const size = HOLD_CHUNK_BYTES * 5 + 123;
+      const name = `resumed-${Date.now()}.bin`;
+      await dropFiles([{ name, size, seed: 11 }]);
+      await untilHeading(`Uploading ${name} ${Math.round(((HOLD_CHUNK_BYTES * 2) / size) * 100)}%`);
+      await ui.devsuite.restart({ env: holdAt('none'), crash: true });
+      await untilNotice(name);
+      expect((await notices()).at(-1)).toEqual({
+        text: `${name}: Can't reach Velmora Drive. Check your connection.`,
+        bad: true,
+      });
+      await untilHeading('My Drive');
+      await ui.click('#toast button');
+      await untilNotice(`Uploaded ${name}`);
+      const nodes = await rootNamed(name);
+      expect(nodes.map((n) => [n.name, n.size])).toEqual([[name, size]]);
+      const stored = new Uint8Array(await (await api(`/nodes/${nodes[0].id}/content`)).arrayBuffer());
+      expect(sha256(stored)).toBe(sha256(patternBytes(size, 11)));
+      // Chunks 0 to 2 were held by devsuite and went once; the rest after the retry.
+      expect(await chunkSends()).toEqual([0, 1, 2, 3, 4, 5]);
+      expect(partialFiles(ui.devsuite.dataDir)).toEqual([]);
+    },
+
+    async dropWithDevsuiteStopped() {
+      await start(holdAt('none'));
+      await ui.devsuite.halt({ crash: true });
+      try {
+        await dropFiles([{ name: 'hello.txt', text: 'hello' }]);
+        await untilNotice('hello.txt');
+        await untilHeading('My Drive');
+        // The reload found the service gone too, and says so in the item area rather than a notice.
+        await ui.until(listingFailed, background);
+        expect(await notices()).toEqual([
+          { text: "hello.txt: Can't reach Velmora Drive. Check your connection.", bad: true },
+        ]);
+        expect(await run(() => document.querySelector('#toast button')?.textContent)).toBe('Retry');
+      } finally {
+        await ui.devsuite.resume({ env: holdAt('none') });
+      }
+      await ui.click('#toast button');
+      await untilNotice('Uploaded hello.txt');
+      expect((await rootNamed('hello.txt')).map((n) => n.name)).toEqual(['hello.txt']);
+    },
+
+    async timeLeftOfLargeFile() {
+      // Just over 100 MiB on disk, in chunks of 32 MiB: the heading waits at the first chunk's share.
+      await start(holdAt(1, 32 * 1048576));
+      const dir = mkdtempSync(path.join(tmpdir(), 'vl-large-'));
+      try {
+        const file = path.join(dir, 'large.bin');
+        writeFileSync(file, Buffer.alloc(101 * 1048576, 1));
+        await ui.pick(file);
+        await dropFiles([{ picked: true }]);
+        await untilHeading(/^Uploading large\.bin 32% · \d+ (s|min) left$/);
+        await releaseHeldChunk();
+        await untilNotice('Uploaded large.bin');
+        await untilHeading('My Drive');
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
+    },
+  };
+}
