@@ -2,9 +2,12 @@
 // chunks into the file's hash and, for a chunk sent from memory, into a blob that it then sends.
 import { createSHA256 } from 'hash-wasm';
 
-// Small enough that a piece costs the page little memory while it is handed on, large enough that the
-// pieces of a chunk cost few reads.
-const PIECE_BYTES = 4194304;
+// The size of the pieces a chunk is read in: small enough that the pieces in hand cost the page little
+// memory, large enough that a chunk costs few reads. A piece that goes into a blob is handed to the
+// engine's network process as well, which costs the page another copy while it goes, so those pieces
+// are smaller.
+const HASH_PIECE_BYTES = 4194304;
+const BLOB_PIECE_BYTES = 2097152;
 
 async function hasherFrom(state) {
   const hash = await createSHA256();
@@ -33,14 +36,15 @@ const AHEAD = 3;
 // collector, so that the worker never holds more than AHEAD + 1 pieces.
 async function readChunk(file, start, end, hash, withBlob) {
   let blob = withBlob ? new Blob([]) : null;
+  const size = withBlob ? BLOB_PIECE_BYTES : HASH_PIECE_BYTES;
   const reads = [];
   let asked = start;
   const askAhead = () => {
-    while (asked < end && reads.length <= AHEAD) {
-      const read = file.slice(asked, Math.min(end, asked + PIECE_BYTES)).arrayBuffer();
+    while (asked < end && reads.length < AHEAD) {
+      const read = file.slice(asked, Math.min(end, asked + size)).arrayBuffer();
       read.catch(() => {});
       reads.push(read);
-      asked += PIECE_BYTES;
+      asked += size;
     }
   };
   askAhead();

@@ -161,78 +161,84 @@ function keepState(states, index, read) {
 
 const isAnswered = (answer) => answer.status >= 200 && answer.status <= 299;
 
-// WebKit: a worker per chunk reads, hashes and sends it; the next one reads meanwhile.
+// The file's digest, worked out by one worker that reads the whole file alongside the chunks being sent
+// (`stream`: in the pieces the engine delivers; otherwise in pieces of the worker's own size, which
+// WebKit releases at once). It keeps every chunk boundary's state. Where no worker can run, result()
+// reads the whole file once the chunks have gone.
+function startDigest(run, o, stream) {
+  if (!o.hash) return { result: async () => null };
+  let reader = null;
+  try {
+    reader = run.start({
+      file: o.file,
+      ranges: o.plan.map(([index, start, end]) => [index, start, end]),
+      state: null,
+      hash: true,
+      last: o.plan.length - 1,
+      body: null,
+      stream,
+    });
+  } catch (error) {
+    if (!(error instanceof NoWorker)) throw error;
+  }
+  const reads = o.plan.map(([index]) =>
+    reader?.hashed(index).then((read) => keepState(o.states, index, read)),
+  );
+  for (const read of reads) read?.catch((error) => (error instanceof NoWorker ? null : run.fail(error)));
+  return {
+    async result() {
+      try {
+        if (!reader) throw new NoWorker();
+        const last = await run.wait(reader.hashed(o.plan.length - 1));
+        await run.wait(Promise.all(reads));
+        return last.hex;
+      } catch (error) {
+        if (!(error instanceof NoWorker)) throw error;
+      }
+      return run.wait(fileDigest(o.file));
+    },
+  };
+}
+
+// WebKit: a worker per chunk reads it into a blob and sends it; the next one reads while the one before
+// is sent. The digest is worked out alongside.
 async function sendFromMemory(run, o) {
-  const lastIndex = o.plan.length - 1;
-  let state = null;
-  let hex = null;
+  const digest = startDigest(run, o, false);
   let previous = Promise.resolve();
   for (const [index, start, end, progress] of o.plan) {
-    const keep = o.held.has(index);
-    if (keep && !o.hash) {
+    if (o.held.has(index)) {
       o.onChunk(index, progress);
       continue;
     }
     const reader = run.start({
       file: o.file,
       ranges: [[index, start, end]],
-      state,
-      hash: o.hash,
-      last: lastIndex,
-      body: keep ? null : 'memory',
+      state: null,
+      hash: false,
+      last: -1,
+      body: 'memory',
       stream: false,
     });
-    let done = reader.hashed(index);
-    if (!keep) {
-      const before = previous;
-      previous = (async () => {
-        await before;
-        const go = { url: API_BASE + o.path(index), authorization: `Bearer ${await getAccessToken()}` };
-        const answer = await reader.send(go);
-        if (!isAnswered(answer)) throw failureOf(answer.status, answer.body);
-        o.onChunk(index, progress);
-      })();
-      previous.catch(run.fail);
-      done = Promise.all([done, previous]);
-    }
-    // The worker ends once its chunk is both read and answered.
-    done.then(
-      () => run.end(reader),
-      () => {},
-    );
-    const read = await run.wait(reader.hashed(index));
-    keepState(o.states, index, read);
-    state = read.state;
-    if (index === lastIndex) hex = read.hex;
-    if (keep) o.onChunk(index, progress);
+    const before = previous;
+    previous = (async () => {
+      await before;
+      const go = { url: API_BASE + o.path(index), authorization: `Bearer ${await getAccessToken()}` };
+      const answer = await reader.send(go);
+      if (!isAnswered(answer)) throw failureOf(answer.status, answer.body);
+      run.end(reader);
+      o.onChunk(index, progress);
+    })();
+    previous.catch(run.fail);
+    // The next chunk is read once this one is.
+    await run.wait(reader.hashed(index));
   }
   await run.wait(previous);
-  return hex;
+  return digest.result();
 }
 
-// Chromium: the page sends the slices; one worker reads the whole file alongside for the digest. Where
-// no worker can run, the page reads the whole file for the digest once the chunks have gone.
+// Chromium: the page sends the slices while the digest is worked out alongside.
 async function sendSlices(run, o) {
-  let reader = null;
-  if (o.hash) {
-    try {
-      reader = run.start({
-        file: o.file,
-        ranges: o.plan.map(([index, start, end]) => [index, start, end]),
-        state: null,
-        hash: true,
-        last: o.plan.length - 1,
-        body: null,
-        stream: true,
-      });
-    } catch (error) {
-      if (!(error instanceof NoWorker)) throw error;
-    }
-  }
-  const reads = o.plan.map(([index]) =>
-    reader?.hashed(index).then((read) => keepState(o.states, index, read)),
-  );
-  for (const r of reads) r?.catch((error) => (error instanceof NoWorker ? null : run.fail(error)));
+  const digest = startDigest(run, o, true);
   for (const [index, start, end, progress] of o.plan) {
     if (o.held.has(index)) {
       o.onChunk(index, progress);
@@ -248,15 +254,7 @@ async function sendSlices(run, o) {
     );
     o.onChunk(index, progress);
   }
-  if (!o.hash) return null;
-  try {
-    const last = await run.wait(reader ? reader.hashed(o.plan.length - 1) : Promise.reject(new NoWorker()));
-    await run.wait(Promise.all(reads));
-    return last.hex;
-  } catch (error) {
-    if (!(error instanceof NoWorker)) throw error;
-  }
-  return run.wait(fileDigest(o.file));
+  return digest.result();
 }
 
 // Sends the chunks of `plan` ([index, start, end, progress] each) that are not in `held`, reading every

@@ -15,9 +15,10 @@ export function timeLeft(seconds) {
 }
 
 // The shortest time between two headings. Every new heading costs the page a frame, which in the host
-// drawn in software (Xvfb) takes some 80 ms of the thread that also carries the workers' reads; a
-// person does not follow more than two a second anyway.
-export const HEADING_EVERY_MS = 500;
+// drawn in software (Xvfb) takes some 80 ms of the thread that also carries the workers' reads (a 256
+// MiB upload measured 0.1 s faster at one heading a second than at two); a person reading the heading
+// gains nothing from more.
+export const HEADING_EVERY_MS = 1000;
 
 // Shows headings through `setHeading` at most once every HEADING_EVERY_MS: a heading that comes sooner
 // waits for the rest of the interval, and only the newest waiting one is shown. show(text, now = true)
