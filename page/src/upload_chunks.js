@@ -1,17 +1,18 @@
-// Sends the chunks of one upload and works out the file's digest from one read of each chunk, in
-// workers (upload_chunk_worker.js).
+// Sends the chunks of one upload, in workers (upload_chunk_worker.js) that read the file piece by
+// piece, and works out the file's digest alongside.
 //
 // How the bytes go depends on the engine. WebKit's network process sends a file-backed body by reading
 // the file 8 KiB at a time, each read a round trip through a thread pool: 256 MiB of file slices took
-// it about 3.5 s where curl takes 0.5 s. A body it holds in memory goes at the speed of the connection.
-// So in WebKit each chunk has a worker of its own that reads the chunk in small pieces into the hash
-// and into a blob, and sends the blob; the next chunk's worker reads while the chunk before is sent,
-// and ending a worker releases at once what the engine kept for its chunk. Chromium sends file slices
-// at full speed and memory bodies slowly, so there the page sends the slices and one worker reads the
-// file alongside for the digest.
+// it about 3 s where curl takes 0.4 s. A body it holds in memory goes at the speed of the connection.
+// So in WebKit each chunk has a worker of its own that reads the chunk in small pieces into a blob and
+// sends the blob; the next chunk's worker reads while the chunk before is sent, and ending a worker
+// releases at once what the engine kept for its chunk. Chromium sends file slices at full speed and
+// memory bodies slowly (an ArrayBuffer body 20 times slower), so there the page sends the slices. In
+// both, one more worker reads the whole file alongside for the digest, so that the hash (about 250 MiB/s
+// here) does not hold back the sending.
 //
-// Chunks go one at a time and in order. Each chunk's hash state is kept (`states`), so that a later
-// attempt at the same file, which reads every chunk again, finds out whether the file changed.
+// Chunks go one at a time and in order. The hash's state at every chunk boundary is kept (`states`), so
+// that a later attempt at the same file, which reads every chunk again, finds out whether it changed.
 import { API_BASE } from './config.js';
 import { getAccessToken } from './auth.js';
 import { driveFetch, failureOf } from './drive.js';
