@@ -33,6 +33,7 @@ export function setChunkWorkerForTests(factory, body = null) {
 export function resetChunkWorkerForTests() {
   makeWorker = newWorker;
   forcedBody = null;
+  workersRan = false;
 }
 
 // WebKit (the host's engine, and Safari's) names Apple as its vendor.
@@ -55,6 +56,9 @@ export class FileChangedError extends Error {
 
 // No worker can run here (none can be made, its script does not load, or it cannot hash).
 class NoWorker extends Error {}
+
+// Set once a worker of this page has answered: from then on workers can run here.
+let workersRan = false;
 
 // A read the engine refused means the file is gone or changed.
 const READ_FAILURES = new Set(['NotReadableError', 'NotFoundError', 'SecurityError']);
@@ -88,6 +92,7 @@ function startReader(job) {
   worker.addEventListener(
     'message',
     ({ data }) => {
+      workersRan = true;
       if (data?.hashed) hashed.get(data.hashed.index)?.resolve(data.hashed);
       else if (data?.sent) sent.resolve(data.sent);
       else
@@ -97,10 +102,12 @@ function startReader(job) {
     },
     { signal },
   );
-  // A worker that could not start (no module workers, a script that did not load).
+  // A worker that could not start: where none ever has on this page, the engine cannot run them (no
+  // module workers, say); where others have, its script could not be fetched, and the service it
+  // comes from is out of reach like the drive.
   const broken = (event) => {
     event?.preventDefault?.();
-    fail(new NoWorker());
+    fail(workersRan ? failureOf(0) : new NoWorker());
   };
   worker.addEventListener('error', broken, { signal });
   worker.addEventListener('messageerror', broken, { signal });

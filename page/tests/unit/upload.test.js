@@ -458,6 +458,21 @@ describe.each(['memory', 'slice'])('uploadFile, chunks sent as %s', (body) => {
     expect(node).toMatchObject({ stored: bytes, sent: sha256(bytes) });
   });
 
+  test('a worker whose script cannot be fetched once others have run fails the upload as out of reach', async () => {
+    // Workers ran for this upload; then the site that serves their script is gone.
+    await uploadFile(fileOf(pattern(3)), null);
+    setChunkWorkerForTests(() => {
+      const worker = new EventTarget();
+      worker.postMessage = () => setTimeout(() => worker.dispatchEvent(new Event('error')));
+      worker.terminate = () => {};
+      return worker;
+    }, body);
+    service.log = [];
+    const error = await uploadFile(fileOf(pattern(40)), null).catch((e) => e);
+    expect(error).toMatchObject({ status: 0, message: "Can't reach Velmora Drive. Check your connection." });
+    expect(error.retry).toBeTruthy();
+  });
+
   test('a token refused by the token provider fails the upload with its error', async () => {
     getAccessToken.mockResolvedValueOnce('tok').mockRejectedValue(new Error('signed out'));
     await expect(uploadFile(fileOf(pattern(40)), null)).rejects.toThrow('signed out');
