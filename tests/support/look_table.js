@@ -170,6 +170,11 @@ export const setups = [
     run: (ui) => ui.hover('.ctx button:not([aria-disabled="true"])'),
   },
   {
+    // ArrowUp from the first item goes round to the last, away from the item under the pointer.
+    name: 'the keyboard on another menu item',
+    run: (ui) => ui.press('ArrowUp'),
+  },
+  {
     name: 'a dock item under the pointer',
     async run(ui) {
       await ui.press('Escape');
@@ -279,7 +284,7 @@ const narrow = rowsFor('a 640 px viewport', ONLY_CHROMIUM, [
   ['window no minimum width', '.win.active', 'min-width', '0px'],
   ['resize grip hidden', '.win.active .win-rs', 'display', 'none'],
   ['dock gap', '.dock-ul', 'column-gap', '4px'],
-  ['dock padding', '.dock-ul', 'padding', '6px'],
+  ['dock padding', '.dock-ul', 'padding', '18px 6px 6px'],
   ['dock picture size', '.dk-ic', 'width', '42px'],
   ['dock app picture size', '.dk-ic .vla-ico', 'height', '42px'],
   ['dock tip hidden', '.dk-tip', 'display', 'none'],
@@ -358,8 +363,20 @@ export const lookTable = [
     ['icon item left to right', '.icons > li', 'direction', 'ltr'],
     ['dock stacking', '.dock', 'z-index', '4000'],
     ['dock above the bottom', '.dock', 'bottom', '8px'],
-    ['dock blur', '.dock-ul', 'backdrop-filter', 'blur(24px) saturate(1.5)'],
-    ['dock radius', '.dock-ul', 'border-radius', '20px'],
+    // The glass is the dock's own; its list, the scroller, reaches above it with room for a lifted
+    // item and its tip, and lets the pointer through everywhere but on its items.
+    ['dock blur', '.dock', 'backdrop-filter', 'blur(24px) saturate(1.5)'],
+    ['dock radius', '.dock', 'border-radius', '20px'],
+    ['dock glass', '.dock', 'background-color', 'rgba(40, 30, 28, 0.5)'],
+    ['dock list scrolls sideways', '.dock-ul', 'overflow-x', 'auto'],
+    ['dock list clear', '.dock-ul', 'background-color', CLEAR],
+    ['dock list reaches above the glass', '.dock-ul', 'margin-top', '-50px'],
+    ['dock list room above the items', '.dock-ul', 'padding-top', '57px'],
+    ['dock list lets the pointer through', '.dock-ul', 'pointer-events', 'none'],
+    ['dock items take the pointer', '.dock-ul > li', 'pointer-events', 'auto'],
+    ['menu bar name on one line', '.menubar .mb-app', 'white-space', 'nowrap'],
+    ['menu bar name ends with an ellipsis', '.menubar .mb-app', 'text-overflow', 'ellipsis'],
+    ['menu bar menus keep their width', '.menubar .mb-menus', 'flex-shrink', '0'],
     ['dock item at rest', DOCK_FINDER, 'transform', 'none'],
     ['dock item moves in .15s', DOCK_FINDER, 'transition-duration', '0.15s'],
     ['dock tip invisible', `${DOCK_FINDER} .dk-tip`, 'opacity', '0'],
@@ -388,6 +405,8 @@ export const lookTable = [
     ['window radius', '.win.active', 'border-radius', '12px'],
     ['window takes the pointer', '.win.active', 'pointer-events', 'auto'],
     ['title bar height', '.win.active .win-bar', 'height', '38px'],
+    ['window clips without scrolling', '.win.active', 'overflow-x', 'clip'],
+    ['window title ends with an ellipsis', '.win.active .win-title > span', 'text-overflow', 'ellipsis'],
     ['title bar background', '.win.active .win-bar', 'background-color', 'rgb(239, 236, 234)'],
   ]),
   ...rowsFor('a maximised window', null, [
@@ -449,6 +468,8 @@ export const lookTable = [
     ['toast stacking', '#toast', 'z-index', '9500'],
     ['toast above the dock', '#toast', 'bottom', '96px'],
     ['toast action text', '#toast button', 'color', 'rgb(255, 210, 176)'],
+    ['toast on one line', '#toast', 'white-space', 'nowrap'],
+    ['toast text ends with an ellipsis', '#toast > span', 'text-overflow', 'ellipsis'],
   ]),
   ...rowsFor('the toast with an action hidden again', null, [
     ['hidden toast invisible', '#toast', 'opacity', '0'],
@@ -474,6 +495,13 @@ export const lookTable = [
     ],
     ['hovered item text', '.ctx button:not([aria-disabled="true"])', 'color', WHITE],
     ['disabled item still plain', '.ctx button[aria-disabled="true"]', 'background-color', CLEAR],
+  ]),
+  ...rowsFor('the keyboard on another menu item', null, [
+    ['focused item tinted', '.ctx button:focus', 'background-color', 'rgba(194, 65, 12, 0.12)'],
+    ['focused item ringed', '.ctx button:focus', 'box-shadow', 'rgb(194, 65, 12) 0px 0px 0px 2px inset'],
+    ['focused item text dark', '.ctx button:focus', 'color', 'rgb(29, 26, 24)'],
+    ['hovered item still full', '.ctx button:hover', 'background-color', 'rgb(194, 65, 12)'],
+    ['hovered item text', '.ctx button:hover', 'color', WHITE],
   ]),
   ...dockLifted('a dock item under the pointer'),
   ...dockLifted('a dock item under keyboard focus'),

@@ -154,9 +154,9 @@ export function itemsMarkup(items, mode, idPrefix = 'fi-') {
     const name = escapeHtml(node.name);
     const kind = node.kind === 'folder' ? 'folder' : classifyNode(node);
     const star = node.starred ? STARRED : '';
-    let cells = `<span class="f-ic">${cachedIcon(kind, list ? 20 : 56)}${star}</span><span class="f-nm">${nameBreaks(
-      node.name,
-    )}</span>`;
+    // The engines break a one-line list name at <wbr> too, so only icon-view names get it.
+    const shown = list ? name : nameBreaks(node.name);
+    let cells = `<span class="f-ic">${cachedIcon(kind, list ? 20 : 56)}${star}</span><span class="f-nm">${shown}</span>`;
     if (list) {
       const size = node.kind === 'folder' ? '—' : formatSize(node.size);
       cells += `<span class="f-md">${escapeHtml(dateText(node.updatedAt))}</span><span class="f-sz">${escapeHtml(
