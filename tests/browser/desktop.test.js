@@ -268,6 +268,9 @@ describe('names a person can read', () => {
       await page.locator(`.dock-ul ${selector}`).hover();
       expect(await tipOf(`.dock-ul ${selector}`), name).toEqual(whole(name));
     }
+    // An app's picture holds its initial: with the tip shown, the label a person sees is still the name.
+    await page.locator('.dock-ul [data-app="doc-editor"]').hover();
+    expect(await tipOf('.dock-ul [data-app="doc-editor"]')).toEqual(whole('Docs'));
     expect(await axeViolations(page)).toEqual([]);
     // Above the glass the dock lets the pointer through to what lies beneath.
     const above = await page.locator('.dock').evaluate((dock) => {

@@ -10,7 +10,7 @@
 export function dockTipReport(selector) {
   const button = document.querySelector(selector);
   if (!button || button.getAnimations().some((a) => a.playState === 'running')) return null;
-  const tip = button.querySelector('.dk-tip');
+  const tip = button.parentElement.querySelector('.dk-tip');
   const within = (inner, outer) =>
     inner.left >= outer.left - 0.5 &&
     inner.right <= outer.right + 0.5 &&
