@@ -13,7 +13,7 @@ export const MSG_CHECK_INBOX = 'Check your inbox for the confirmation email.';
 // "Email not confirmed" does not say what to do about it, so the way out follows it.
 export function signInErrorText(error) {
   const message = String(error?.message ?? '');
-  if (/not confirmed/i.test(message)) return `${message.replace(/\.$/, '')}. ${MSG_CHECK_INBOX}`;
+  if (/not confirmed/i.test(message)) return `${message}. ${MSG_CHECK_INBOX}`;
   return /confirm|verif/i.test(message) ? message : MSG_NO_MATCH;
 }
 

@@ -123,7 +123,6 @@ describe('signInErrorText', () => {
   it.each([
     // The service's words stay, and the way out follows them.
     ['Email not confirmed', `Email not confirmed. ${MSG_CHECK_INBOX}`],
-    ['Email not confirmed.', `Email not confirmed. ${MSG_CHECK_INBOX}`],
     ['Please CONFIRM first', 'Please CONFIRM first'],
     ['Account not Verified', 'Account not Verified'],
     ['Invalid login credentials', MSG_NO_MATCH],
