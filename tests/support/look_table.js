@@ -13,6 +13,7 @@ const SEL = 'rgb(211, 70, 15)';
 const CLEAR = 'rgba(0, 0, 0, 0)';
 const LIFTED = 'matrix(1.12, 0, 0, 1.12, 0, -6)';
 const ONLY_CHROMIUM = ['chromium'];
+const STAR_IMAGE = /^url\("?data:image\/svg\+xml,/;
 
 async function closeAllWindows(ui) {
   await ui.read(() => {
@@ -384,6 +385,9 @@ export const lookTable = [
     ['dock tip invisible', `${DOCK_FINDER} + .dk-tip`, 'opacity', '0'],
     ['dock tip ignores the pointer', `${DOCK_FINDER} + .dk-tip`, 'pointer-events', 'none'],
     ['windows layer ignores the pointer', '#wins', 'pointer-events', 'none'],
+    // The seeded Documents folder is starred.
+    ['desktop star drawn', '.icons .di .star', 'background-image', STAR_IMAGE, { pseudo: '::before' }],
+    ['desktop star size', '.icons .di .star', 'width', '20px'],
   ]),
   ...rowsFor('two Finder windows', null, [
     ['active close button', '.win.active .wb-close', 'background-color', 'rgb(255, 95, 87)'],
@@ -438,6 +442,13 @@ export const lookTable = [
       'background-color',
       CLEAR,
     ],
+    [
+      'icon-view star drawn',
+      '.win.active .f-it .f-ic .star',
+      'background-image',
+      STAR_IMAGE,
+      { pseudo: '::before' },
+    ],
   ]),
   ...rowsFor('a row selected in list view', null, [
     ['first row plain', '.win.active .v-list .f-it', 'background-color', CLEAR, { index: 0 }],
@@ -461,6 +472,15 @@ export const lookTable = [
     ],
     ['list header sticks', '.win.active .f-lh', 'position', 'sticky'],
     ['list header background', '.win.active .f-lh', 'background-color', 'rgb(251, 250, 249)'],
+    // A selected row colours every element in it; the star is drawn by its pseudo-element all the same.
+    ['list star small', '.win.active .v-list .f-ic .star', 'width', '12px'],
+    [
+      'list star drawn',
+      '.win.active .v-list .f-ic .star',
+      'background-image',
+      STAR_IMAGE,
+      { pseudo: '::before' },
+    ],
   ]),
   ...rowsFor('a toast with an action shown', null, [
     ['shown toast visible', '#toast', 'opacity', '1'],
