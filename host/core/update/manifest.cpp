@@ -73,21 +73,17 @@ Result<ManifestRelease> parseManifest(std::string_view text, std::string_view pl
     return fail("The update manifest is not a JSON object");
 
   ManifestRelease release;
-  auto version = optionalText(manifest, "version");
-  if (!version) return version.error();
-  if (!*version) return fail("The update manifest has no \"version\"");
-  auto parsed = parseSemVer(**version);
-  if (!parsed) return fail("The update manifest's version \"" + **version + "\" is not a semantic version");
+  const auto version = VL_TRY(optionalText(manifest, "version"));
+  if (!version) return fail("The update manifest has no \"version\"");
+  auto parsed = parseSemVer(*version);
+  if (!parsed) return fail("The update manifest's version \"" + *version + "\" is not a semantic version");
   release.version = *parsed;
-  release.versionText = **version;
+  release.versionText = *version;
 
-  auto notes = optionalText(manifest, "notes");
-  if (!notes) return notes.error();
-  release.notes = *notes;
+  release.notes = VL_TRY(optionalText(manifest, "notes"));
 
-  auto pubDate = optionalText(manifest, "pub_date");
-  if (!pubDate) return pubDate.error();
-  if (*pubDate && !isRfc3339DateTime(**pubDate))
+  const auto pubDate = VL_TRY(optionalText(manifest, "pub_date"));
+  if (pubDate && !isRfc3339DateTime(*pubDate))
     return fail("The update manifest's \"pub_date\" is not an RFC 3339 date-time");
 
   if (auto platforms = manifest.find("platforms"); platforms != manifest.end()) {
@@ -105,13 +101,9 @@ Result<ManifestRelease> parseManifest(std::string_view text, std::string_view pl
     }
     if (!entry) return fail("The update manifest has no entry for the platform " + plain);
     if (!entry->is_object()) return fail("The update manifest's entry for " + used + " is not an object");
-    auto files = download(*entry, "for the platform " + used);
-    if (!files) return files.error();
-    std::tie(release.url, release.signature) = *files;
+    std::tie(release.url, release.signature) = VL_TRY(download(*entry, "for the platform " + used));
   } else {
-    auto files = download(manifest, "at its top level");
-    if (!files) return files.error();
-    std::tie(release.url, release.signature) = *files;
+    std::tie(release.url, release.signature) = VL_TRY(download(manifest, "at its top level"));
   }
   return release;
 }

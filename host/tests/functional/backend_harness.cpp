@@ -145,8 +145,7 @@ Result<void> setup(AppHandle app) {
     say("new-window " + target.text);
     return NewWindowDecision::Refuse;
   };
-  auto window = app->createWebViewWindow(std::move(options));
-  if (!window) return window.error();
+  VL_TRY(app->createWebViewWindow(std::move(options)));
   if (const char* dialog = std::getenv("VL_HARNESS_DIALOG")) askFromWorker(app, dialog);
   if (std::getenv("VL_HARNESS_ORDER")) mixFromWorker(app, *start);
   say("ready");
