@@ -40,9 +40,9 @@ Result<std::string> safeRelativePath(const char* raw) {
 }
 
 Result<void> copyData(archive* in, archive* out, std::uint64_t& total, std::uint64_t maxTotal) {
-  const void* block;
-  size_t size;
-  la_int64_t offset;
+  const void* block = nullptr;
+  size_t size = 0;
+  la_int64_t offset = 0;
   while (true) {
     int r = archive_read_data_block(in, &block, &size, &offset);
     if (r == ARCHIVE_EOF) return success();
@@ -72,7 +72,8 @@ Result<void> unpackTarGz(std::string_view data, const std::filesystem::path& int
   if (archive_read_open_memory(in.get(), data.data(), data.size()) != ARCHIVE_OK)
     return fail(std::string("The update archive cannot be read: ") + archive_error_string(in.get()));
 
-  std::uint64_t total = 0, entries = 0;
+  std::uint64_t total = 0;
+  std::uint64_t entries = 0;
   bool any = false;
   while (true) {
     archive_entry* entry = nullptr;

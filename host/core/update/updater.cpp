@@ -104,12 +104,12 @@ Result<void> Updater::install(const UpdateRelease& release) {
   return installVersion(installation, archive, version->toString(), options_.unpack, options_.unpackLimits);
 }
 
-void Updater::confirmStarted() {
+void Updater::confirmStarted() const {
   if (auto installation = findInstallation(options_.executable))
     leaveProbation(*installation, options_.executable.parent_path().filename().string());
 }
 
-std::optional<RollbackNotice> Updater::takeRollbackNotice() {
+std::optional<RollbackNotice> Updater::takeRollbackNotice() const {
   auto installation = findInstallation(options_.executable);
   if (!installation) return std::nullopt;
   return update::takeRollbackNotice(*installation, options_.executable.parent_path().filename().string());
@@ -124,10 +124,10 @@ std::filesystem::path Updater::restartProgram() const {
   return found->currentProgram();
 }
 
-void Updater::restart() {
+void Updater::restart() const {
   const auto program = restartProgram();
-  const std::string name = program.filename().string();
-  char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
+  std::string name = program.filename().string();
+  char* argv[] = {name.data(), nullptr};
   ::execv(program.c_str(), argv);
   // execv only returns when the program could not be started; the process must end all the same.
   std::_Exit(EXIT_FAILURE);

@@ -23,6 +23,8 @@ class LinuxApplication final : public Application {
       : app_(std::move(app)), setup_(std::move(setup)), listener_(std::move(listener)) {}
 
   ~LinuxApplication() override { stopServices(); }
+  LinuxApplication(const LinuxApplication&) = delete;
+  LinuxApplication& operator=(const LinuxApplication&) = delete;
 
   int run() override {
     g_idle_add_full(G_PRIORITY_DEFAULT, &LinuxApplication::runSetup, this, nullptr);

@@ -35,7 +35,7 @@ TEST(CommandGrant, a_local_document_in_main_may_ask_the_window_title) {
 
 TEST(CommandGrant, refusals) {
   struct Case {
-    const char* why;
+    const char* why = nullptr;
     CommandRequest request;
   };
   const Case cases[] = {
