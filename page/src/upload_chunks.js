@@ -33,7 +33,6 @@ export function setChunkWorkerForTests(factory, body = null) {
 export function resetChunkWorkerForTests() {
   makeWorker = newWorker;
   forcedBody = null;
-  workersRan = false;
 }
 
 // WebKit (the host's engine, and Safari's) names Apple as its vendor.
@@ -56,9 +55,6 @@ export class FileChangedError extends Error {
 
 // No worker can run here (none can be made, its script does not load, or it cannot hash).
 class NoWorker extends Error {}
-
-// Set once a worker of this page has answered: from then on workers can run here.
-let workersRan = false;
 
 // A read the engine refused means the file is gone or changed.
 const READ_FAILURES = new Set(['NotReadableError', 'NotFoundError', 'SecurityError']);
@@ -92,7 +88,6 @@ function startReader(job) {
   worker.addEventListener(
     'message',
     ({ data }) => {
-      workersRan = true;
       if (data?.hashed) hashed.get(data.hashed.index)?.resolve(data.hashed);
       else if (data?.sent) sent.resolve(data.sent);
       else
@@ -102,12 +97,11 @@ function startReader(job) {
     },
     { signal },
   );
-  // A worker that could not start: where none ever has on this page, the engine cannot run them (no
-  // module workers, say); where others have, its script could not be fetched, and the service it
-  // comes from is out of reach like the drive.
+  // A worker that could not start (no module workers, a script that did not load): the page sends what
+  // is left itself, which also tells a service out of reach from one that only serves no workers.
   const broken = (event) => {
     event?.preventDefault?.();
-    fail(workersRan ? failureOf(0) : new NoWorker());
+    fail(new NoWorker());
   };
   worker.addEventListener('error', broken, { signal });
   worker.addEventListener('messageerror', broken, { signal });
@@ -174,7 +168,8 @@ const isAnswered = (answer) => answer.status >= 200 && answer.status <= 299;
 // WebKit releases at once). It keeps every chunk boundary's state. Where no worker can run, result()
 // reads the whole file once the chunks have gone.
 function startDigest(run, o, stream) {
-  if (!o.hash) return { result: async () => null };
+  const none = { result: async () => null, checked: async () => {} };
+  if (!o.hash) return none;
   let reader = null;
   try {
     reader = run.start({
@@ -188,24 +183,36 @@ function startDigest(run, o, stream) {
     });
   } catch (error) {
     if (!(error instanceof NoWorker)) throw error;
+    return { ...none, result: () => run.wait(fileDigest(o.file)) };
   }
   const reads = o.plan.map(([index]) =>
-    reader?.hashed(index).then((read) => keepState(o.states, index, read)),
+    reader.hashed(index).then((read) => keepState(o.states, index, read)),
   );
-  for (const read of reads) read?.catch((error) => (error instanceof NoWorker ? null : run.fail(error)));
+  for (const read of reads) read.catch((error) => (error instanceof NoWorker ? null : run.fail(error)));
+  // Whether the worker could not run after all: the page then digests the whole file itself.
+  const fallen = (error) => {
+    if (!(error instanceof NoWorker)) throw error;
+    return null;
+  };
   return {
+    // Resolves once chunk `index` has been read and found as an earlier attempt read it.
+    checked: (index) => run.wait(reads[index]).catch(fallen),
     async result() {
-      try {
-        if (!reader) throw new NoWorker();
-        const last = await run.wait(reader.hashed(o.plan.length - 1));
-        await run.wait(Promise.all(reads));
-        return last.hex;
-      } catch (error) {
-        if (!(error instanceof NoWorker)) throw error;
-      }
-      return run.wait(fileDigest(o.file));
+      const last = await run.wait(reader.hashed(o.plan.length - 1)).catch(fallen);
+      if (!last) return run.wait(fileDigest(o.file));
+      await run.wait(Promise.all(reads));
+      return last.hex;
     },
   };
+}
+
+// Before the first chunk an attempt sends after chunks the service already holds, those are read again
+// and compared with what the attempt before read: a file changed in between is refused before any of
+// its new bytes go.
+function checkHeldBefore(digest, o, index) {
+  let last = -1;
+  for (const held of o.held) if (held < index && held > last) last = held;
+  return last >= 0 ? digest.checked(last) : null;
 }
 
 // WebKit: a worker per chunk reads it into a blob and sends it; the next one reads while the one before
@@ -228,8 +235,10 @@ async function sendFromMemory(run, o) {
       stream: false,
     });
     const before = previous;
+    const held = checkHeldBefore(digest, o, index);
     previous = (async () => {
       await before;
+      await held;
       const go = { url: API_BASE + o.path(index), authorization: `Bearer ${await getAccessToken()}` };
       const answer = await reader.send(go);
       if (!isAnswered(answer)) throw failureOf(answer.status, answer.body);
@@ -244,6 +253,17 @@ async function sendFromMemory(run, o) {
   return digest.result();
 }
 
+// Whether the bytes of `blob` can still be read: a body the engine could not read fails as if the
+// service could not be reached, which would send a person looking for the wrong fault.
+async function readable(blob) {
+  try {
+    await blob.slice(0, 1).arrayBuffer();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 // Chromium: the page sends the slices while the digest is worked out alongside.
 async function sendSlices(run, o) {
   const digest = startDigest(run, o, true);
@@ -252,14 +272,21 @@ async function sendSlices(run, o) {
       o.onChunk(index, progress);
       continue;
     }
-    await run.wait(
-      driveFetch(o.path(index), {
-        method: 'PUT',
-        headers: { 'Content-Type': 'application/octet-stream' },
-        body: o.file.slice(start, end),
-        signal: o.signal,
-      }),
-    );
+    await checkHeldBefore(digest, o, index);
+    const body = o.file.slice(start, end);
+    try {
+      await run.wait(
+        driveFetch(o.path(index), {
+          method: 'PUT',
+          headers: { 'Content-Type': 'application/octet-stream' },
+          body,
+          signal: o.signal,
+        }),
+      );
+    } catch (error) {
+      if (error?.status === 0 && !(await readable(body))) throw new FileChangedError(UNREADABLE_MESSAGE);
+      throw error;
+    }
     o.onChunk(index, progress);
   }
   return digest.result();

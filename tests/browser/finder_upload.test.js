@@ -122,6 +122,22 @@ describe('dropping files', () => {
     await expect.poll(() => itemNames(page)).toContain(name);
   });
 
+  it('names each stored file as the service named it', async () => {
+    page = await suite.openPage();
+    const { node: folder } = await drive(page, 'mkdir', `Clash ${Date.now()}`, null);
+    await openFinder(page, { t: 'folder', id: folder.id });
+    await recordToasts();
+    await dropFiles(background, [{ name: 'Notes.txt', text: 'one' }], corner);
+    await page.waitForFunction(() => window.vlToasts.length === 1);
+    await dropFiles(background, [{ name: 'Notes.txt', text: 'two' }], corner);
+    await page.waitForFunction(() => window.vlToasts.length === 2);
+    expect(await toasts()).toEqual([
+      { text: 'Uploaded Notes.txt', bad: false },
+      { text: 'Uploaded Notes (1).txt', bad: false },
+    ]);
+    await expect.poll(async () => (await itemNames(page)).sort()).toEqual(['Notes (1).txt', 'Notes.txt']);
+  });
+
   it('refuses files dropped on Recent, and uploads nothing', async () => {
     page = await suite.openPage();
     await openFinder(page, { t: 'section', s: 'recent' });

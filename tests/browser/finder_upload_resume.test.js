@@ -1,13 +1,34 @@
 // Stopping and resuming uploads from the Finder in real Chromium against the real devsuite (the cases
 // are tests/support/upload_cases.js, run in the host too). Chromium sends file slices from the page.
-import { describe, it } from 'vitest';
-import { modulePagePath, siteOrigin } from '../support/auth.js';
+import { afterAll, afterEach, beforeAll, describe, it } from 'vitest';
+import { rmSync } from 'node:fs';
+import { passwordGrant, siteWithModulePage } from '../support/auth.js';
+import { launchChromium } from '../support/chromium.js';
+import { startDevsuite } from '../support/devsuite.js';
 import { uploadCases } from '../support/upload_cases.js';
-import { openFinder, routeFinderPage, useFinderSuite } from './finder_page.js';
+import { finderModules, openFinder, openFinderPage } from './finder_page.js';
 import { recordToastsInPage } from './finder_drop.js';
 import { pickFile } from './drive_page.js';
 
-const suite = useFinderSuite({ env: {} });
+// devsuite serves the Finder's module page itself: with no route set, nothing of the page's traffic
+// (chunk bodies included) passes through the test process, and the chunk workers' script loads from
+// the site as the product's does.
+const suite = { devsuite: null, browser: null, tokens: null, site: null };
+beforeAll(async () => {
+  suite.site = await siteWithModulePage(finderModules);
+  suite.devsuite = await startDevsuite({ args: ['--site-dir', suite.site] });
+  suite.browser = await launchChromium();
+  suite.tokens = await passwordGrant();
+});
+afterAll(async () => {
+  await suite.browser?.close();
+  await suite.devsuite?.stop();
+  if (suite.site) rmSync(suite.site, { recursive: true, force: true });
+});
+afterEach(async () => {
+  await page?.close();
+  page = null;
+});
 const shots = process.env.VL_SHOTS_DIR;
 let page;
 
@@ -30,12 +51,9 @@ const cases = uploadCases({
   get target() {
     return page;
   },
-  // Once the page has loaded its modules, the test stops routing them: while a route is set, every
-  // request of the browser (chunk bodies included) passes through the test process.
   async openFinder() {
-    await routeFinderPage(suite.browser);
-    page = await suite.openPage();
-    await suite.browser.context.unroute(`${siteOrigin}${modulePagePath}**`);
+    await page?.close();
+    page = await openFinderPage(suite.browser, { tokens: suite.tokens });
     await openFinder(page);
     await page.evaluate(recordToastsInPage);
   },
@@ -65,6 +83,8 @@ describe('Retry', () => {
     cases.retryAfterRestart());
   it("with devsuite stopped, a dropped file's failure stays the last notice and the heading ends", () =>
     cases.dropWithDevsuiteStopped());
+  it('of a file that changed on disk meanwhile is refused, the digest telling', () =>
+    cases.retryOfChangedFile());
 });
 
 describe('progress of a large file', () => {

@@ -77,6 +77,8 @@ describe('Retry in the host', () => {
     cases.retryAfterRestart());
   it("with devsuite stopped, a dropped file's failure stays the last notice and the heading ends", () =>
     cases.dropWithDevsuiteStopped());
+  it('of a file that changed on disk meanwhile is refused, the digest telling', () =>
+    cases.retryOfChangedFile());
 });
 
 describe('progress of a large file in the host', () => {

@@ -5,7 +5,8 @@
 // the data of the one before) with the switches it needs: small chunks, one answer held back.
 import { expect } from 'vitest';
 import { createHash } from 'node:crypto';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { closeSync, mkdtempSync, openSync, rmSync, statSync, writeFileSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { axeViolations } from './axe.js';
@@ -163,6 +164,42 @@ export function uploadCases(ui) {
       // Chunks 0 to 2 were held by devsuite and went once; the rest after the retry.
       expect(await chunkSends()).toEqual([0, 1, 2, 3, 4, 5]);
       expect(partialFiles(ui.devsuite.dataDir)).toEqual([]);
+    },
+
+    async retryOfChangedFile() {
+      // A file on disk fails in its second chunk; before Retry its first chunk changes, with its size
+      // and time of change put back, so that only the digest can tell.
+      await start(holdAt(1));
+      const dir = mkdtempSync(path.join(tmpdir(), 'vl-changed-'));
+      try {
+        const file = path.join(dir, 'changed.bin');
+        writeFileSync(file, patternBytes(HOLD_CHUNK_BYTES * 3, 3));
+        const { mtimeNs } = statSync(file, { bigint: true });
+        await ui.pick(file);
+        await dropFiles([{ picked: true }]);
+        await untilHeading(`Uploading changed.bin 33%`);
+        await ui.devsuite.restart({ env: holdAt('none'), crash: true });
+        await untilNotice('changed.bin:');
+        const fd = openSync(file, 'r+');
+        writeSync(fd, Buffer.from('changed'), 0, 7, 10);
+        closeSync(fd);
+        // To the nanosecond: the engines compare the time of change with the one they saw.
+        const seconds = mtimeNs / 1000000000n;
+        const nanos = String(mtimeNs % 1000000000n).padStart(9, '0');
+        execFileSync('touch', ['-m', '-d', `@${seconds}.${nanos}`, file]);
+        await ui.click('#toast button');
+        await untilNotice('changed.bin: The file changed');
+        expect((await notices()).at(-1)).toEqual({
+          text: 'changed.bin: The file changed after its upload began. Upload it again.',
+          bad: true,
+        });
+        // Nothing of it stays: no node, and the upload was given up at the service.
+        await untilHeading('My Drive');
+        expect(await rootNamed('changed.bin')).toEqual([]);
+        expect(partialFiles(ui.devsuite.dataDir)).toEqual([]);
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
     },
 
     async dropWithDevsuiteStopped() {

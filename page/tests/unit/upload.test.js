@@ -378,6 +378,8 @@ describe.each(['memory', 'slice'])('uploadFile, chunks sent as %s', (body) => {
     const refused = await uploadFile(file, null, undefined, { retry: error.retry }).catch((e) => e);
     expect(refused).toMatchObject({ name: 'FileChangedError', message: CHANGED_MESSAGE });
     expect(refused.retry).toBeUndefined();
+    // None of its new bytes went.
+    expect(chunkLog()).toEqual([]);
     expect(service.log.at(-1)).toBe('DELETE /drive/v1/uploads/UP');
     expect(service.log.filter((l) => l.includes('/commit'))).toEqual([]);
     expect(service.uploads.size).toBe(0);
@@ -395,6 +397,24 @@ describe.each(['memory', 'slice'])('uploadFile, chunks sent as %s', (body) => {
     const error = await uploadFile(file, null).catch((e) => e);
     expect(error).toMatchObject({ name: 'FileChangedError', message: UNREADABLE_MESSAGE });
     expect(service.log.at(-1)).toBe('DELETE /drive/v1/uploads/UP');
+    expect(service.nodes).toEqual([]);
+  });
+
+  test('a chunk whose bytes the engine could not read is told apart from a service out of reach', async () => {
+    setChunkWorkerForTests(() => {
+      throw new ReferenceError('Worker is not defined');
+    }, body);
+    const file = fileOf(pattern(40));
+    const gone = () => Promise.reject(new DOMException('gone', 'NotReadableError'));
+    service.failChunk = { index: 1, status: 0, times: 1 };
+    const slice = file.slice;
+    file.slice = (start, end) => {
+      const part = slice(start, end);
+      if (start >= 16) part.slice = () => ({ arrayBuffer: gone });
+      return part;
+    };
+    const error = await uploadFile(file, null).catch((e) => e);
+    expect(error).toMatchObject({ name: 'FileChangedError', message: UNREADABLE_MESSAGE });
     expect(service.nodes).toEqual([]);
   });
 
@@ -456,21 +476,6 @@ describe.each(['memory', 'slice'])('uploadFile, chunks sent as %s', (body) => {
     const bytes = pattern(40);
     const node = await uploadFile(fileOf(bytes), null);
     expect(node).toMatchObject({ stored: bytes, sent: sha256(bytes) });
-  });
-
-  test('a worker whose script cannot be fetched once others have run fails the upload as out of reach', async () => {
-    // Workers ran for this upload; then the site that serves their script is gone.
-    await uploadFile(fileOf(pattern(3)), null);
-    setChunkWorkerForTests(() => {
-      const worker = new EventTarget();
-      worker.postMessage = () => setTimeout(() => worker.dispatchEvent(new Event('error')));
-      worker.terminate = () => {};
-      return worker;
-    }, body);
-    service.log = [];
-    const error = await uploadFile(fileOf(pattern(40)), null).catch((e) => e);
-    expect(error).toMatchObject({ status: 0, message: "Can't reach Velmora Drive. Check your connection." });
-    expect(error.retry).toBeTruthy();
   });
 
   test('a token refused by the token provider fails the upload with its error', async () => {
