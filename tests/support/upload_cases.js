@@ -215,6 +215,7 @@ export function uploadCases(ui) {
           { text: "hello.txt: Can't reach Velmora Drive. Check your connection.", bad: true },
         ]);
         expect(await run(() => document.querySelector('#toast button')?.textContent)).toBe('Retry');
+        await ui.screenshot?.('finder-upload-retry');
       } finally {
         await ui.devsuite.resume({ env: holdAt('none') });
       }
