@@ -1,11 +1,11 @@
 // Stopping and resuming uploads from the Finder in real Chromium against the real devsuite (the cases
 // are tests/support/upload_cases.js, run in the host too). Chromium sends file slices from the page.
-import { afterAll, afterEach, beforeAll, describe, it } from 'vitest';
+import { afterAll, afterEach, beforeAll } from 'vitest';
 import { rmSync } from 'node:fs';
 import { passwordGrant, siteWithModulePage } from '../support/auth.js';
 import { launchChromium } from '../support/chromium.js';
 import { startDevsuite } from '../support/devsuite.js';
-import { uploadCases } from '../support/upload_cases.js';
+import { describeUploadCases } from '../support/upload_cases.js';
 import { finderModules, openFinder, openFinderPage } from './finder_page.js';
 import { recordToastsInPage } from './finder_drop.js';
 import { pickFile } from './drive_page.js';
@@ -39,7 +39,7 @@ const inPage = (fn, args) =>
     [fn.toString(), args],
   );
 
-const cases = uploadCases({
+describeUploadCases({
   devsuite: {
     get dataDir() {
       return suite.devsuite.dataDir;
@@ -68,25 +68,4 @@ const cases = uploadCases({
   pick: (file) => pickFile(page, file),
   token: async () => suite.tokens.access_token,
   screenshot: shots ? (name) => page.screenshot({ path: `${shots}/chromium-${name}.png` }) : undefined,
-});
-
-describe('Cancel', () => {
-  it('between two chunks stops the file, starts none after it and leaves no part of it', () =>
-    cases.cancelBetweenChunks());
-  it('during a commit lets that file be stored once and starts none after it', () =>
-    cases.cancelDuringCommit());
-  it('after the last file has gone changes nothing', () => cases.cancelAfterLastFile());
-});
-
-describe('Retry', () => {
-  it('after devsuite was stopped mid-upload and started again goes on from the first chunk it lacks', () =>
-    cases.retryAfterRestart());
-  it("with devsuite stopped, a dropped file's failure stays the last notice and the heading ends", () =>
-    cases.dropWithDevsuiteStopped());
-  it('of a file that changed on disk meanwhile is refused, the digest telling', () =>
-    cases.retryOfChangedFile());
-});
-
-describe('progress of a large file', () => {
-  it('shows the share and the time left in the heading', () => cases.timeLeftOfLargeFile());
 });

@@ -1,11 +1,11 @@
 // Stopping and resuming uploads from the Finder inside the real host window (WebKitGTK under Xvfb),
 // through WebKitWebDriver against the real devsuite (the cases are tests/support/upload_cases.js, run
 // in Chromium too). In WebKit each chunk goes from memory through a worker of its own.
-import { beforeAll, describe, it, vi } from 'vitest';
+import { beforeAll, vi } from 'vitest';
 import { eventually } from '../support/host.js';
 import { hostScreenshot } from '../support/host_page.js';
 import { useHostSuite } from '../support/suite.js';
-import { UPLOAD_VIEW, uploadCases } from '../support/upload_cases.js';
+import { UPLOAD_VIEW, describeUploadCases } from '../support/upload_cases.js';
 import { desktopDriver } from './desktop_host.js';
 import { recordToastsInPage, scriptCall } from '../browser/finder_drop.js';
 
@@ -27,60 +27,42 @@ beforeAll(async () => {
 
 const run = (fn, ...args) => d.js(scriptCall(fn), ...args);
 
-const cases = uploadCases({
-  get devsuite() {
-    return env.devsuite;
+describeUploadCases(
+  {
+    get devsuite() {
+      return env.devsuite;
+    },
+    get target() {
+      return env.session;
+    },
+    async openFinder() {
+      if (await d.js(`return !!document.querySelector(${q(UPLOAD_VIEW)});`)) {
+        await d.click('section[aria-labelledby="wt-finder"] .wb-close');
+        await d.until(`return !document.querySelector(${q(UPLOAD_VIEW)});`, 'the Finder window closed');
+      }
+      await d.click('.dock-ul [data-id="finder"]');
+      await d.until(
+        `const a = document.querySelector(${q(`${UPLOAD_VIEW} .f-items`)}); return !!a && !a.hasAttribute('aria-busy');`,
+        'the listing',
+        { timeoutMs: 120000 },
+      );
+      await d.js('window.vlToasts = [];');
+    },
+    run,
+    until: (fn, ...args) =>
+      eventually(() => run(fn, ...args), { what: `${fn.name} ${q(args)}`, timeoutMs: 120000 }),
+    click: (selector) => d.click(selector),
+    async pick(file) {
+      await d.js(
+        "const i = document.createElement('input'); i.type = 'file'; i.id = 'vl-test-pick'; i.setAttribute('aria-label', 'File to upload'); document.body.append(i);",
+      );
+      await env.session.chooseFiles('#vl-test-pick', [file]);
+      await d.js(
+        "window.vlPicked = document.getElementById('vl-test-pick').files[0]; document.getElementById('vl-test-pick').remove();",
+      );
+    },
+    token: () => d.js('return JSON.parse(localStorage.getItem("vl-dash-session")).access_token;'),
+    screenshot: shots ? (name) => hostScreenshot(env.session, `${shots}/host-${name}.png`) : undefined,
   },
-  get target() {
-    return env.session;
-  },
-  async openFinder() {
-    if (await d.js(`return !!document.querySelector(${q(UPLOAD_VIEW)});`)) {
-      await d.click('section[aria-labelledby="wt-finder"] .wb-close');
-      await d.until(`return !document.querySelector(${q(UPLOAD_VIEW)});`, 'the Finder window closed');
-    }
-    await d.click('.dock-ul [data-id="finder"]');
-    await d.until(
-      `const a = document.querySelector(${q(`${UPLOAD_VIEW} .f-items`)}); return !!a && !a.hasAttribute('aria-busy');`,
-      'the listing',
-      { timeoutMs: 120000 },
-    );
-    await d.js('window.vlToasts = [];');
-  },
-  run,
-  until: (fn, ...args) =>
-    eventually(() => run(fn, ...args), { what: `${fn.name} ${q(args)}`, timeoutMs: 120000 }),
-  click: (selector) => d.click(selector),
-  async pick(file) {
-    await d.js(
-      "const i = document.createElement('input'); i.type = 'file'; i.id = 'vl-test-pick'; i.setAttribute('aria-label', 'File to upload'); document.body.append(i);",
-    );
-    await env.session.chooseFiles('#vl-test-pick', [file]);
-    await d.js(
-      "window.vlPicked = document.getElementById('vl-test-pick').files[0]; document.getElementById('vl-test-pick').remove();",
-    );
-  },
-  token: () => d.js('return JSON.parse(localStorage.getItem("vl-dash-session")).access_token;'),
-  screenshot: shots ? (name) => hostScreenshot(env.session, `${shots}/host-${name}.png`) : undefined,
-});
-
-describe('Cancel in the host', () => {
-  it('between two chunks stops the file, starts none after it and leaves no part of it', () =>
-    cases.cancelBetweenChunks());
-  it('during a commit lets that file be stored once and starts none after it', () =>
-    cases.cancelDuringCommit());
-  it('after the last file has gone changes nothing', () => cases.cancelAfterLastFile());
-});
-
-describe('Retry in the host', () => {
-  it('after devsuite was stopped mid-upload and started again goes on from the first chunk it lacks', () =>
-    cases.retryAfterRestart());
-  it("with devsuite stopped, a dropped file's failure stays the last notice and the heading ends", () =>
-    cases.dropWithDevsuiteStopped());
-  it('of a file that changed on disk meanwhile is refused, the digest telling', () =>
-    cases.retryOfChangedFile());
-});
-
-describe('progress of a large file in the host', () => {
-  it('shows the share and the time left in the heading', () => cases.timeLeftOfLargeFile());
-});
+  ' in the host',
+);

@@ -3,7 +3,7 @@
 // middle of an upload and started again on the same data, checked by the digest of what it stored; a
 // drop while devsuite is stopped; the time left for a large file. Each case starts devsuite anew (on
 // the data of the one before) with the switches it needs: small chunks, one answer held back.
-import { expect } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 import { closeSync, mkdtempSync, openSync, rmSync, statSync, writeFileSync, writeSync } from 'node:fs';
@@ -48,7 +48,7 @@ function listingFailed(selector) {
 //   pick(file): chooses a file from disk through a file input, as window.vlPicked;
 //   token(): the signed-in account's access token;
 //   screenshot(name): optional, a picture of the window.
-export function uploadCases(ui) {
+function uploadCases(ui) {
   const run = (fn, ...args) => ui.run(fn, ...args);
   const dropFiles = (files) => run(dropFilesInPage, background, files, corner);
   const untilHeading = (text) =>
@@ -242,4 +242,27 @@ export function uploadCases(ui) {
       }
     },
   };
+}
+
+// Declares the cases as tests, each group's title ending with `where` (" in the host", say).
+export function describeUploadCases(ui, where = '') {
+  const cases = uploadCases(ui);
+  describe(`Cancel${where}`, () => {
+    it('between two chunks stops the file, starts none after it and leaves no part of it', () =>
+      cases.cancelBetweenChunks());
+    it('during a commit lets that file be stored once and starts none after it', () =>
+      cases.cancelDuringCommit());
+    it('after the last file has gone changes nothing', () => cases.cancelAfterLastFile());
+  });
+  describe(`Retry${where}`, () => {
+    it('after devsuite was stopped mid-upload and started again goes on from the first chunk it lacks', () =>
+      cases.retryAfterRestart());
+    it("with devsuite stopped, a dropped file's failure stays the last notice and the heading ends", () =>
+      cases.dropWithDevsuiteStopped());
+    it('of a file that changed on disk meanwhile is refused, the digest telling', () =>
+      cases.retryOfChangedFile());
+  });
+  describe(`progress of a large file${where}`, () => {
+    it('shows the share and the time left in the heading', () => cases.timeLeftOfLargeFile());
+  });
 }
