@@ -19,7 +19,7 @@ if [ ! -f "$build_dir/compile_commands.json" ]; then
   exit 1
 fi
 
-own="^$root/(host|devsuite)/"
+own="^$root/(common|host|devsuite)/"
 files="^$root/(host/|devsuite/(?!tests/))"
 started=$(date +%s)
 status=0
