@@ -1,6 +1,8 @@
 // The auth service over HTTP, as the page and a browser reach it on the auth address.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -93,19 +95,28 @@ TEST_F(AuthHttpTest, PasswordSignInThenUser) {
 
 TEST_F(AuthHttpTest, RefusedSignInsCarryGoTrueBodiesAndNoTokens) {
   struct Case {
-    std::string email, password, message;
+    std::string email, password;
+    const char* errorCode;
+    // The sign-in screen shows the service's text only when it speaks of confirmation.
+    bool speaksOfConfirmation;
   } cases[] = {
-      {settings.demoEmail, "wrong", "Invalid login credentials"},
-      {settings.unverifiedEmail, settings.unverifiedPassword, "Email not confirmed"},
+      {settings.demoEmail, "wrong", "invalid_credentials", false},
+      {settings.unverifiedEmail, settings.unverifiedPassword, "email_not_confirmed", true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.errorCode);
     auto res = passwordGrant(c.email, c.password);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 400);
     auto body = json::parse(res->body);
+    EXPECT_EQ(body["code"], 400);
+    EXPECT_EQ(body["error_code"], c.errorCode);
     EXPECT_EQ(body["error"], "invalid_grant");
-    EXPECT_EQ(body["error_description"], c.message);
-    EXPECT_EQ(body["msg"], c.message);
+    // The OAuth pair that token clients read carries GoTrue's own text.
+    EXPECT_EQ(body["error_description"], body["msg"]);
+    auto text = body["msg"].get<std::string>();
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    EXPECT_EQ(text.find("confirm") != std::string::npos, c.speaksOfConfirmation) << text;
     EXPECT_FALSE(body.contains("access_token"));
   }
 }
@@ -140,18 +151,36 @@ TEST_F(AuthHttpTest, EveryCallNeedsTheRightApiKey) {
 
 TEST_F(AuthHttpTest, MalformedBodiesAndUnknownGrantsAreRefused) {
   auto c = client(kAuthAddress);
-  auto res = c.Post("/auth/v1/token?grant_type=password", apiHeaders(), "{not json", "application/json");
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 400);
-  EXPECT_EQ(json::parse(res->body)["error_code"], "bad_json");
-  res = post("/auth/v1/token?grant_type=magic", json::object());
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 400);
-  EXPECT_EQ(json::parse(res->body)["error_code"], "unsupported_grant_type");
-  res = c.Get("/auth/v1/nowhere", apiHeaders());
+  // The token endpoint's refusals carry the OAuth error of RFC 6749 beside GoTrue's code.
+  const struct {
+    httplib::Result res;
+    const char* errorCode;
+    const char* oauthError;
+  } refusals[] = {
+      {c.Post("/auth/v1/token?grant_type=password", apiHeaders(), "{not json", "application/json"),
+       "bad_json", "invalid_request"},
+      {post("/auth/v1/token?grant_type=password", {{"email", settings.demoEmail}}), "validation_failed",
+       "invalid_request"},
+      {post("/auth/v1/token?grant_type=magic", json::object()), "unsupported_grant_type",
+       "unsupported_grant_type"},
+  };
+  for (const auto& r : refusals) {
+    ASSERT_TRUE(r.res) << r.errorCode;
+    EXPECT_EQ(r.res->status, 400) << r.errorCode;
+    auto body = json::parse(r.res->body);
+    EXPECT_EQ(body["error_code"], r.errorCode);
+    EXPECT_EQ(body["error"], r.oauthError) << r.errorCode;
+    EXPECT_EQ(body["error_description"], body["msg"]) << r.errorCode;
+  }
+  // Elsewhere a refusal has GoTrue's fields only.
+  auto res = c.Get("/auth/v1/nowhere", apiHeaders());
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 404);
-  EXPECT_EQ(json::parse(res->body)["error_code"], "not_found");
+  auto body = json::parse(res->body);
+  EXPECT_EQ(body["error_code"], "not_found");
+  EXPECT_EQ(body["code"], 404);
+  EXPECT_FALSE(body.contains("error"));
+  EXPECT_FALSE(body.contains("error_description"));
 }
 
 TEST_F(AuthHttpTest, ExpiredAndForgedTokensGet401) {
@@ -167,6 +196,8 @@ TEST_F(AuthHttpTest, ExpiredAndForgedTokensGet401) {
   res = getUser(token);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 401);
+  EXPECT_EQ(json::parse(res->body)["error_code"], "bad_jwt");
+  // GoTrue gives an expired token the same code as a forged one; only its text tells them apart.
   EXPECT_NE(json::parse(res->body)["msg"].get<std::string>().find("expired"), std::string::npos);
 }
 
@@ -182,7 +213,8 @@ TEST_F(AuthHttpTest, ReusedRefreshTokenRevokesTheSessionAndEveryCallIsCounted) {
   res = post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", session["refresh_token"]}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 400);
-  EXPECT_EQ(json::parse(res->body)["error_description"], "Invalid Refresh Token: Already Used");
+  EXPECT_EQ(json::parse(res->body)["error_code"], "refresh_token_already_used");
+  EXPECT_EQ(json::parse(res->body)["error"], "invalid_grant");
 
   res = post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", rotated["refresh_token"]}});
   ASSERT_TRUE(res);

@@ -33,7 +33,7 @@ class SeedTest : public DriveTest {
 
 TEST_F(SeedTest, the_demo_drive_holds_every_kind_of_file_the_viewers_open) {
   auto demo = user("demo@velmora.test");
-  seedDemoDrive(ctx(), userId("demo@velmora.test"));
+  ASSERT_TRUE(seedDemoDrive(ctx(), userId("demo@velmora.test")));
 
   EXPECT_EQ(names(demo.list()), (std::vector<std::string>{"Documents", "Getting Started.pdf", "Music",
                                                           "Notes.txt", "Old Photos.zip", "Photos", "Projects",
@@ -75,7 +75,7 @@ TEST_F(SeedTest, the_demo_drive_holds_every_kind_of_file_the_viewers_open) {
   EXPECT_GT(quota.body["used"].get<std::int64_t>(), total);  // the Trash counts too
 
   // Seeding again changes nothing.
-  seedDemoDrive(ctx(), userId("demo@velmora.test"));
+  ASSERT_TRUE(seedDemoDrive(ctx(), userId("demo@velmora.test")));
   EXPECT_EQ(allFiles(demo).size(), files.size());
   EXPECT_EQ(demo.get("/api/drive/v1/quota").body["used"], quota.body["used"]);
 }
@@ -83,7 +83,7 @@ TEST_F(SeedTest, the_demo_drive_holds_every_kind_of_file_the_viewers_open) {
 TEST_F(SeedTest, seeding_leaves_other_users_alone) {
   auto other = user("other@velmora.test");
   user("demo@velmora.test");
-  seedDemoDrive(ctx(), userId("demo@velmora.test"));
+  ASSERT_TRUE(seedDemoDrive(ctx(), userId("demo@velmora.test")));
   EXPECT_EQ(other.list().body["items"], json::array());
   EXPECT_EQ(other.get("/api/drive/v1/quota").body["used"], 0);
 }

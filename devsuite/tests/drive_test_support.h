@@ -148,9 +148,11 @@ class DriveTest : public ::testing::Test {
 
   // Starts a suite over the data directory, as the program does (also again after stopSuite()).
   void startSuite(const Settings& settings) {
-    suite_ = std::make_unique<Suite>(settings, dataDir(), site_.path(), clock_.clock());
+    auto opened = Suite::open(settings, dataDir(), site_.path(), clock_.clock());
+    ASSERT_TRUE(opened) << opened.error().message;
+    suite_ = std::move(*opened);
     auto bound = suite_->bind();
-    ASSERT_FALSE(bound) << *bound;
+    ASSERT_TRUE(bound) << bound.error().message;
     suite_->start();
   }
   void stopSuite() {
@@ -170,7 +172,8 @@ class DriveTest : public ::testing::Test {
 
   // A confirmed account, signed in through the auth service's password grant.
   DriveClient user(const std::string& email) {
-    authsvc::ensureAccount(ctx(), email, "correct horse battery", email, true);
+    auto account = authsvc::ensureAccount(ctx(), email, "correct horse battery", email, true);
+    EXPECT_TRUE(account) << account.error().message;
     httplib::Client auth(kAuthAddress, port());
     auto r = auth.Post("/auth/v1/token?grant_type=password", {{"apikey", ctx().settings.anonKey}},
                        nlohmann::json{{"email", email}, {"password", "correct horse battery"}}.dump(),
@@ -180,7 +183,10 @@ class DriveTest : public ::testing::Test {
     return DriveClient(port(), body.value("access_token", ""));
   }
 
-  std::string userId(const std::string& email) { return authsvc::findAccountByEmail(ctx().db, email)->id; }
+  std::string userId(const std::string& email) {
+    auto account = authsvc::findAccountByEmail(ctx().db, email);
+    return account && *account ? (*account)->id : "";
+  }
 
   TempDir data_, site_;
   FakeClock clock_{systemNow()};

@@ -195,7 +195,7 @@ TEST_F(UploadTest, short_content_and_unknown_uploads_are_refused_without_a_trace
   for (const char* unknown : {"NoSuchUpload", "AAAAAAAAAAAAAAAAAAAAAA"}) {
     auto a = alice.post(std::string("/api/drive/v1/uploads/") + unknown + "/commit", {{"sha256", nullptr}});
     EXPECT_EQ(a.status, 404) << unknown;
-    EXPECT_FALSE(a.body.value("userMessage", "").empty());
+    EXPECT_EQ(a.body.value("error", ""), "upload_not_found") << unknown;
     EXPECT_EQ(alice.put(DriveClient::chunkPath(unknown, 0), "abc").status, 404) << unknown;
   }
   expectNothingLeft(alice, 0);
@@ -387,7 +387,8 @@ TEST_F(UploadTest, another_users_upload_and_unknown_ids_are_refused_and_nothing_
   EXPECT_EQ(filesIn(dataDir() / "uploads"), 1u);
   EXPECT_EQ(alice.get(uploadUrl(id)).body["chunks"], json::array({0}));
   ASSERT_EQ(alice.put(DriveClient::chunkPath(id, 1), "bbbb").status, 200);
-  auto committed = alice.post(uploadUrl(id) + "/commit", {{"sha256", sha256Hex(std::string(16, 'a') + "bbbb")}});
+  auto committed =
+      alice.post(uploadUrl(id) + "/commit", {{"sha256", sha256Hex(std::string(16, 'a') + "bbbb")}});
   EXPECT_EQ(committed.status, 200) << committed.raw;
   EXPECT_EQ(bob.list().body["items"], json::array());
 }

@@ -198,9 +198,11 @@ TEST_F(ProcessTest, SeedingTwiceChangesNothing) {
   ASSERT_EQ(again.finish(SIGTERM), 0);
 
   auto db = Db::open(data.path() / "devsuite.sqlite3");
-  auto st = db->prepare("SELECT count(*) FROM auth_users");
-  ASSERT_TRUE(st.step());
-  EXPECT_EQ(st.int64(0), 2);
+  ASSERT_TRUE(db) << db.error().message;
+  auto st = (*db)->prepare("SELECT count(*) FROM auth_users");
+  ASSERT_TRUE(st) << st.error().message;
+  ASSERT_TRUE(st->step().value());
+  EXPECT_EQ(st->int64(0), 2);
 }
 
 TEST_F(ProcessTest, AccessTokenLifetimeComesFromTheEnvironment) {
