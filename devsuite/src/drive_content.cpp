@@ -28,6 +28,7 @@ Result<void> sendNodeContent(const httplib::Request& req, httplib::Response& res
   // beyond the end; the range is resolved here instead, so its own handling is switched off for this
   // request. The request object is not const in the server, only the handler's view of it is.
   const auto range = parseRange(req.get_header_value("Range"), size);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the server owns a mutable request (see above).
   const_cast<httplib::Request&>(req).ranges.clear();
 
   res.set_header("Accept-Ranges", "bytes");
@@ -42,7 +43,8 @@ Result<void> sendNodeContent(const httplib::Request& req, httplib::Response& res
     res.set_header("Content-Range", "bytes */" + std::to_string(size));
     return fail(416, "range_not_satisfiable", "The requested part of the file doesn't exist.");
   }
-  std::uint64_t first = 0, length = size;
+  std::uint64_t first = 0;
+  std::uint64_t length = size;
   res.status = 200;
   if (range.kind == RangeRequest::Partial) {
     first = range.range.first;

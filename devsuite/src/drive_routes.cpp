@@ -108,7 +108,7 @@ Result<std::optional<std::string>> digestField(const nlohmann::json& body) {
   bool hex = text.size() == 64;
   for (auto& c : text) {
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    hex = hex && std::isxdigit(static_cast<unsigned char>(c));
+    hex = hex && std::isxdigit(static_cast<unsigned char>(c)) != 0;
   }
   if (!hex) return fail(400, "bad_digest", "\"sha256\" must be 64 hexadecimal digits or null.");
   return std::optional(std::move(text));

@@ -24,7 +24,7 @@ class AuthHttpTest : public testing::SuiteFixture {
   httplib::Result post(const std::string& path, const json& body, httplib::Headers headers = {}) {
     auto c = client(kAuthAddress);
     for (auto& h : apiHeaders()) headers.insert(h);
-    return c.Post(path.c_str(), headers, body.dump(), "application/json");
+    return c.Post(path, headers, body.dump(), "application/json");
   }
   httplib::Result passwordGrant(const std::string& email, const std::string& password) {
     return post("/auth/v1/token?grant_type=password", {{"email", email}, {"password", password}});
@@ -52,12 +52,12 @@ class AuthHttpTest : public testing::SuiteFixture {
     auto res =
         client(kAuthAddress)
             .Get(("/auth/v1/authorize?provider=google&redirect_to=" + testing::encodeComponent(redirectTo) +
-                  "&code_challenge=" + kChallenge + "&code_challenge_method=s256")
-                     .c_str());
+                  "&code_challenge=" + kChallenge + "&code_challenge_method=s256"));
     EXPECT_TRUE(res);
     if (!res) return {};
     EXPECT_EQ(res->status, 200) << res->body;
-    std::smatch state, cookie;
+    std::smatch state;
+    std::smatch cookie;
     std::string cookieHeader = res->get_header_value("Set-Cookie");
     EXPECT_TRUE(
         std::regex_search(res->body, state, std::regex(R"re(name="state" value="([A-Za-z0-9_-]+)")re")));
@@ -73,7 +73,7 @@ class AuthHttpTest : public testing::SuiteFixture {
         .Post("/auth/v1/authorize/consent", headers, "state=" + state + "&decision=" + decision,
               "application/x-www-form-urlencoded");
   }
-  std::string codeFrom(const std::string& location) {
+  static std::string codeFrom(const std::string& location) {
     std::smatch m;
     EXPECT_TRUE(std::regex_search(location, m, std::regex(R"re([?&]code=([A-Za-z0-9_-]+))re"))) << location;
     return m[1];
@@ -348,8 +348,7 @@ TEST_F(AuthHttpTest, AuthorizeRefusesRedirectsOffTheListWithAGoTrueError) {
     auto res =
         client(kAuthAddress)
             .Get(("/auth/v1/authorize?provider=google&redirect_to=" + testing::encodeComponent(target) +
-                  "&code_challenge=" + kChallenge + "&code_challenge_method=s256")
-                     .c_str());
+                  "&code_challenge=" + kChallenge + "&code_challenge_method=s256"));
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 400) << target;
     EXPECT_EQ(json::parse(res->body)["error_code"], "validation_failed");
@@ -361,8 +360,7 @@ TEST_F(AuthHttpTest, ConsentPageIsSafeMarkup) {
   auto res = client(kAuthAddress)
                  .Get(("/auth/v1/authorize?provider=google&redirect_to=" +
                        testing::encodeComponent(settings.startUrl) + "&code_challenge=" + kChallenge +
-                       "&code_challenge_method=s256")
-                          .c_str());
+                       "&code_challenge_method=s256"));
   ASSERT_TRUE(res);
   EXPECT_NE(res->body.find("Continue as " + settings.demoEmail), std::string::npos);
   EXPECT_NE(res->body.find("<html lang=\"en\">"), std::string::npos);
@@ -379,8 +377,7 @@ TEST_F(AuthHttpEscapingTest, TheOfferedAccountIsEscapedInTheConsentPage) {
   auto res = client(kAuthAddress)
                  .Get(("/auth/v1/authorize?provider=google&redirect_to=" +
                        testing::encodeComponent(settings.startUrl) + "&code_challenge=" + kChallenge +
-                       "&code_challenge_method=s256")
-                          .c_str());
+                       "&code_challenge_method=s256"));
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 200);
   EXPECT_EQ(res->body.find("<img"), std::string::npos);

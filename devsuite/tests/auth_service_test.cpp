@@ -147,7 +147,8 @@ TEST_F(AuthServiceTest, AccessTokensExpireWithTheClock) {
 
 TEST_F(AuthServiceTest, ForgedOrMissingBearerTokensAreRefused) {
   auto token = demoSession()["access_token"].get<std::string>();
-  auto dot1 = token.find('.'), dot2 = token.rfind('.');
+  auto dot1 = token.find('.');
+  auto dot2 = token.rfind('.');
   auto claims = json::parse(*base64urlDecode(token.substr(dot1 + 1, dot2 - dot1 - 1)));
   claims["exp"] = claims["exp"].get<std::int64_t>() + 100000;
   auto extended = token.substr(0, dot1 + 1) + base64urlEncode(claims.dump()) + token.substr(dot2);
@@ -235,7 +236,8 @@ TEST_F(AuthServiceTest, UnknownOrMissingRefreshTokensAreRefused) {
 }
 
 TEST_F(AuthServiceTest, LocalLogoutEndsOnlyThatSession) {
-  auto a = demoSession(), b = demoSession();
+  auto a = demoSession();
+  auto b = demoSession();
   EXPECT_TRUE(logout(a["access_token"], "local"));
   expectRefusal(user(a["access_token"]), 403, "session_not_found");
   expectRefusal(refresh(a["refresh_token"]), 400, "session_not_found");
@@ -245,7 +247,8 @@ TEST_F(AuthServiceTest, LocalLogoutEndsOnlyThatSession) {
 }
 
 TEST_F(AuthServiceTest, GlobalLogoutEndsEverySessionAndBadScopesAreRefused) {
-  auto a = demoSession(), b = demoSession();
+  auto a = demoSession();
+  auto b = demoSession();
   expectRefusal(logout(a["access_token"], "everything"), 400, "validation_failed");
   expectRefusal(authsvc::logout(ctx, "Bearer forged", "local"), 401, "bad_jwt");
   EXPECT_TRUE(logout(a["access_token"], "global"));

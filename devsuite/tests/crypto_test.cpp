@@ -61,7 +61,8 @@ TEST(Passwords, VerifyOnlyTheRightPassword) {
 }
 
 TEST(RandomTokens, AreUrlSafeAndDistinct) {
-  auto a = randomToken(32), b = randomToken(32);
+  auto a = randomToken(32);
+  auto b = randomToken(32);
   EXPECT_EQ(a.size(), 43u);
   EXPECT_NE(a, b);
   auto uuid = randomUuid();
@@ -91,7 +92,8 @@ TEST_F(JwtTest, RefusesAnExpiredToken) {
 
 TEST_F(JwtTest, RefusesForgedAndMalformedTokens) {
   auto token = signJwt(claims, secret);
-  auto dot1 = token.find('.'), dot2 = token.rfind('.');
+  auto dot1 = token.find('.');
+  auto dot2 = token.rfind('.');
   auto otherPayload = base64urlEncode(R"({"sub":"admin","exp":1000,"session_id":"s-1"})");
   auto noneHeader = base64urlEncode(R"({"alg":"none","typ":"JWT"})");
   struct Case {

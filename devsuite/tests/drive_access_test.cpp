@@ -60,8 +60,8 @@ TEST_F(DriveTest, one_user_can_neither_see_nor_touch_another_users_nodes) {
 
   // Each is refused with the code a missing node, folder or upload gets.
   const struct {
-    const char* what;
-    const char* code;
+    const char* what = nullptr;
+    const char* code = nullptr;
     Answer answer;
   } attempts[] = {
       {"list Alice's folder", "folder_not_found", bob.list(folder)},

@@ -13,7 +13,7 @@ using nlohmann::json;
 class SeedTest : public DriveTest {
  protected:
   // Every file of the drive (trash aside), walking folders from the top.
-  std::vector<json> allFiles(DriveClient& c) {
+  static std::vector<json> allFiles(DriveClient& c) {
     std::vector<json> files;
     std::vector<std::string> folders = {""};
     while (!folders.empty()) {

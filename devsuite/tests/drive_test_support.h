@@ -19,6 +19,9 @@
 
 namespace vl::devsuite::testing {
 
+// nlohmann::json moves without throwing (its move constructor is noexcept), but clang-tidy follows a
+// throw inside it into the implicit move of this struct.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct Answer {
   int status = 0;
   nlohmann::json body;
@@ -37,18 +40,18 @@ class DriveClient {
   DriveClient(int port, std::string token) : client_(kSiteAddress, port), token_(std::move(token)) {}
 
   Answer get(const std::string& path, httplib::Headers extra = {}) {
-    return wrap(client_.Get(path.c_str(), with(extra)));
+    return wrap(client_.Get(path, with(std::move(extra))));
   }
   Answer post(const std::string& path, const nlohmann::json& body = nlohmann::json::object()) {
-    return wrap(client_.Post(path.c_str(), with({}), body.dump(), "application/json"));
+    return wrap(client_.Post(path, with({}), body.dump(), "application/json"));
   }
   Answer patch(const std::string& path, const nlohmann::json& body) {
-    return wrap(client_.Patch(path.c_str(), with({}), body.dump(), "application/json"));
+    return wrap(client_.Patch(path, with({}), body.dump(), "application/json"));
   }
   Answer put(const std::string& path, const std::string& bytes) {
-    return wrap(client_.Put(path.c_str(), with({}), bytes, "application/octet-stream"));
+    return wrap(client_.Put(path, with({}), bytes, "application/octet-stream"));
   }
-  Answer del(const std::string& path) { return wrap(client_.Delete(path.c_str(), with({}))); }
+  Answer del(const std::string& path) { return wrap(client_.Delete(path, with({}))); }
 
   // Operations of the drive client, by their paths.
   Answer list(const std::string& parent = "") {
@@ -144,7 +147,7 @@ class DriveTest : public ::testing::Test {
     startSuite(settings);
   }
   // Fixtures change the settings of their suite here.
-  virtual void adjust(Settings&) {}
+  virtual void adjust(Settings& /*settings*/) {}
 
   // Starts a suite over the data directory, as the program does (also again after stopSuite()).
   void startSuite(const Settings& settings) {

@@ -24,7 +24,7 @@ std::size_t filesIn(const fs::path& dir) {
 class UploadTest : public DriveTest {
  protected:
   // Creates an upload of `size` bytes and gives its id.
-  std::string start(DriveClient& c, std::int64_t size, const std::string& name = "file.bin") {
+  static std::string start(DriveClient& c, std::int64_t size, const std::string& name = "file.bin") {
     auto a = c.post("/api/drive/v1/uploads", {{"parentId", nullptr},
                                               {"name", name},
                                               {"size", size},
@@ -148,7 +148,7 @@ int sendCutChunk(int port, const std::string& path, const std::string& token, st
   shutdown(*fd, SHUT_WR);
   std::string answer;
   char buffer[4096];
-  ssize_t n;
+  ssize_t n = 0;
   while ((n = recv(*fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
   return statusOf(answer);
 }
@@ -247,6 +247,7 @@ TEST_F(UploadTest, name_conflicts_become_numbered_copies) {
   auto alice = user("alice@velmora.test");
   const auto folder = alice.folder("Reports");
   std::vector<std::string> got;
+  got.reserve(7);
   for (int i = 0; i < 3; ++i) got.push_back(alice.upload("report.pdf", "pdf", folder).body["node"]["name"]);
   got.push_back(alice.upload("README", "r", folder).body["node"]["name"]);
   got.push_back(alice.upload("README", "r", folder).body["node"]["name"]);
@@ -279,7 +280,7 @@ TEST_F(UploadTest, a_commit_into_a_folder_trashed_meanwhile_is_refused_and_clean
 // A devsuite started without VL_DEVSUITE_CHUNK_BYTES, as the desktop meets it.
 class DefaultChunkTest : public DriveTest {
  protected:
-  void adjust(Settings&) override { unsetenv("VL_DEVSUITE_CHUNK_BYTES"); }
+  void adjust(Settings& /*settings*/) override { unsetenv("VL_DEVSUITE_CHUNK_BYTES"); }
 };
 
 TEST_F(DefaultChunkTest, the_default_chunk_size_is_announced_and_a_chunk_of_exactly_that_size_is_taken) {

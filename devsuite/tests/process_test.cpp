@@ -31,8 +31,9 @@ class Process {
       dup2(fds[1], 1);
       dup2(fds[1], 2);
       for (auto& e : env) putenv(e.data());
+      std::string binary = VL_DEVSUITE_BINARY;
       std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(VL_DEVSUITE_BINARY));
+      argv.push_back(binary.data());
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       execv(VL_DEVSUITE_BINARY, argv.data());
@@ -41,6 +42,8 @@ class Process {
     close(fds[1]);
     out_ = fds[0];
   }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
   ~Process() {
     if (pid_ > 0 && !exited_) {
       kill(pid_, SIGKILL);
@@ -103,7 +106,7 @@ class ProcessTest : public ::testing::Test {
  protected:
   std::vector<std::string> args(bool seed = true) {
     std::vector<std::string> a = {"--data-dir", data.path().string(), "--port", std::to_string(port)};
-    if (seed) a.push_back("--seed");
+    if (seed) a.emplace_back("--seed");
     return a;
   }
   std::string readyLine() const {
