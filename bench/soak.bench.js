@@ -31,7 +31,9 @@ function checkCounts(engine, after) {
   const grew = soak.countsThatGrew(after);
   const first = after[0];
   const names = soak.returningCounts.map((name) => `${name} ${first[name]}`).join(', ');
-  console.log(`${engine} counts after the first round: ${names}; after the last: ${grew.length ? grew.join(', ') : 'the same'}`);
+  console.log(
+    `${engine} counts after the first round: ${names}; after the last: ${grew.length ? grew.join(', ') : 'the same'}`,
+  );
 }
 
 async function chromium() {
@@ -44,7 +46,11 @@ async function chromium() {
     const after = await soak.runSoak(soak.chromiumSoakDriver(page, cdp), rounds);
     checkCounts('chromium', after);
     report('chromium', 'JavaScript heap', soak.heapGrowth(after, 'used'));
-    report('chromium', "the page's objects on that heap (compiled code left out)", soak.heapGrowth(after, 'objects'));
+    report(
+      'chromium',
+      "the page's objects on that heap (compiled code left out)",
+      soak.heapGrowth(after, 'objects'),
+    );
   } finally {
     await browser.close();
   }

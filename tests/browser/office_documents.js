@@ -39,9 +39,8 @@ export async function hostileDocx() {
     'word/alt.html',
     `<html><body><script>parent.__vlCanary='altchunk';</script><img src="${canaryUrl('word-altchunk')}"><p>alt chunk text</p></body></html>`,
   );
-  // Style values go into <style> as written: this one closes its rule, hides the desktop's parts and
-  // loads a remote picture and font. (A document may still restyle its own frame; only its own window
-  // can suffer from that.)
+  // Style values that close their rule, hide the desktop's parts and load a remote picture and font,
+  // were they written into the style text as they stand.
   const breakout = `000000;} #root, main, .desk, .win, .viewer { display:none !important } body { background:url(${canaryUrl('word-style-bg')}) !important } @import url(${canaryUrl('word-style-import')}); @font-face { font-family:x; src:url(${partnerCanary('word-font')}) } .x{color:#000`;
   zip.file(
     'word/styles.xml',
@@ -65,6 +64,72 @@ export async function hostileDocx() {
 }
 
 export const docxText = ['Quarterly containment report', 'onerror', 'Script link', 'Web link', 'The end'];
+
+// A Word document whose own style values try to end the rules they stand in: a paragraph style's font
+// name (a quote of each kind, a line break, then rules that hide the page), the theme's font, a
+// numbering level's text and a style's id; beside them a legitimate font name that holds a quote. The
+// line breaks are character references, which XML keeps inside an attribute value.
+export const hostileFontName = `x'"&#10;}html{display:none}body{display:none}`;
+export const quotedFontName = "O'Brien Sans";
+export const styledDocxTexts = {
+  hostile: 'Text in a hostile font',
+  quoted: 'Text in a quoted font',
+  theme: 'Text in the theme font',
+  numbered: 'A numbered line',
+  id: 'Text of a style with a hostile id',
+};
+
+export async function styledDocx() {
+  const A = 'http://schemas.openxmlformats.org/drawingml/2006/main';
+  const zip = new JSZip();
+  zip.file(
+    '[Content_Types].xml',
+    `<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/><Override PartName="/word/numbering.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"/><Override PartName="/word/theme/theme1.xml" ContentType="application/vnd.openxmlformats-officedocument.theme+xml"/></Types>`,
+  );
+  zip.file(
+    '_rels/.rels',
+    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>`,
+  );
+  zip.file(
+    'word/_rels/document.xml.rels',
+    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rIdStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>
+<Relationship Id="rIdNumbering" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml"/>
+<Relationship Id="rIdTheme" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme" Target="theme/theme1.xml"/>
+</Relationships>`,
+  );
+  const hostileId = escapeXml('Odd{}html{display:none}p');
+  zip.file(
+    'word/styles.xml',
+    `<?xml version="1.0" encoding="UTF-8"?><w:styles xmlns:w="${W}">
+<w:style w:type="paragraph" w:styleId="Hostile"><w:name w:val="Hostile"/><w:rPr><w:rFonts w:ascii="${hostileFontName.replace(/"/g, '&quot;')}"/></w:rPr></w:style>
+<w:style w:type="paragraph" w:styleId="Quoted"><w:name w:val="Quoted"/><w:rPr><w:rFonts w:ascii="${escapeXml(quotedFontName)}"/></w:rPr></w:style>
+<w:style w:type="paragraph" w:styleId="${hostileId}"><w:name w:val="Odd"/><w:rPr><w:b/></w:rPr></w:style>
+</w:styles>`,
+  );
+  zip.file(
+    'word/theme/theme1.xml',
+    `<?xml version="1.0" encoding="UTF-8"?><a:theme xmlns:a="${A}" name="Hostile"><a:themeElements><a:clrScheme name="c"><a:accent1><a:srgbClr val="000}html{display:none}"/></a:accent1></a:clrScheme><a:fontScheme name="f"><a:majorFont><a:latin typeface="${hostileFontName.replace(/"/g, '&quot;')}"/></a:majorFont><a:minorFont><a:latin typeface="${hostileFontName.replace(/"/g, '&quot;')}"/></a:minorFont></a:fontScheme></a:themeElements></a:theme>`,
+  );
+  zip.file(
+    'word/numbering.xml',
+    `<?xml version="1.0" encoding="UTF-8"?><w:numbering xmlns:w="${W}"><w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="${escapeXml('%1."}html{display:none}body{display:none}"')}"/></w:lvl></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num></w:numbering>`,
+  );
+  const paragraph = (props, text, runProps = '') =>
+    `<w:p><w:pPr>${props}</w:pPr><w:r>${runProps}<w:t>${escapeXml(text)}</w:t></w:r></w:p>`;
+  zip.file(
+    'word/document.xml',
+    `<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="${W}" xmlns:r="${R}"><w:body>
+${paragraph('<w:pStyle w:val="Hostile"/>', styledDocxTexts.hostile)}
+${paragraph('<w:pStyle w:val="Quoted"/>', styledDocxTexts.quoted)}
+${paragraph('', styledDocxTexts.theme, '<w:rPr><w:rFonts w:asciiTheme="minorHAnsi"/></w:rPr>')}
+${paragraph('<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr>', styledDocxTexts.numbered)}
+${paragraph(`<w:pStyle w:val="${hostileId}"/>`, styledDocxTexts.id)}
+<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440"/></w:sectPr>
+</w:body></w:document>`,
+  );
+  return zip.generateAsync({ type: 'uint8array' });
+}
 
 // ---- Workbooks ------------------------------------------------------------------------------------
 

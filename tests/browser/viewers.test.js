@@ -12,7 +12,13 @@ import { profile } from '../support/paths.js';
 import { makePdf } from './pdf_fixture.js';
 import { longWorkbook, longWorkbookType } from './long_workbook.js';
 import { callInPage, startViewerSuite, viewerPageUrl } from './viewers_page.js';
-import { seededViewerCases, unreachableCases, unreachableText } from './viewers_cases.js';
+import {
+  expectWordStylesContained,
+  seededViewerCases,
+  unreachableCases,
+  unreachableText,
+} from './viewers_cases.js';
+import { quotedFontName, styledDocx, styledDocxTexts } from './office_documents.js';
 
 // pdf.js and its worker are large scripts: on a busy shared machine their first load alone can take
 // most of a minute.
@@ -66,6 +72,22 @@ describe('each viewer shows its seeded file', () => {
     const ids = await page.evaluate(() => window.vl.windows.listWindows().map((w) => w.id));
     expect(ids.filter((id) => id.startsWith('view-preview-'))).toHaveLength(1);
     expect(ids.filter((id) => id.startsWith('view-info-'))).toHaveLength(1);
+  });
+});
+
+describe("a Word document's own styles", () => {
+  test('values that try to end their rules are dropped or kept as text: every line shows, a quoted font name applies', async () => {
+    const node = await callInPage(page, 'uploadFixture', {
+      name: 'Styled.docx',
+      type: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document',
+      base64: Buffer.from(await styledDocx()).toString('base64'),
+    });
+    const shown = await openAndCheck(null, null, node);
+    expect(shown.alert).toBeNull();
+    expectWordStylesContained(
+      await callInPage(page, 'describeWordStyles', [shown.id, styledDocxTexts]),
+      quotedFontName,
+    );
   });
 });
 

@@ -96,3 +96,30 @@ export function closeViewers() {
 export function openViewerOf([node, kind]) {
   return window.vl.viewers.openViewer(node, kind ?? undefined);
 }
+
+// How the Word document in the window `id` shows `texts` (name -> text): whether its frame's root and
+// body are displayed, whether each text is laid out on screen, and the font family each text's run
+// gets.
+export function describeWordStyles([id, texts]) {
+  const record = window.vl.windows.listWindows().find((w) => w.id === id);
+  const doc = record?.el.querySelector('iframe.vw-frame')?.contentDocument;
+  if (!doc) return null;
+  const view = doc.defaultView;
+  const runOf = (text) => [...doc.querySelectorAll('span')].find((span) => span.textContent === text);
+  const described = {};
+  for (const [name, text] of Object.entries(texts)) {
+    const run = runOf(text);
+    const box = run?.getBoundingClientRect();
+    described[name] = {
+      shown: Boolean(
+        box && box.width > 0 && box.height > 0 && view.getComputedStyle(run).visibility === 'visible',
+      ),
+      font: run ? view.getComputedStyle(run).fontFamily : null,
+    };
+  }
+  return {
+    root: view.getComputedStyle(doc.documentElement).display,
+    body: view.getComputedStyle(doc.body).display,
+    texts: described,
+  };
+}

@@ -15,7 +15,13 @@ import { clickAsUser } from './navigation_recorder.js';
 import { makePdf } from '../browser/pdf_fixture.js';
 import { longWorkbook, longWorkbookType } from '../browser/long_workbook.js';
 import { inPageScript, startViewerSuite, viewerPageUrl } from '../browser/viewers_page.js';
-import { seededViewerCases, unreachableCases, unreachableText } from '../browser/viewers_cases.js';
+import {
+  expectWordStylesContained,
+  seededViewerCases,
+  unreachableCases,
+  unreachableText,
+} from '../browser/viewers_cases.js';
+import { quotedFontName, styledDocx, styledDocxTexts } from '../browser/office_documents.js';
 
 // pdf.js and its worker are large scripts: on a busy shared machine their first load alone can take
 // most of a minute.
@@ -121,6 +127,22 @@ describe('each viewer shows its seeded file', () => {
     await openAndCheck('Landscape.png', null);
     const ids = await session.execute('return window.vl.windows.listWindows().map((w) => w.id);');
     expect(ids.filter((id) => id.startsWith('view-preview-'))).toHaveLength(1);
+  });
+});
+
+describe("a Word document's own styles", () => {
+  test('values that try to end their rules are dropped or kept as text: every line shows, a quoted font name applies', async () => {
+    const node = await inPage('uploadFixture', {
+      name: 'Styled.docx',
+      type: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document',
+      base64: Buffer.from(await styledDocx()).toString('base64'),
+    });
+    const shown = await openAndCheck(null, null, node);
+    expect(shown.alert).toBeNull();
+    expectWordStylesContained(
+      await inPage('describeWordStyles', [shown.id, styledDocxTexts]),
+      quotedFontName,
+    );
   });
 });
 

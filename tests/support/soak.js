@@ -71,7 +71,9 @@ export function heapGrowth(after, key) {
 export function countsThatGrew(after) {
   const first = after[0];
   const last = after.at(-1);
-  return returningCounts.filter((name) => last[name] !== first[name]).map((name) => `${name} ${first[name]} → ${last[name]}`);
+  return returningCounts
+    .filter((name) => last[name] !== first[name])
+    .map((name) => `${name} ${first[name]} → ${last[name]}`);
 }
 
 // ---- The two engines ----------------------------------------------------------------------------

@@ -207,14 +207,20 @@
 
   async function appWindow() {
     const button = await until(
-      () => document.querySelector('.dock button[data-app]:not([data-app="partner"]):not([data-app="drive"])'),
+      () =>
+        document.querySelector('.dock button[data-app]:not([data-app="partner"]):not([data-app="drive"])'),
       'an app in the dock',
     );
     const before = new Set(windows());
     button.click();
     const win = await until(() => windows().find((w) => !before.has(w)), 'the app window');
     const appFrame = win.querySelector('.appwin iframe');
-    await until(() => appFrame.contentDocument?.readyState === 'complete' && appFrame.contentDocument.body?.childElementCount, 'the app page');
+    await until(
+      () =>
+        appFrame.contentDocument?.readyState === 'complete' &&
+        appFrame.contentDocument.body?.childElementCount,
+      'the app page',
+    );
     win.querySelector('.wb-close').click();
     await until(() => !win.isConnected, 'the app window closed');
   }
@@ -226,9 +232,16 @@
   async function cycle() {
     const finder = await openFinder();
     await enterFolder(finder, 'Documents');
-    for (const name of ['Quarterly Plan.docx', 'Budget 2026.xlsx', 'Roadmap.pptx']) await viewFile(finder, name);
+    for (const name of ['Quarterly Plan.docx', 'Budget 2026.xlsx', 'Roadmap.pptx'])
+      await viewFile(finder, name);
     await goBack(finder, 'My Drive');
-    for (const name of ['Getting Started.pdf', 'Notes.txt', 'Old Photos.zip', 'backup.vlmr', 'Welcome.webm']) {
+    for (const name of [
+      'Getting Started.pdf',
+      'Notes.txt',
+      'Old Photos.zip',
+      'backup.vlmr',
+      'Welcome.webm',
+    ]) {
       await viewFile(finder, name);
     }
     await enterFolder(finder, 'Photos');
