@@ -3,6 +3,7 @@
 // provider for a token and goes to the service.
 import { API_BASE } from './config.js';
 import { getAccessToken } from './auth.js';
+import { noteDriveReach } from './drive_events.js';
 import { startUploadDigest } from './upload_digest.js';
 
 export { DIGEST_LIMIT_BYTES, fileDigest } from './upload_digest.js';
@@ -36,14 +37,21 @@ function requestHeaders(token, options) {
   return headers;
 }
 
+function unreachable() {
+  noteDriveReach(false);
+  return new DriveError(UNREACHABLE_MESSAGE, 0);
+}
+
+// A token refresh that could not reach the auth service (status 0) is the service going away too.
 export async function driveFetch(path, options = {}) {
-  const token = await getAccessToken();
-  let response;
-  try {
-    response = await fetch(API_BASE + path, { ...options, headers: requestHeaders(token, options) });
-  } catch {
-    throw new DriveError(UNREACHABLE_MESSAGE, 0);
-  }
+  const token = await getAccessToken().catch((error) => {
+    throw error?.status === 0 ? unreachable() : error;
+  });
+  const headers = requestHeaders(token, options);
+  const response = await fetch(API_BASE + path, { ...options, headers }).catch(() => {
+    throw unreachable();
+  });
+  noteDriveReach(true);
   if (!response.ok) {
     const body = await response.json().catch(() => ({}));
     throw new DriveError(errorMessage(response.status, body), response.status);
@@ -51,10 +59,16 @@ export async function driveFetch(path, options = {}) {
   return response;
 }
 
-// A success whose body is not JSON (an empty 204 included) fails with the engine's parse error.
+// A body can stop before its end when the connection drops: the service went away. A success whose
+// body is not JSON (an empty 204 included) still fails with the engine's parse error.
+function readBody(response, read) {
+  return read(response).catch((error) => {
+    throw error instanceof SyntaxError ? error : unreachable();
+  });
+}
+
 export async function driveJson(path, options = {}) {
-  const response = await driveFetch(path, options);
-  return response.json();
+  return readBody(await driveFetch(path, options), (response) => response.json());
 }
 
 function jsonBody(method, value) {
@@ -82,8 +96,10 @@ export const driveApi = {
   trash: (id) => driveJson(`${nodePath(id)}/trash`, jsonBody('POST', {})),
   restore: (id) => driveJson(`${nodePath(id)}/restore`, jsonBody('POST', {})),
   star: (id, starred) => driveJson(`${nodePath(id)}/star`, jsonBody('POST', { starred })),
-  blob: async (id) => (await driveFetch(`${nodePath(id)}/content?inline=1`, { method: 'GET' })).blob(),
-  download: async (id) => (await driveFetch(`${nodePath(id)}/content`, { method: 'GET' })).blob(),
+  blob: async (id) =>
+    readBody(await driveFetch(`${nodePath(id)}/content?inline=1`, { method: 'GET' }), (r) => r.blob()),
+  download: async (id) =>
+    readBody(await driveFetch(`${nodePath(id)}/content`, { method: 'GET' }), (r) => r.blob()),
 };
 
 // The service chooses the chunk size. Anything but a positive whole number is no valid answer; it falls

@@ -13,17 +13,8 @@ export function devsuitePort() {
   return Number(new URL(profile.VL_START_URL).port || 80);
 }
 
-// Resolves once devsuite prints its ready line. `env` adds variables (e.g. token lifetimes for tests).
-export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
-  const dataDir = mkdtempSync(path.join(tmpdir(), 'vl-devsuite-'));
-  const argv = [
-    '--data-dir',
-    dataDir,
-    '--port',
-    String(devsuitePort()),
-    ...(seed ? ['--seed'] : []),
-    ...args,
-  ];
+// Starts a devsuite process on `dataDir` and resolves once it prints its ready line.
+async function launchDevsuite(argv, env) {
   const child = spawn(devsuiteBinary, argv, {
     env: { ...process.env, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -45,17 +36,38 @@ export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
       reject(new Error(`devsuite exited with ${code} before it was ready:\n${output}`));
     });
   });
-  return {
+  return { child, output: () => output };
+}
+
+async function endProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  await exited;
+}
+
+// Resolves once devsuite prints its ready line. `env` adds variables (e.g. token lifetimes for tests).
+// halt() ends the process and keeps its data; resume() starts it again on the same data, as a service
+// that went away and came back.
+export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
+  const dataDir = mkdtempSync(path.join(tmpdir(), 'vl-devsuite-'));
+  const argv = ['--data-dir', dataDir, '--port', String(devsuitePort()), ...args];
+  let running = await launchDevsuite([...argv, ...(seed ? ['--seed'] : [])], env);
+  const suite = {
     dataDir,
-    child,
-    output: () => output,
+    child: running.child,
+    output: () => running.output(),
+    async halt() {
+      await endProcess(running.child);
+    },
+    async resume() {
+      running = await launchDevsuite(argv, env);
+      suite.child = running.child;
+    },
     async stop() {
-      if (child.exitCode === null) {
-        const exited = new Promise((resolve) => child.once('exit', resolve));
-        child.kill('SIGTERM');
-        await exited;
-      }
+      await endProcess(running.child);
       rmSync(dataDir, { recursive: true, force: true });
     },
   };
+  return suite;
 }

@@ -141,6 +141,9 @@ export async function renderDesktopIcons() {
     nodes = Array.isArray(listing?.items) ? listing.items : [];
   } catch (error) {
     if (mine === renderCount) showToast(error.message, true);
+    // The icons already shown stay: the drive did not change because it could not be listed, and the
+    // next listing that succeeds draws them again.
+    if (list.querySelector('.di')) return;
   }
   if (mine !== renderCount || !list.isConnected) return;
   const items = desktopItems(nodes);

@@ -365,7 +365,9 @@ describe('downloadNode', () => {
     driveApi.blob.mockResolvedValue(new Blob(['x'], { type: 'image/png' }));
     await openViewer(file('a.png'));
     await downloadNode(file('a.png'));
+    // What the way to the sign-in screen does: the session listeners hear of it, every window closes.
     notifySessionChange();
+    closeAllWindows();
     expect(urls.revoked.sort()).toEqual(['blob:test/0', 'blob:test/1']);
   });
 });
