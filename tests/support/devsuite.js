@@ -39,16 +39,16 @@ async function launchDevsuite(argv, env) {
   return { child, output: () => output };
 }
 
-async function endProcess(child) {
+async function endProcess(child, signal = 'SIGTERM') {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const exited = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
+  child.kill(signal);
   await exited;
 }
 
 // Resolves once devsuite prints its ready line. `env` adds variables (e.g. token lifetimes for tests).
-// halt() ends the process and keeps its data; resume() starts it again on the same data, as a service
-// that went away and came back.
+// halt() ends the process at once (every connection it holds is cut, as when a service goes away)
+// and keeps its data; resume() starts it again on the same data.
 export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
   const dataDir = mkdtempSync(path.join(tmpdir(), 'vl-devsuite-'));
   const argv = ['--data-dir', dataDir, '--port', String(devsuitePort()), ...args];
@@ -58,7 +58,7 @@ export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
     child: running.child,
     output: () => running.output(),
     async halt() {
-      await endProcess(running.child);
+      await endProcess(running.child, 'SIGKILL');
     },
     async resume() {
       running = await launchDevsuite(argv, env);

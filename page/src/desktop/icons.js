@@ -140,10 +140,11 @@ export async function renderDesktopIcons() {
     const listing = await driveApi.list(null);
     nodes = Array.isArray(listing?.items) ? listing.items : [];
   } catch (error) {
-    if (mine === renderCount) showToast(error.message, true);
-    // The icons already shown stay: the drive did not change because it could not be listed, and the
-    // next listing that succeeds draws them again.
+    // The icons already shown stay, without a notice that would take the place of the one the change
+    // that led here has shown (its Undo): the drive did not change because it could not be listed, and
+    // the next listing that succeeds draws them again.
     if (list.querySelector('.di')) return;
+    if (mine === renderCount) showToast(error.message, true);
   }
   if (mine !== renderCount || !list.isConnected) return;
   const items = desktopItems(nodes);

@@ -9,7 +9,7 @@ import { loadSession, resetSessionForTests, setSession } from '../../src/session
 import { resetAuthForTests } from '../../src/auth.js';
 import { minimizeWindow, onWindowsChanged, openWindow, resetWindowsForTests } from '../../src/windows.js';
 import { resetMenusForTests } from '../../src/menus.js';
-import { resetToastForTests } from '../../src/toast.js';
+import { resetToastForTests, showToast } from '../../src/toast.js';
 import { notifyDriveChanged, resetDriveEventsForTests } from '../../src/drive_events.js';
 import { focusHome, resetFocusForTests } from '../../src/focus.js';
 
@@ -160,17 +160,18 @@ describe('the desktop', () => {
     expect($$('.icons .di')).toHaveLength(1);
   });
 
-  it('a failed listing keeps the icons shown, and the next listing that succeeds draws them anew', async () => {
+  it('a failed listing keeps the icons shown and the notice on screen; the next that succeeds draws them anew', async () => {
     signIn();
     showDesktop();
     await settle();
     listings[0]([folder('w', 'Work')]);
     await settle();
+    showToast('Moved “x” to Trash', false, { label: 'Undo', run() {} });
     renderDesktopIcons();
     await settle();
     listings[1]([], 503);
     await settle();
-    expect($('#toast').textContent).toBe('Drive is down');
+    expect($('#toast').textContent).toBe('Moved “x” to TrashUndo');
     expect($$('.icons .di span').map((s) => s.textContent)).toEqual(['My Drive', 'Work']);
     renderDesktopIcons();
     await settle();
