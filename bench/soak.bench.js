@@ -4,7 +4,8 @@
 // - Chromium: the JavaScript heap after a forced collection through the DevTools protocol (`usedSize`,
 //   what performance.memory reports), and the part of it that is the page's own objects (everything
 //   but the code the engine compiles for the page's functions as they warm up);
-// - the host: the web process's resident memory.
+// - the host: the web process's resident memory, as it stands and once JavaScriptCore has collected
+//   (WebKit offers a page no forced collection; see hostSoakDriver).
 // The goal is a ratio of at most 1.1 and at most 2 KiB of heap a round. VL_SOAK_CYCLES changes the
 // number of rounds. It runs in a network namespace of its own (devsuite takes the dev profile's port).
 import { runInOwnNetwork } from './bench_support.js';
@@ -67,6 +68,11 @@ async function host() {
     const after = await soak.runSoak(soak.hostSoakDriver(session, parts.driver.pid), rounds);
     checkCounts('host', after);
     report('host', 'web process resident memory', soak.heapGrowth(after, 'rss'));
+    report(
+      'host',
+      'web process resident memory once JavaScriptCore has collected',
+      soak.heapGrowth(after, 'collected'),
+    );
   } finally {
     await parts.session?.delete();
     await parts.driver?.stop();

@@ -131,7 +131,7 @@ describe('large files made by the test', () => {
     await page.waitForFunction((selector) => document.querySelectorAll(selector).length === 3000, rows, {
       timeout: 240000,
     });
-    expect(await page.$eval(`${rows}:last-child td`, (td) => td.textContent)).toBe('line 2999');
+    expect(await page.$$eval(rows, (all) => all.at(-1).cells[0].textContent)).toBe('line 2999');
   });
 });
 

@@ -34,6 +34,6 @@ it(`gives back what ${rounds} rounds of opening and closing everything take`, as
   await waitInPage(env.session, 'return !!document.querySelector(".dock-ul [data-app=\\"mail\\"]");', {
     what: "the site's catalogue in the dock",
   });
-  const after = await runSoak(hostSoakDriver(env.session, env.driver.pid), rounds);
+  const after = await runSoak(hostSoakDriver(env.session, env.driver.pid), rounds, { heap: false });
   expect(countsThatGrew(after), JSON.stringify(after)).toEqual([]);
 });

@@ -39,15 +39,15 @@ export const HEAP_FROM_ROUND = 5;
 
 // Runs `rounds` rounds through `driver` ({ cycle(), counts(), heap() }) and resolves to what was read
 // after each round (index 0: after the first). The heap, which takes longest to read, is read only
-// after the first round, the round the heap is compared from, and the last.
-export async function runSoak(driver, rounds, onRound) {
+// after the first round, the round the heap is compared from, and the last, and not at all with
+// `heap` false.
+export async function runSoak(driver, rounds, { heap = true } = {}) {
   const after = [];
   for (let round = 1; round <= rounds; round += 1) {
     await driver.cycle();
     const counts = await driver.counts();
-    const wanted = round === 1 || round === HEAP_FROM_ROUND || round === rounds;
+    const wanted = heap && (round === 1 || round === HEAP_FROM_ROUND || round === rounds);
     after.push({ round, ...counts, heap: wanted ? await driver.heap() : null });
-    onRound?.(after.at(-1));
   }
   return after;
 }
@@ -117,8 +117,17 @@ async function objectBytes(cdp) {
   return bytes;
 }
 
+// JavaScriptCore collects when its own heap has grown, which a page that makes and drops documents,
+// frames and media elements but few script objects seldom makes it do: what they held stays resident
+// until then. Making and dropping some 300 MB of arrays has it collect, as a long day at the desktop
+// would in the end.
+const HOST_COLLECTION = `const keep = [];
+  for (let i = 0; i < 40; i += 1) { keep.push(new Array(1e6).fill(i)); if (keep.length > 4) keep.shift(); }
+  return keep.length;`;
+
 // The real host through WebKitWebDriver: WebKit offers a page no forced collection, so the heap
-// measure is the web process's resident memory (bytes).
+// measure is the web process's resident memory (bytes), as it stands after the round (`rss`) and once
+// a collection has run and the process has had 2 s to give memory back (`collected`).
 export function hostSoakDriver(session, driverPid) {
   return {
     async cycle() {
@@ -129,6 +138,12 @@ export function hostSoakDriver(session, driverPid) {
       if (result?.error) throw new Error(result.error);
     },
     counts: () => session.execute('return window.__vlSoak.counts();'),
-    heap: async () => ({ rss: memoryBelow(driverPid, browserBelow(driverPid)).web * 1024 }),
+    async heap() {
+      const web = () => memoryBelow(driverPid, browserBelow(driverPid)).web * 1024;
+      const rss = web();
+      await session.execute(HOST_COLLECTION);
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      return { rss, collected: web() };
+    },
   };
 }

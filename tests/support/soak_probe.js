@@ -225,32 +225,31 @@
     await until(() => !win.isConnected, 'the app window closed');
   }
 
+  // The files a round opens, by the folder they lie in (null: My Drive).
+  const roundFiles = [
+    ['Documents', ['Quarterly Plan.docx', 'Budget 2026.xlsx', 'Roadmap.pptx']],
+    [null, ['Getting Started.pdf', 'Notes.txt', 'Old Photos.zip', 'backup.vlmr', 'Welcome.webm']],
+    ['Photos', ['Landscape.png']],
+  ];
+
   // One round: a Finder at My Drive, into Documents for the Word document, the workbook and the deck,
   // back for the PDF, the text, the archive, the file without a viewer and the video, into Photos for
   // the picture and back, the item menu and the rename prompt, the Finder closed, an app window opened
-  // and closed. Ends once everything is closed and drawn.
-  async function cycle() {
+  // and closed. Ends once everything is closed and drawn. `only` (a list of file names) opens just
+  // those files, and `app` false leaves the app window out, to tell which part of a round costs what.
+  async function cycle({ only = null, app = true } = {}) {
     const finder = await openFinder();
-    await enterFolder(finder, 'Documents');
-    for (const name of ['Quarterly Plan.docx', 'Budget 2026.xlsx', 'Roadmap.pptx'])
-      await viewFile(finder, name);
-    await goBack(finder, 'My Drive');
-    for (const name of [
-      'Getting Started.pdf',
-      'Notes.txt',
-      'Old Photos.zip',
-      'backup.vlmr',
-      'Welcome.webm',
-    ]) {
-      await viewFile(finder, name);
+    for (const [folder, names] of roundFiles) {
+      const wanted = names.filter((name) => !only || only.includes(name));
+      if (folder && !wanted.length && only) continue;
+      if (folder) await enterFolder(finder, folder);
+      for (const name of wanted) await viewFile(finder, name);
+      if (folder) await goBack(finder, 'My Drive');
     }
-    await enterFolder(finder, 'Photos');
-    await viewFile(finder, 'Landscape.png');
-    await goBack(finder, 'My Drive');
     await menuAndPrompt(finder, 'Notes.txt');
     finder.querySelector('.wb-close').click();
     await until(() => !finder.isConnected, 'the Finder closed');
-    await appWindow();
+    if (app) await appWindow();
     await until(() => windows().length === 0, 'every window closed');
     await frame();
     await frame();
