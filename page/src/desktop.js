@@ -45,7 +45,7 @@ function desktopMarkup(name) {
 
 export function updateAppName() {
   const name = document.querySelector('.mb-app');
-  if (name) name.textContent = activeWindowTitle() || 'Finder';
+  if (name) name.textContent = name.title = activeWindowTitle() || 'Finder';
 }
 
 // A window's title changes without a window change (a Finder moving to another folder), so the menu

@@ -300,7 +300,7 @@ function buildWindow(id, title, icon) {
             aria-pressed="false"
           ></button>
         </div>
-        <h2 class="win-title" id="${titleId}"><span>${title}</span></h2>
+        <h2 class="win-title" id="${titleId}"><span title="${title}">${title}</span></h2>
         <span class="win-sp"></span>
       </header>
       <div class="win-body"></div>
@@ -339,8 +339,9 @@ export function openWindow({ id, title, icon, body, w, h, onClose }) {
     id,
     el: section,
     minimized: false,
+    // The title attribute keeps the whole title at hand where the bar cuts it short.
     title(text) {
-      titleSpan.textContent = text;
+      titleSpan.textContent = titleSpan.title = text;
     },
     focus() {
       focusWindow(record);

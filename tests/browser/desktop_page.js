@@ -42,6 +42,24 @@ export function dockLabels(page) {
   return page.locator('.dock-ul .dk').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
 }
 
+// Renames the demo drive's top-level node `name` to `newName` through the drive service, as the demo
+// user, and returns its id.
+export async function renameTopLevel(apiOrigin, token, name, newName) {
+  const headers = { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' };
+  const { items } = await (await fetch(`${apiOrigin}/api/drive/v1/list`, { headers })).json();
+  const node = items.find((n) => n.name === name);
+  const response = await fetch(`${apiOrigin}/api/drive/v1/nodes/${node.id}`, {
+    method: 'PATCH',
+    headers,
+    body: JSON.stringify({ name: newName }),
+  });
+  if (!response.ok) throw new Error(`rename of ${name}: ${response.status}`);
+  return node.id;
+}
+
+// A file name of over 200 characters, which fits no title bar, menu or notice.
+export const LONG_NAME = `Minutes of the quarterly planning meeting with every decision, every open question and ${'every follow-up '.repeat(5)}that came out of it, kept for the record.txt`;
+
 // Leaves at the demo drive's top level one picture (moved up from Photos), one PDF and two folders
 // named to show the desktop's plain ordering; everything else goes to the Trash.
 export async function shapeDriveForIcons(apiOrigin, token) {

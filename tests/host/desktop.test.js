@@ -12,7 +12,11 @@ import { eventually, hostBinary, makeHostEnv } from '../support/host.js';
 import { passwordGrant } from '../support/auth.js';
 import { installRecordingOpener } from './navigation_recorder.js';
 import { desktopDriver } from './desktop_host.js';
-import { setSwitch, shapeDriveForIcons } from '../browser/desktop_page.js';
+import { LONG_NAME, renameTopLevel, setSwitch, shapeDriveForIcons } from '../browser/desktop_page.js';
+import { axeViolations } from '../support/axe.js';
+import { pressKey } from '../support/host_page.js';
+import { hostUi, tabTo } from '../support/look.js';
+import { cutTitle, dockTipReport, titleReport } from '../support/layout_checks.js';
 
 const axeSource = readFileSync(path.join(repoRoot, 'node_modules/axe-core/axe.min.js'), 'utf8');
 const partnerOrigin = 'http://127.0.0.3:8787';
@@ -194,6 +198,72 @@ describe('the desktop in the host', () => {
     await signOutAndIn();
     await signOutAndIn();
     expect(await rebuildsForOneWindow()).toBe(once);
+  });
+});
+
+describe('names in the host', () => {
+  const inPage = (fn, arg) => session.execute(`return (${fn})(arguments[0]);`, [arg]);
+  const tipOf = (selector) => eventually(() => inPage(dockTipReport, selector), { what: `the tip of ${selector}` });
+  const whole = (name) => ({ name, shown: true, lifted: true, tipWhole: true, itemWhole: true, tipAbove: true });
+  async function pointAt(selector) {
+    const { x, y, width, height } = await d.js(`return document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect().toJSON();`);
+    await d.pointerTo(Math.round(x + width / 2), Math.round(y + height / 2));
+  }
+
+  it('the dock shows each name whole above its item, under the pointer and under keyboard focus', async () => {
+    await catalogueSettled();
+    for (const [selector, name] of [
+      ['[data-id="finder"]', 'Finder'],
+      ['[data-app="doc-editor"]', 'Docs'],
+      ['[data-id="trash"]', 'Trash'],
+    ]) {
+      await pointAt(`.dock-ul ${selector}`);
+      expect(await tipOf(`.dock-ul ${selector}`), name).toEqual(whole(name));
+    }
+    // With an app's tip shown (its picture holds the app's initial), axe-core finds nothing.
+    await pointAt('.dock-ul [data-app="doc-editor"]');
+    await tipOf('.dock-ul [data-app="doc-editor"]');
+    expect(await axeViolations(session)).toEqual([]);
+    await d.pointerTo(700, 300);
+    await d.js('document.querySelector(".menubar .mb-logo").focus();');
+    await tabTo(hostUi(session, d), '.dock-ul [data-app="doc-editor"]');
+    expect(await tipOf('.dock-ul [data-app="doc-editor"]')).toEqual(whole('Docs'));
+  });
+
+  it('a long file name keeps its start in the menu bar, the title bar, the Window menu and a notice', async () => {
+    await renameTopLevel(new URL(startUrl).origin, (await passwordGrant()).access_token, 'Notes.txt', LONG_NAME);
+    await d.click('.dock-ul [data-id="finder"]');
+    const item = `section[aria-labelledby="wt-finder"] .f-it[title="${LONG_NAME}"]`;
+    await d.until(`return !!document.querySelector(${JSON.stringify(item)});`, 'the long name in the Finder');
+    await d.click(item);
+    await pressKey(session, 'Enter');
+    const title = `${LONG_NAME} — Text Viewer`;
+    await d.until(`return document.querySelector(".win.active .win-title")?.textContent === ${JSON.stringify(title)} && !!document.querySelector(".win.active .vw-txt");`, 'the viewer');
+    expect(await inPage(titleReport, ['.menubar .mb-app'])).toEqual(cutTitle(title));
+    expect(await inPage(titleReport, ['.win.active .win-title > span:last-child'])).toEqual(cutTitle(title));
+    await d.click('.mb-menus [data-m="window"]');
+    const index = await d.until(`const i = [...document.querySelectorAll(".ctx > *")].findIndex((b) => b.textContent === ${JSON.stringify(title)}); return i >= 0 && i + 1;`, 'the Window menu');
+    expect(await inPage(titleReport, ['.ctx > *', index - 1])).toEqual(cutTitle(title));
+    await pressKey(session, 'Escape');
+    await d.click('.win.active .wb-close');
+    await d.click(item);
+    await pressKey(session, 'Delete');
+    await d.until('return !!document.querySelector("#toast.show button");', 'the notice');
+    expect(await inPage(titleReport, ['#toast > span'])).toEqual(cutTitle(`Moved “${LONG_NAME}” to Trash`));
+    await d.click('#toast.show button');
+    await d.until('return document.querySelector("#toast.show")?.textContent === "Restored";', 'the Undo');
+    await d.click('.win.active .wb-close');
+  });
+
+  it('a starred folder wears a star on the desktop and says so in its name', async () => {
+    const icons = await d.until(
+      `const all = [...document.querySelectorAll(".icons .di[data-folder]")];
+       return all.length && all.map((b) => [b.querySelector("span").textContent, b.getAttribute("aria-label"), !!b.querySelector(".star")]);`,
+      'the folder icons',
+    );
+    // The seeded Documents folder is starred, the others are not.
+    expect(icons).toContainEqual(['Documents', 'Documents, starred', true]);
+    expect(icons.filter(([, , star]) => star)).toEqual([['Documents', 'Documents, starred', true]]);
   });
 });
 

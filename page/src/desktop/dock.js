@@ -13,12 +13,14 @@ export function resetDockForTests() {
   wiring = null;
 }
 
+// The name tip follows the button rather than standing in it: shown, its text would join the text of
+// an app picture (the app's initial) into a visible label that the button's name does not contain.
 function dockItem(attrs, label, open, picture, name) {
   const dot = open ? raw('<span class="dk-dot" aria-hidden="true"></span>') : '';
   return html`<li>
     <button type="button" class="dk" ${raw(attrs)} aria-label="${label}${open ? ' (open)' : ''}">
-      ${picture}<span class="dk-tip" aria-hidden="true">${name}</span>${dot}
-    </button>
+      ${picture}${dot}
+    </button><span class="dk-tip" aria-hidden="true">${name}</span>
   </li>`;
 }
 

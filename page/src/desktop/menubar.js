@@ -3,7 +3,7 @@ import { html } from '../html.js';
 import { signOut } from '../session.js';
 import { showToast } from '../toast.js';
 import { closeContextMenu, openMenuBarMenu } from '../menus.js';
-import { listWindows, toggleWindow, windowTitleText } from '../windows.js';
+import { NARROW_QUERY, listWindows, toggleWindow, windowTitleText } from '../windows.js';
 import { menuAppEntry, openAppWindow } from '../catalogue.js';
 import { ROOT, openFinder, sectionLocation } from './peers.js';
 
@@ -52,19 +52,24 @@ function uploadFiles() {
   setTimeout(() => document.querySelector('.win.active .f-up')?.click(), UPLOAD_DELAY_MS);
 }
 
+// Windows of the same title (two Finders at My Drive) are told apart by a counter after the title.
 function windowEntries() {
   const open = listWindows();
   if (!open.length) return [['No open windows', () => {}]];
-  return open.map((record) => [
-    windowTitleText(record),
-    () => (record.minimized ? toggleWindow(record.id) : record.focus()),
-  ]);
+  const seen = {};
+  return open.map((record) => {
+    const title = windowTitleText(record);
+    const n = (seen[title] = (seen[title] ?? 0) + 1);
+    return [n > 1 ? `${title} (${n})` : title, () => (record.minimized ? toggleWindow(record.id) : record.focus())];
+  });
 }
 
 const menus = {
   logo: () => [
     ['About Velmora Desktop', () => showToast(ABOUT_TEXT)],
     ['Velmora Dashboard', openMenuApp('home', 'Dashboard', '/app/#apps')],
+    // A small screen hides the menu bar's menus; a minimised window is brought back from here then.
+    ...(matchMedia(NARROW_QUERY).matches ? [['Window', 0, windowEntries()]] : []),
     ['-'],
     signOutEntry,
   ],

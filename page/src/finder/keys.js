@@ -22,8 +22,15 @@ export function arrowTarget(key, index, count, columns) {
   return Math.min(count - 1, Math.max(0, index + step));
 }
 
+function trashAction(selected, state) {
+  if (!selected) return null;
+  return { do: state.inTrash ? 'none' : 'trash', prevent: true };
+}
+
 // The action of a key press: { do, prevent } or null for keys the item area leaves alone.
-// state: { index, count, columns, hasParent }.
+// state: { index, count, columns, hasParent, inTrash }. What is in the Trash can only be put back, so
+// there the keys that move an item to the Trash do nothing (they would trash it again, and the Undo of
+// that would put it back in My Drive).
 export function keyAction(event, state) {
   const { key } = event;
   if (arrowSteps[key]) {
@@ -37,10 +44,10 @@ export function keyAction(event, state) {
     case ' ':
       return { do: 'preview', prevent: true };
     case 'Backspace':
-      if (event.metaKey) return selected ? { do: 'trash', prevent: true } : null;
+      if (event.metaKey) return trashAction(selected, state);
       return { do: state.hasParent ? 'up' : 'none', prevent: true };
     case 'Delete':
-      return selected ? { do: 'trash', prevent: true } : null;
+      return trashAction(selected, state);
     case 'F10':
       // Shift+F10 is the menu key of keyboards without one, and the only one that WebDriver and
       // many laptops can send; it asks for the same menu.

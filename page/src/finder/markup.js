@@ -3,9 +3,13 @@
 // escaping `html` tag or escapeHtml; icons are this page's own drawings.
 import { escapeHtml, html, raw } from '../html.js';
 import { classifyNode, formatSize, stacks } from '../filekinds.js';
-import { fileIcon, stackIcon, toolIcons } from '../icons.js';
+import { STAR_BADGE, fileIcon, stackIcon, toolIcons } from '../icons.js';
 
 const icon = (name) => raw(toolIcons[name]);
+// A window with its sidebar drawn: the button that offers the sidebar's places where it is hidden.
+const placesIcon = raw(
+  '<svg viewBox="0 0 24 24" aria-hidden="true"><rect x="3" y="4" width="18" height="16" rx="3"/><path d="M9 4v16M5.5 8h1.5M5.5 11h1.5"/></svg>',
+);
 
 // `names` holds the accessible names of the view's landmarks, which differ between Finder windows.
 export function frameMarkup(names) {
@@ -27,6 +31,15 @@ export function frameMarkup(names) {
       <div class="f-tool" role="toolbar" aria-label="Folder actions">
         <button type="button" class="ib f-back" aria-label="Back">${icon('back')}</button>
         <button type="button" class="ib f-fwd" aria-label="Forward">${icon('fwd')}</button>
+        <button
+          type="button"
+          class="ib f-loc"
+          aria-label="Locations"
+          aria-haspopup="menu"
+          aria-expanded="false"
+        >
+          ${placesIcon}
+        </button>
         <h3 class="f-name"></h3>
         <span class="f-sp"></span>
         <div class="seg" role="group" aria-label="View">
@@ -99,6 +112,19 @@ export function kindLabel(node) {
 export const LIST_HEADER =
   '<div class="f-lh" aria-hidden="true"><span>Name</span><span>Modified</span><span>Size</span><span>Kind</span></div>';
 
+// A starred item wears the star on its picture, and its name (taken from its content) begins with the
+// word.
+const STARRED = `${STAR_BADGE}<span class="sr">Starred</span>`;
+
+// An icon-view name wraps at its spaces and, failing those, before its extension: "Landscape" over
+// ".png" rather than "Landscape.pn" over "g". A name without a dot past its first character has no
+// extension.
+function nameBreaks(name) {
+  const text = String(name);
+  const dot = text.lastIndexOf('.');
+  return dot > 0 ? `${escapeHtml(text.slice(0, dot))}<wbr>${escapeHtml(text.slice(dot))}` : escapeHtml(text);
+}
+
 // A long listing's items come in runs of a hundred, each run in a box of its own with no role (class
 // `f-grp`). A run is what the engine restyles as one: a selection change restyles one item among a
 // hundred siblings rather than among all of them. In list view a run out of sight is also skipped
@@ -127,7 +153,10 @@ export function itemsMarkup(items, mode, idPrefix = 'fi-') {
     const id = escapeHtml(node.id);
     const name = escapeHtml(node.name);
     const kind = node.kind === 'folder' ? 'folder' : classifyNode(node);
-    let cells = `<span class="f-ic">${cachedIcon(kind, list ? 20 : 56)}</span><span class="f-nm">${name}</span>`;
+    const star = node.starred ? STARRED : '';
+    // The engines break a one-line list name at <wbr> too, so only icon-view names get it.
+    const shown = list ? name : nameBreaks(node.name);
+    let cells = `<span class="f-ic">${cachedIcon(kind, list ? 20 : 56)}${star}</span><span class="f-nm">${shown}</span>`;
     if (list) {
       const size = node.kind === 'folder' ? '—' : formatSize(node.size);
       cells += `<span class="f-md">${escapeHtml(dateText(node.updatedAt))}</span><span class="f-sz">${escapeHtml(

@@ -190,6 +190,8 @@ export function createFinderView(location, onTitle, options = {}) {
   async function load() {
     const serial = ++loadSerial;
     const location = history.current;
+    // A search's text stays in the field only while a search is shown (or is being typed).
+    if (location.t !== 'search' && document.activeElement !== el.q) el.q.value = '';
     // Where the selected item stood, before the message in place of the items forgets it.
     const before = selected != null ? (indexOf.get(selected) ?? -1) : -1;
     showMessage('Loading…');

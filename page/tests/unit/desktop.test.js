@@ -125,10 +125,23 @@ describe('the desktop', () => {
     expect($('main#desk.desk[aria-label="Desktop"] .icons[aria-label="Desktop items"]')).not.toBeNull();
     expect($$('.dock-ul .dk').map((b) => b.getAttribute('aria-label'))).toEqual(['Finder', 'Trash']);
     await settle();
-    listings[0]([file('1', 'a.pdf'), folder('f', 'Work')]);
+    const starred = { ...folder('s', 'Starred work'), starred: true };
+    listings[0]([file('1', 'a.pdf'), file('2', 'b.png'), file('3', 'c.png'), folder('f', 'Work'), starred]);
     await settle();
-    expect($$('.icons .di span').map((s) => s.textContent)).toEqual(['My Drive', 'Documents', 'Work']);
-    expect($('[data-stack="documents"]').getAttribute('aria-label')).toBe('Documents, 1 files');
+    expect($$('.icons .di span').map((s) => s.textContent)).toEqual([
+      'My Drive',
+      'Documents',
+      'Pictures',
+      'Starred work',
+      'Work',
+    ]);
+    // One file is one file.
+    expect($('[data-stack="documents"]').getAttribute('aria-label')).toBe('Documents, 1 file');
+    expect($('[data-stack="pictures"]').getAttribute('aria-label')).toBe('Pictures, 2 files');
+    // Only the starred folder wears the star and says so in its name.
+    expect($('[data-folder="s"]').getAttribute('aria-label')).toBe('Starred work, starred');
+    expect($$('.icons .star').map((star) => star.closest('.di').dataset.folder)).toEqual(['s']);
+    expect($('[data-folder="f"]').hasAttribute('aria-label')).toBe(false);
     await vi.advanceTimersByTimeAsync(50);
     expect($('#live').textContent).toBe('Desktop ready');
     // The catalogue script cannot load here, so the built-in list arrives and fills the dock.

@@ -69,6 +69,7 @@ beforeEach(() => {
     ]),
     reload: vi.fn(async () => {}),
     setHeading: vi.fn(),
+    location: () => location,
     uploadTarget: () => uploadTargetOf(location),
     nodeOf: (target) => view.cache.get(target.closest('.f-it')?.dataset.id) ?? null,
     signal: controller.signal,
@@ -250,9 +251,12 @@ describe('the Trash in the sidebar', () => {
   });
 
   it.each([
-    ['an item of this view', 'n1', [{ id: 'n1', name: 'a.txt', kind: 'file' }]],
-    ['an item this view never listed', 'other', []],
-  ])('trashes %s only', (_name, id, trashed) => {
+    ['an item of this view', 'n1', { t: 'folder', id: 'f1' }, [{ id: 'n1', name: 'a.txt', kind: 'file' }]],
+    ['an item this view never listed', 'other', { t: 'folder', id: 'f1' }, []],
+    // Trashed again, its Undo would put it back in My Drive.
+    ['nothing while the view shows the Trash', 'n1', { t: 'section', s: 'trash' }, []],
+  ])('trashes %s only', (_name, id, shown, trashed) => {
+    location = shown;
     trashEl.dispatchEvent(dragEvent('drop', { node: id }));
     expect(trash.mock.calls.map(([node]) => node)).toEqual(trashed);
   });
