@@ -16,7 +16,6 @@ export const MSG_GOOGLE_EXPIRED = 'Google sign-in expired. Please try again.';
 export const MSG_NOT_VERIFIED = "That account isn't verified yet.";
 export const MSG_SESSION_ENDED = 'Your session ended. Please sign in again.';
 export const MSG_SIGNED_OUT = 'signed out';
-export const MSG_UNREACHABLE = 'auth service unreachable';
 
 let refreshInFlight = null;
 
@@ -113,10 +112,10 @@ export async function finishAuthCallback() {
 }
 
 // A refresh the auth service refused (an invalid, spent or revoked refresh token: a 4xx answer other
-// than a timeout or a rate limit) ends the session. One that did not reach it (no network, or a 5xx
-// answer) is no verdict on the session: the stored session stays, the caller hears that the service
-// cannot be reached (status 0), and the next request refreshes again.
-const refused = (error) => error?.status >= 400 && error.status < 500 && ![408, 429].includes(error.status);
+// than a timeout or a rate limit) ends the session. One that did not reach it (no network, so no
+// status, or a 5xx answer) is no verdict on the session: the stored session stays, the caller hears
+// that the service cannot be reached (status 0), and the next request refreshes again.
+const refused = ({ status } = {}) => status < 500 && status != 408 && status != 429;
 
 async function refresh(session) {
   let response;
@@ -125,7 +124,7 @@ async function refresh(session) {
       refresh_token: session.refresh_token,
     });
   } catch (error) {
-    if (!refused(error)) throw Object.assign(new Error(MSG_UNREACHABLE), { status: 0 });
+    if (!refused(error)) throw Object.assign(Error('unreachable'), { status: 0 });
     await signOut(MSG_SESSION_ENDED);
     throw error;
   }

@@ -9,13 +9,13 @@ import { notifyDriveChanged } from './drive_events.js';
 import { downloadNode, openNode, openWithItems } from './finder/viewer_link.js';
 
 // Runs a drive call; on failure shows the failure toast and resolves to false. `retry`, a toast action,
-// stays on the failure toast when the service was out of reach, to be pressed again once it is back.
+// stays on the failure toast, to be pressed again (once the service is back, for one out of reach).
 async function attempt(action, call, retry) {
   try {
     await call();
     return true;
   } catch (error) {
-    showToast(`${action} failed: ${error?.message ?? error}`, true, error?.status === 0 ? retry : undefined);
+    showToast(`${action} failed: ${error?.message ?? error}`, true, retry);
     return false;
   }
 }

@@ -4,6 +4,7 @@
 import '../styles/viewers.css';
 import { html, setMarkup } from './html.js';
 import { driveApi } from './drive.js';
+import { showToast } from './toast.js';
 import { formatSize } from './filekinds.js';
 import { openWindow } from './windows.js';
 import {
@@ -16,9 +17,17 @@ import {
 } from './viewers/offer.js';
 import { beginLoad, noteElement, releaseArea, resetLoadsForTests } from './viewers/load_context.js';
 import { isTooLarge, showInfo, showTooLarge } from './viewers/info.js';
-import { downloadNode, resetDownloadsForTests } from './viewers/download.js';
 
-export { viewerNames, viewersFor, suiteAppsFor, downloadNode };
+export { viewerNames, viewersFor, suiteAppsFor };
+
+// Saving a file is a chunk of its own, loaded with the first download. Never rejects: a failure, the
+// chunk's own included, becomes the error notice.
+export function downloadNode(node) {
+  return import('./viewers/download.js').then(
+    (module) => module.downloadNode(node),
+    (error) => showToast(`Download failed: ${error?.message ?? error}`, true),
+  );
+}
 
 const noHooks = { app: () => {}, appName: () => undefined, folder: () => {} };
 let hooks = noHooks;
@@ -153,5 +162,4 @@ export function resetViewersForTests() {
   hooks = noHooks;
   openViewers = new Map();
   resetLoadsForTests();
-  resetDownloadsForTests();
 }

@@ -170,16 +170,10 @@ export function toggleWindow(id) {
 
 // Sign-out takes every window away at once. Each window's own close callback runs, as it does for a
 // window closed alone, so that what a window holds (a Finder view's listeners and items, a viewer's
-// content) goes with it; one callback that fails does not keep the others from running. The counters
-// keep growing, so that stacking and cascade stay monotonic across sessions.
+// content) goes with it. The counters keep growing, so that stacking and cascade stay monotonic
+// across sessions.
 export function closeAllWindows() {
-  for (const record of [...registry.values()]) {
-    try {
-      takeAway(record);
-    } catch {
-      // The window is gone all the same.
-    }
-  }
+  for (const record of [...registry.values()]) takeAway(record);
   notifyChanged();
 }
 

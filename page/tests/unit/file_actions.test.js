@@ -136,11 +136,10 @@ describe('actions', () => {
     await actions.trashNode(file(), changed);
     driveApi.restore.mockRejectedValueOnce(new Error('No way'));
     toast().querySelector('button').click();
-    await vi.waitFor(() => expect(toast().textContent).toBe('Undo failed: No way'));
-    expect(toast().querySelector('button')).toBeNull();
+    await vi.waitFor(() => expect(toast().firstChild.textContent).toBe('Undo failed: No way'));
   });
 
-  it('keeps the Undo on its failure while the service is out of reach, and it restores once it is back', async () => {
+  it('keeps the Undo on its failure, so that it restores once the service is back', async () => {
     await actions.trashNode(file(), changed);
     const away = Object.assign(new Error("Can't reach Velmora Drive. Check your connection."), { status: 0 });
     driveApi.restore.mockRejectedValueOnce(away).mockRejectedValueOnce(away);

@@ -3,6 +3,7 @@ import { DriveError, UNREACHABLE_MESSAGE, driveApi } from '../../src/drive.js';
 import { closeAllWindows, listWindows, resetWindowsForTests } from '../../src/windows.js';
 import { notifySessionChange, resetSessionForTests } from '../../src/session.js';
 import { resetToastForTests } from '../../src/toast.js';
+import { resetDownloadsForTests } from '../../src/viewers/download.js';
 import {
   downloadNode,
   loadViewer,
@@ -39,6 +40,7 @@ beforeEach(() => {
 
 afterEach(() => {
   resetViewersForTests();
+  resetDownloadsForTests();
   resetWindowsForTests();
   resetSessionForTests();
   resetToastForTests();
