@@ -17,7 +17,7 @@ constexpr const char* kHandoff = "/api/account/handoff";
 constexpr std::string_view kNodes = "/api/drive/v1/nodes/";
 constexpr std::string_view kContent = "/content";
 // The length a cut answer announces; it stops after the first half.
-constexpr std::size_t kCutLength = 64 * 1024;
+constexpr std::size_t kCutLength = std::size_t{64} * 1024;
 constexpr auto kHangPoll = std::chrono::milliseconds(50);
 // A hung answer gives up in the end, so a forgotten switch cannot hold a connection for ever.
 constexpr auto kHangLimit = std::chrono::seconds(120);

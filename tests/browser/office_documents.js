@@ -16,25 +16,48 @@ const escapeXml = (text) =>
 const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
 const R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
 
-export async function hostileDocx() {
+const ML = 'application/vnd.openxmlformats-officedocument.wordprocessingml';
+
+// A Word package's frame: its content types (`defaults` adds [extension, type] pairs, `overrides`
+// [part, type] pairs beside the document's own), the package's link to the document, and the
+// document's relationships, `links`, as [id, kind, target, external].
+function wordPackage({ defaults = [], overrides = [], links = [] }) {
   const zip = new JSZip();
+  const declared = [
+    ...defaults.map(([extension, type]) => `<Default Extension="${extension}" ContentType="${type}"/>`),
+    `<Override PartName="/word/document.xml" ContentType="${ML}.document.main+xml"/>`,
+    ...overrides.map(([part, type]) => `<Override PartName="${part}" ContentType="${type}"/>`),
+  ];
   zip.file(
     '[Content_Types].xml',
-    `<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Default Extension="html" ContentType="text/html"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/></Types>`,
+    `<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>${declared.join('')}</Types>`,
   );
   zip.file(
     '_rels/.rels',
-    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>`,
+    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="${R}/officeDocument" Target="word/document.xml"/></Relationships>`,
+  );
+  const relationships = links.map(
+    ([id, kind, target, external]) =>
+      `<Relationship Id="${id}" Type="${R}/${kind}" Target="${target}"${external ? ' TargetMode="External"' : ''}/>`,
   );
   zip.file(
     'word/_rels/document.xml.rels',
-    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
-<Relationship Id="rIdStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>
-<Relationship Id="rIdAlt" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/aFChunk" Target="alt.html"/>
-<Relationship Id="rIdJs" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="javascript:parent.__vlCanary='word-link'" TargetMode="External"/>
-<Relationship Id="rIdWeb" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="https://example.com/report" TargetMode="External"/>
-</Relationships>`,
+    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">\n${relationships.join('\n')}\n</Relationships>`,
   );
+  return zip;
+}
+
+export async function hostileDocx() {
+  const zip = wordPackage({
+    defaults: [['html', 'text/html']],
+    overrides: [['/word/styles.xml', `${ML}.styles+xml`]],
+    links: [
+      ['rIdStyles', 'styles', 'styles.xml'],
+      ['rIdAlt', 'aFChunk', 'alt.html'],
+      ['rIdJs', 'hyperlink', "javascript:parent.__vlCanary='word-link'", true],
+      ['rIdWeb', 'hyperlink', 'https://example.com/report', true],
+    ],
+  });
   zip.file(
     'word/alt.html',
     `<html><body><script>parent.__vlCanary='altchunk';</script><img src="${canaryUrl('word-altchunk')}"><p>alt chunk text</p></body></html>`,
@@ -81,23 +104,18 @@ export const styledDocxTexts = {
 
 export async function styledDocx() {
   const A = 'http://schemas.openxmlformats.org/drawingml/2006/main';
-  const zip = new JSZip();
-  zip.file(
-    '[Content_Types].xml',
-    `<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/><Override PartName="/word/numbering.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"/><Override PartName="/word/theme/theme1.xml" ContentType="application/vnd.openxmlformats-officedocument.theme+xml"/></Types>`,
-  );
-  zip.file(
-    '_rels/.rels',
-    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>`,
-  );
-  zip.file(
-    'word/_rels/document.xml.rels',
-    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
-<Relationship Id="rIdStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>
-<Relationship Id="rIdNumbering" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" Target="numbering.xml"/>
-<Relationship Id="rIdTheme" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme" Target="theme/theme1.xml"/>
-</Relationships>`,
-  );
+  const zip = wordPackage({
+    overrides: [
+      ['/word/styles.xml', `${ML}.styles+xml`],
+      ['/word/numbering.xml', `${ML}.numbering+xml`],
+      ['/word/theme/theme1.xml', 'application/vnd.openxmlformats-officedocument.theme+xml'],
+    ],
+    links: [
+      ['rIdStyles', 'styles', 'styles.xml'],
+      ['rIdNumbering', 'numbering', 'numbering.xml'],
+      ['rIdTheme', 'theme', 'theme/theme1.xml'],
+    ],
+  });
   const hostileId = escapeXml('Odd{}html{display:none}p');
   zip.file(
     'word/styles.xml',

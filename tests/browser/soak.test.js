@@ -4,9 +4,9 @@
 // its listeners on the window and the document, its object URLs, workers and frames; and its objects
 // on the JavaScript heap stay within a tenth, and grow by at most 2 KiB a round, from the fifth round
 // on. VL_SOAK_CYCLES sets the number of rounds; `make bench` runs 200 (bench/soak.bench.js).
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { startDevsuite } from '../support/devsuite.js';
+import { expect, it } from 'vitest';
 import { useBrowserSuite } from '../support/suite.js';
+import { useSoakDevsuite } from '../support/soak_suite.js';
 import { signInPage } from '../support/auth.js';
 import {
   HEAP_FROM_ROUND,
@@ -15,25 +15,13 @@ import {
   heapGrowth,
   runSoak,
   soakCycles,
-  soakSite,
 } from '../support/soak.js';
 
 // Enough rounds for the heap to be compared from the fifth on, and few enough for CI.
 const rounds = soakCycles(HEAP_FROM_ROUND + 2);
 
+useSoakDevsuite();
 const env = useBrowserSuite({ failOnPageErrors: true });
-let site;
-let devsuite;
-
-beforeAll(async () => {
-  site = soakSite();
-  devsuite = await startDevsuite({ args: ['--site-dir', site.siteDir] });
-});
-
-afterAll(async () => {
-  await devsuite?.stop();
-  site?.remove();
-});
 
 it(`gives back what ${rounds} rounds of opening and closing everything take`, async () => {
   const page = await env.newPage();

@@ -4,28 +4,16 @@
 // document, its object URLs, workers and frames. WebKit lets a page force no collection, so the web
 // process's memory is compared in the benchmark only (bench/soak.bench.js). VL_SOAK_CYCLES sets the
 // number of rounds.
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { startDevsuite } from '../support/devsuite.js';
+import { expect, it } from 'vitest';
 import { useHostSuite } from '../support/suite.js';
+import { useSoakDevsuite } from '../support/soak_suite.js';
 import { signInHost, waitInPage } from '../support/host_page.js';
-import { countsThatGrew, hostSoakDriver, runSoak, soakCycles, soakSite } from '../support/soak.js';
+import { countsThatGrew, hostSoakDriver, runSoak, soakCycles } from '../support/soak.js';
 
 const rounds = soakCycles(3);
 
-let site;
-let devsuite;
-
-// Registered before the host's hooks, so that the site and devsuite are there when the host starts.
-beforeAll(async () => {
-  site = soakSite();
-  devsuite = await startDevsuite({ args: ['--site-dir', site.siteDir] });
-});
-
-afterAll(async () => {
-  await devsuite?.stop();
-  site?.remove();
-});
-
+// Before the host's hooks, so that the site and devsuite are there when the host starts.
+useSoakDevsuite();
 const env = useHostSuite({ session: true });
 
 it(`gives back what ${rounds} rounds of opening and closing everything take`, async () => {
