@@ -19,7 +19,7 @@ const { signInHost, startHostOnStartPage, waitInPage } = await import('../tests/
 const soak = await import('../tests/support/soak.js');
 
 const rounds = soak.soakCycles(200);
-const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
+const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 const mib = (bytes) => `${(bytes / 1048576).toFixed(2)} MiB`;
 
 function report(engine, what, growth) {
