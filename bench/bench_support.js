@@ -1,6 +1,7 @@
 // Helpers the benchmarks share: running in a network namespace of their own, and filling a devsuite
 // folder with many nodes through the drive API.
 import { spawnSync } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 
 // devsuite needs the dev port, which other work on the machine may hold: as root, a benchmark re-runs
@@ -14,6 +15,39 @@ export function runInOwnNetwork(moduleUrl) {
     { stdio: 'inherit', env: { ...process.env, VL_BENCH_NETNS: '1' } },
   );
   process.exit(run.status ?? 1);
+}
+
+// The web engine's web processes started below `root` (the web driver's process): they run inside
+// bubblewrap, so they are found through their parents.
+export function webProcessesBelow(root) {
+  const table = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      table.push({ pid: Number(entry), ppid, web: /\(WebKitWebProces/.test(stat) });
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  const below = new Set([root]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const p of table) {
+      if (below.has(p.ppid) && !below.has(p.pid)) {
+        below.add(p.pid);
+        grew = true;
+      }
+    }
+  }
+  return table.filter((p) => p.web && below.has(p.pid)).map((p) => p.pid);
+}
+
+// A figure of /proc/<pid>/status in KiB: 'VmRSS' (resident now) or 'VmHWM' (the resident peak).
+export function residentKiB(pid, key) {
+  const line = readFileSync(`/proc/${pid}/status`, 'utf8').match(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm'));
+  return line ? Number(line[1]) : 0;
 }
 
 // One drive API call with a bearer token; resolves to the parsed JSON body, throws on a failure.

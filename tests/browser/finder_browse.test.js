@@ -85,7 +85,7 @@ describe('a Finder window at the root', () => {
     for (const name of ['Report 10.txt', 'Report 9.txt', 'b-folder', 'A-folder']) {
       if (name.endsWith('.txt'))
         await page.evaluate(
-          ([n, p]) => window.vl.drive.uploadFile(new File(['x'], n, { type: 'text/plain' }), p),
+          ([n, p]) => window.vl.upload.uploadFile(new File(['x'], n, { type: 'text/plain' }), p),
           [name, parent.id],
         );
       else await makeFolder(page, name, parent.id);

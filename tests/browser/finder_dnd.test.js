@@ -27,7 +27,7 @@ async function makeCase(files) {
   const { node: inbox } = await drive(page, 'mkdir', 'Inbox', folder.id);
   await page.evaluate(
     async ([names, parentId]) => {
-      for (const name of names) await window.vl.drive.uploadFile(new File([name], name), parentId);
+      for (const name of names) await window.vl.upload.uploadFile(new File([name], name), parentId);
     },
     [files, folder.id],
   );
@@ -82,7 +82,7 @@ describe('dropping an item', () => {
     // The view opens in Inbox itself, so its parent is known only from the path.
     const { folder, inbox } = await start([], ({ inbox: sub }) => ({ t: 'folder', id: sub.id }));
     await page.evaluate(
-      async ([parentId]) => window.vl.drive.uploadFile(new File(['x'], 'deep.txt'), parentId),
+      async ([parentId]) => window.vl.upload.uploadFile(new File(['x'], 'deep.txt'), parentId),
       [inbox.id],
     );
     await page.locator(`${view} .f-path button[data-i="0"]`).waitFor();

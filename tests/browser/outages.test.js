@@ -81,8 +81,9 @@ async function expectSameLoad(page) {
   expect(await page.evaluate(() => window.__sameLoad)).toBe(true);
 }
 
+// At once, cutting every connection it holds (a hung catalogue answer too), as a service going away.
 async function serviceGone() {
-  await env.devsuite.halt();
+  await env.devsuite.halt({ crash: true });
 }
 
 async function serviceBack() {

@@ -105,7 +105,7 @@ describe('large files made by the test', () => {
 
   test('a text of 3,000,000 characters shows its first 2,000,000', async () => {
     const node = await page.evaluate(() =>
-      window.vl.drive.uploadFile(
+      window.vl.upload.uploadFile(
         new File(['0123456789'.repeat(300000)], 'Big.txt', { type: 'text/plain' }),
         null,
       ),

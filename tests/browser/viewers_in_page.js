@@ -24,7 +24,7 @@ export function countObjectUrls() {
 // Uploads a file made in the page (text, or base64 bytes) to the top level; resolves to its node.
 export async function uploadFixture({ name, type, text, base64 }) {
   const body = base64 ? Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)) : text;
-  return window.vl.drive.uploadFile(new File([body], name, { type }), null);
+  return window.vl.upload.uploadFile(new File([body], name, { type }), null);
 }
 
 // The drive node called `name` (the search finds it wherever it is).

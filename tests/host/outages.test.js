@@ -48,7 +48,7 @@ test('a listing and a rename without the service say so, lose nothing, and work 
   await finderSettled(driver);
   const icons = await driver.read(iconNames);
 
-  await env.devsuite.halt();
+  await env.devsuite.halt({ crash: true });
   try {
     await openItem('Documents');
     await eventually(async () => (await driver.read(finderState, finderSelector))?.alert === UNREACHABLE, {
@@ -72,7 +72,7 @@ test('a listing and a rename without the service say so, lose nothing, and work 
     },
   );
 
-  await env.devsuite.halt();
+  await env.devsuite.halt({ crash: true });
   try {
     await renameThroughMenu(driver, 'Notes.txt', 'Notes for Monday.txt');
     await eventually(async () => (await driver.read(toastState))?.text === `Rename failed: ${UNREACHABLE}`, {

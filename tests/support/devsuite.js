@@ -13,8 +13,16 @@ export function devsuitePort() {
   return Number(new URL(profile.VL_START_URL).port || 80);
 }
 
-// Starts a devsuite process on `dataDir` and resolves once it prints its ready line.
-async function launchDevsuite(argv, env) {
+// Starts devsuite on `dataDir` and resolves with its process once it prints its ready line.
+async function spawnDevsuite(dataDir, { seed, env, args }) {
+  const argv = [
+    '--data-dir',
+    dataDir,
+    '--port',
+    String(devsuitePort()),
+    ...(seed ? ['--seed'] : []),
+    ...args,
+  ];
   const child = spawn(devsuiteBinary, argv, {
     env: { ...process.env, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -39,7 +47,7 @@ async function launchDevsuite(argv, env) {
   return { child, output: () => output };
 }
 
-async function endProcess(child, signal = 'SIGTERM') {
+async function ended(child, signal) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const exited = new Promise((resolve) => child.once('exit', resolve));
   child.kill(signal);
@@ -47,27 +55,31 @@ async function endProcess(child, signal = 'SIGTERM') {
 }
 
 // Resolves once devsuite prints its ready line. `env` adds variables (e.g. token lifetimes for tests).
-// halt() ends the process at once (every connection it holds is cut, as when a service goes away)
-// and keeps its data; resume() starts it again on the same data.
+// halt() ends the running devsuite and keeps its data (with SIGKILL when `crash` is set, as a machine
+// losing power would); resume() starts another on the same data, with `env` in place of the first
+// one's; restart() does both.
 export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
   const dataDir = mkdtempSync(path.join(tmpdir(), 'vl-devsuite-'));
-  const argv = ['--data-dir', dataDir, '--port', String(devsuitePort()), ...args];
-  let running = await launchDevsuite([...argv, ...(seed ? ['--seed'] : [])], env);
-  const suite = {
+  let running = await spawnDevsuite(dataDir, { seed, env, args });
+  return {
     dataDir,
-    child: running.child,
-    output: () => running.output(),
-    async halt() {
-      await endProcess(running.child, 'SIGKILL');
+    get child() {
+      return running.child;
     },
-    async resume() {
-      running = await launchDevsuite(argv, env);
-      suite.child = running.child;
+    output: () => running.output(),
+    async halt({ crash = false } = {}) {
+      await ended(running.child, crash ? 'SIGKILL' : 'SIGTERM');
+    },
+    async resume({ env: next = env } = {}) {
+      running = await spawnDevsuite(dataDir, { seed: false, env: next, args });
+    },
+    async restart({ env: next = env, crash = false } = {}) {
+      await this.halt({ crash });
+      await this.resume({ env: next });
     },
     async stop() {
-      await endProcess(running.child);
+      await ended(running.child, 'SIGTERM');
       rmSync(dataDir, { recursive: true, force: true });
     },
   };
-  return suite;
 }

@@ -19,6 +19,7 @@ import {
   uploadTargetOf,
 } from './location.js';
 import { wireView } from './events.js';
+import { setCancelButton } from './upload_cancel.js';
 
 export const VIEW_KEY = 'vl-desktop-view';
 
@@ -113,9 +114,11 @@ export function createFinderView(location, onTitle, options = {}) {
     location: () => history.current,
     uploadTarget: () => uploadTargetOf(history.current),
     reload: () => load(),
+    // A text in place of the title (upload progress); null puts the title back.
     setHeading(text) {
-      el.name.textContent = text;
+      el.name.textContent = text ?? titleOf(history.current, path);
     },
+    setUploadCancel: (run) => setCancelButton(el.name, el.items, run),
     nodeOf(target) {
       const item = target instanceof Element ? target.closest('.f-it') : null;
       return item && el.items.contains(item) ? (cache.get(item.dataset.id) ?? null) : null;

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { driveApi, DriveError, uploadFile } from '../../src/drive.js';
+import { driveApi, DriveError } from '../../src/drive.js';
+import { uploadFile } from '../../src/drive_upload.js';
 import { showToast } from '../../src/toast.js';
 import { notifyDriveChanged } from '../../src/drive_events.js';
 import { resetUploadsForTests } from '../../src/finder/upload.js';
@@ -15,9 +16,10 @@ import {
   targetName,
 } from '../../src/finder/dnd.js';
 
+vi.mock('../../src/drive_upload.js', () => ({ uploadFile: vi.fn() }));
 vi.mock('../../src/drive.js', async (importOriginal) => {
   const actual = await importOriginal();
-  return { ...actual, uploadFile: vi.fn(), driveApi: { ...actual.driveApi, move: vi.fn() } };
+  return { ...actual, driveApi: { ...actual.driveApi, move: vi.fn() } };
 });
 vi.mock('../../src/toast.js', () => ({ showToast: vi.fn() }));
 vi.mock('../../src/announce.js', () => ({ announce: vi.fn() }));
