@@ -3,6 +3,7 @@
 // chunked upload is drive_upload.js, which loads with the Finder.
 import { API_BASE } from './config.js';
 import { getAccessToken } from './auth.js';
+import { noteDriveReach } from './drive_events.js';
 
 export const UNREACHABLE_MESSAGE = "Can't reach Velmora Drive. Check your connection.";
 export const SIGN_IN_AGAIN_MESSAGE = 'Please sign in again.';
@@ -34,12 +35,18 @@ function requestHeaders(token, options) {
 
 // The error of a failed answer: `status` 0 when the service could not be reached.
 export function failureOf(status, body) {
-  if (status === 0) return new DriveError(UNREACHABLE_MESSAGE, 0);
+  if (status === 0) {
+    noteDriveReach(false);
+    return new DriveError(UNREACHABLE_MESSAGE, 0);
+  }
   return new DriveError(errorMessage(status, body), status);
 }
 
+// A token refresh that could not reach the auth service (status 0) is the service going away too.
 export async function driveFetch(path, options = {}) {
-  const token = await getAccessToken();
+  const token = await getAccessToken().catch((error) => {
+    throw error?.status === 0 ? failureOf(0) : error;
+  });
   let response;
   try {
     response = await fetch(API_BASE + path, { ...options, headers: requestHeaders(token, options) });
@@ -48,14 +55,21 @@ export async function driveFetch(path, options = {}) {
     if (options.signal?.aborted) throw options.signal.reason ?? error;
     throw failureOf(0);
   }
+  noteDriveReach(true);
   if (!response.ok) throw failureOf(response.status, await response.json().catch(() => ({})));
   return response;
 }
 
-// A success whose body is not JSON (an empty 204 included) fails with the engine's parse error.
+// A body can stop before its end when the connection drops: the service went away. A success whose
+// body is not JSON (an empty 204 included) still fails with the engine's parse error.
+function readBody(response, read) {
+  return read(response).catch((error) => {
+    throw error instanceof SyntaxError ? error : failureOf(0);
+  });
+}
+
 export async function driveJson(path, options = {}) {
-  const response = await driveFetch(path, options);
-  return response.json();
+  return readBody(await driveFetch(path, options), (response) => response.json());
 }
 
 export function jsonBody(method, value) {
@@ -83,6 +97,8 @@ export const driveApi = {
   trash: (id) => driveJson(`${nodePath(id)}/trash`, jsonBody('POST', {})),
   restore: (id) => driveJson(`${nodePath(id)}/restore`, jsonBody('POST', {})),
   star: (id, starred) => driveJson(`${nodePath(id)}/star`, jsonBody('POST', { starred })),
-  blob: async (id) => (await driveFetch(`${nodePath(id)}/content?inline=1`, { method: 'GET' })).blob(),
-  download: async (id) => (await driveFetch(`${nodePath(id)}/content`, { method: 'GET' })).blob(),
+  blob: async (id) =>
+    readBody(await driveFetch(`${nodePath(id)}/content?inline=1`, { method: 'GET' }), (r) => r.blob()),
+  download: async (id) =>
+    readBody(await driveFetch(`${nodePath(id)}/content`, { method: 'GET' }), (r) => r.blob()),
 };

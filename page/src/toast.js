@@ -51,6 +51,9 @@ function giveFocusBack(el, held) {
 }
 
 export function showToast(text, bad = false, action) {
+  // While the sign-in screen is shown, error notices are not: what they report belongs to a session
+  // that has ended (a refused token refresh, a request answered late), and the screen says why.
+  if (bad && document.querySelector('main.login')) return;
   const el = toastElement();
   const held = el.contains(document.activeElement);
   el.setAttribute('role', bad ? 'alert' : 'status');

@@ -148,6 +148,10 @@ export async function renderDesktopIcons() {
     const listing = await driveApi.list(null);
     nodes = Array.isArray(listing?.items) ? listing.items : [];
   } catch (error) {
+    // The icons already shown stay, without a notice that would take the place of the one the change
+    // that led here has shown (its Undo): the drive did not change because it could not be listed, and
+    // the next listing that succeeds draws them again.
+    if (list.querySelector('.di')) return;
     if (mine === renderCount) showToast(error.message, true);
   }
   if (mine !== renderCount || !list.isConnected) return;

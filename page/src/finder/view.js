@@ -209,6 +209,7 @@ export function createFinderView(location, onTitle, options = {}) {
       return;
     }
     if (serial !== loadSerial) return;
+    if (quotaMissing) loadQuota();
     for (const node of result.items) cache.set(String(node.id), node);
     items = sortNodes(result.items);
     path = result.path;
@@ -267,12 +268,15 @@ export function createFinderView(location, onTitle, options = {}) {
     updatePreview();
   }
 
+  // The quota is an extra: a failure leaves the box empty until the next listing that succeeds.
+  let quotaMissing = false;
   async function loadQuota() {
+    quotaMissing = false;
     try {
       const { used, limit } = await driveApi.quota();
       setMarkup(el.quota, quotaMarkup(used, limit));
     } catch {
-      // The quota is an extra: the box stays empty.
+      quotaMissing = true;
     }
   }
 

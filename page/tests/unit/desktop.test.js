@@ -9,7 +9,7 @@ import { loadSession, resetSessionForTests, setSession } from '../../src/session
 import { resetAuthForTests } from '../../src/auth.js';
 import { minimizeWindow, onWindowsChanged, openWindow, resetWindowsForTests } from '../../src/windows.js';
 import { resetMenusForTests } from '../../src/menus.js';
-import { resetToastForTests } from '../../src/toast.js';
+import { resetToastForTests, showToast } from '../../src/toast.js';
 import { notifyDriveChanged, resetDriveEventsForTests } from '../../src/drive_events.js';
 import { focusHome, resetFocusForTests } from '../../src/focus.js';
 
@@ -27,7 +27,15 @@ function stubDrive() {
     vi.fn(
       (url) =>
         new Promise((resolve) => {
-          if (String(url).includes('/drive/v1/list')) listings.push((items, status = 200) => resolve(new Response(JSON.stringify(status === 200 ? { items, path: [] } : { userMessage: 'Drive is down' }), { status })));
+          if (String(url).includes('/drive/v1/list'))
+            listings.push((items, status = 200) =>
+              resolve(
+                new Response(
+                  JSON.stringify(status === 200 ? { items, path: [] } : { userMessage: 'Drive is down' }),
+                  { status },
+                ),
+              ),
+            );
           else resolve(new Response('{}', { status: 404 }));
         }),
     ),
@@ -77,7 +85,7 @@ describe('display name and initial', () => {
   it.each([
     [{ email: 'e@x', user_metadata: { full_name: 'Full', name: 'Name' } }, 'Full', 'F'],
     [{ email: 'e@x', user_metadata: { full_name: null, name: 'name' } }, 'name', 'N'],
-    [{ email: 'e@x', user_metadata: { full_name: '' , name: 'Name' } }, '', 'V'],
+    [{ email: 'e@x', user_metadata: { full_name: '', name: 'Name' } }, '', 'V'],
     [{ email: 'e@x', user_metadata: { full_name: '   ' } }, '   ', 'V'],
     [{ email: 'élan@x' }, 'élan@x', 'É'],
     [{}, '', 'V'],
@@ -163,6 +171,26 @@ describe('the desktop', () => {
     await settle();
     expect($('#toast').textContent).toBe('Drive is down');
     expect($$('.icons .di')).toHaveLength(1);
+  });
+
+  it('a failed listing keeps the icons shown and the notice on screen; the next that succeeds draws them anew', async () => {
+    signIn();
+    showDesktop();
+    await settle();
+    listings[0]([folder('w', 'Work')]);
+    await settle();
+    showToast('Moved “x” to Trash', false, { label: 'Undo', run() {} });
+    renderDesktopIcons();
+    await settle();
+    listings[1]([], 503);
+    await settle();
+    expect($('#toast').textContent).toBe('Moved “x” to TrashUndo');
+    expect($$('.icons .di span').map((s) => s.textContent)).toEqual(['My Drive', 'Work']);
+    renderDesktopIcons();
+    await settle();
+    listings[2]([folder('w', 'Work'), folder('p', 'Plans')]);
+    await settle();
+    expect($$('.icons .di span').map((s) => s.textContent)).toEqual(['My Drive', 'Plans', 'Work']);
   });
 
   it('an icon render from an earlier build is ignored', async () => {
