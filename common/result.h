@@ -90,6 +90,9 @@ inline void takeValue(Result<void>&& /*result*/) {}
 // an error, the enclosing function returns that error (its own result type takes an Error), otherwise
 // the expression yields the value (nothing for Result<void>). A statement expression, which g++ and clang
 // both accept, because only a macro can return from its caller. An lvalue argument is moved from.
+// Use it as a statement, as the initialiser of a variable, or as the one argument of a call; not inside a
+// braced list or beside other arguments that make temporaries: when it returns, g++ skips the destructors
+// of temporaries the enclosing expression has already made, and they leak.
 // NOLINTBEGIN(cppcoreguidelines-macro-usage): no function can return from the function that calls it.
 #define VL_TRY(expression)                             \
   ({                                                   \

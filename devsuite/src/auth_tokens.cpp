@@ -26,7 +26,8 @@ Result<std::string> storeRefreshToken(Context& ctx, const std::string& sessionId
 // random: the store keeps digests only, and this way it can still give a second tab that presents the
 // token just spent the one that replaced it.
 Result<std::string> successorOf(Db& db, std::string_view spent) {
-  return base64urlEncode(hmacSha256(VL_TRY(signingSecret(db)), "refresh-successor:" + std::string(spent)));
+  const auto secret = VL_TRY(signingSecret(db));
+  return base64urlEncode(hmacSha256(secret, "refresh-successor:" + std::string(spent)));
 }
 
 }  // namespace
@@ -59,6 +60,7 @@ Result<std::optional<std::string>> currentRefreshToken(Context& ctx, const std::
 
 Result<json> tokenResponse(Context& ctx, const Account& account, const std::string& sessionId,
                            const std::string& refreshToken, std::string_view method) {
+  const auto secret = VL_TRY(signingSecret(ctx.db));
   auto now = ctx.now();
   auto expiresAt = now + ctx.settings.accessTtlSeconds;
   json user = userJson(account);
@@ -79,7 +81,7 @@ Result<json> tokenResponse(Context& ctx, const Account& account, const std::stri
       {"is_anonymous", false},
   };
   return json{
-      {"access_token", signJwt(claims, VL_TRY(signingSecret(ctx.db)))},
+      {"access_token", signJwt(claims, secret)},
       {"token_type", "bearer"},
       {"expires_in", ctx.settings.accessTtlSeconds},
       {"expires_at", expiresAt},
@@ -116,7 +118,8 @@ Result<Bearer> checkBearer(Context& ctx, std::string_view header) {
   constexpr std::string_view kPrefix = "Bearer ";
   if (header.size() <= kPrefix.size() || header.substr(0, kPrefix.size()) != kPrefix)
     return fail(401, "no_authorization", "This endpoint requires a Bearer token");
-  auto claims = verifyJwt(header.substr(kPrefix.size()), VL_TRY(signingSecret(ctx.db)), ctx.now());
+  const auto secret = VL_TRY(signingSecret(ctx.db));
+  auto claims = verifyJwt(header.substr(kPrefix.size()), secret, ctx.now());
   if (!claims) {
     return fail(401, "bad_jwt",
                 claims.error().code == kJwtExpired

@@ -151,15 +151,16 @@ struct Drive {
 
   void search(const Request& req, Response& res) {
     withUser(req, res, ctx, [&](const User& user) -> DriveAnswer {
-      return itemsBody(VL_TRY(store.search(user.id, req.get_param_value("q"))));
+      const auto items = VL_TRY(store.search(user.id, req.get_param_value("q")));
+      return itemsBody(items);
     });
   }
 
   void quota(const Request& req, Response& res) {
     withUser(req, res, ctx, [&](const User& user) -> DriveAnswer {
-      return nlohmann::json{{"used", VL_TRY(store.usedBytes(user.id))},
-                            {"limit", VL_TRY(store.quotaLimit(user.id))}}
-          .dump();
+      const auto used = VL_TRY(store.usedBytes(user.id));
+      const auto limit = VL_TRY(store.quotaLimit(user.id));
+      return nlohmann::json{{"used", used}, {"limit", limit}}.dump();
     });
   }
 
@@ -180,9 +181,12 @@ struct Drive {
       const bool moving = fields.contains("parentId");
       // One change a request, so that a refused half never leaves the other half done.
       if (renaming == moving) return fail(400, "bad_request", "Send either a name or a parentId.");
-      if (moving)
-        return nodeBody(VL_TRY(store.move(user.id, id, VL_TRY(optionalIdField(fields, "parentId")))));
-      return nodeBody(VL_TRY(store.rename(user.id, id, VL_TRY(nameField(fields)))));
+      if (moving) {
+        const auto parent = VL_TRY(optionalIdField(fields, "parentId"));
+        return nodeBody(VL_TRY(store.move(user.id, id, parent)));
+      }
+      const auto name = VL_TRY(nameField(fields));
+      return nodeBody(VL_TRY(store.rename(user.id, id, name)));
     });
   }
 
