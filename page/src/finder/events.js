@@ -3,7 +3,7 @@
 import { showToast } from '../toast.js';
 import { createFolder } from '../file_actions.js';
 import { ROOT, searchFor, sectionAt, stackAt } from './location.js';
-import { columnCount, keyAction } from './keys.js';
+import { keyAction } from './keys.js';
 import { openBackgroundMenu, openItemMenu } from './context.js';
 import { bindDropTarget, bindItemDrops, bindMainArea, bindTrashTarget, startNodeDrag } from './dnd.js';
 import { uploadFiles } from './upload.js';
@@ -23,7 +23,8 @@ function runKey(api, event) {
   const action = keyAction(event, {
     index,
     count: items.length,
-    columns: event.key === 'ArrowDown' || event.key === 'ArrowUp' ? columnCount(api.el.items, api.mode()) : 1,
+    columns: api.columns(),
+    pageRows: api.pageRows(),
     hasParent: api.hasParent(),
   });
   if (!action) return;
@@ -31,7 +32,7 @@ function runKey(api, event) {
   const node = index >= 0 ? items[index] : null;
   switch (action.do) {
     case 'select':
-      api.select(String(items[action.index].id));
+      api.selectIndex(action.index);
       break;
     case 'open':
       api.finderOpen(node);
@@ -46,7 +47,7 @@ function runKey(api, event) {
       api.view.trash(node);
       break;
     case 'menu': {
-      const item = api.el.items.querySelector(`[data-id="${CSS.escape(String(node.id))}"]`);
+      const item = api.reveal(index);
       if (item) itemMenuAt(api, node, item);
       break;
     }
@@ -60,7 +61,7 @@ function wireItems(api, signal) {
   const on = (type, handler) => area.addEventListener(type, handler, { signal });
   on('click', (event) => {
     const node = view.nodeOf(event.target);
-    api.select(node ? String(node.id) : null);
+    api.selectNode(node);
     if (node) area.focus({ preventScroll: true });
   });
   on('dblclick', (event) => {
@@ -71,7 +72,7 @@ function wireItems(api, signal) {
     event.preventDefault();
     const node = view.nodeOf(event.target);
     if (node) {
-      api.select(String(node.id));
+      api.selectNode(node);
       openItemMenu(api, node, event.clientX, event.clientY);
     } else {
       openBackgroundMenu(api, event.clientX, event.clientY);

@@ -1,0 +1,373 @@
+// The drawn part of a Finder view's item area. A folder may hold a hundred thousand items, and an engine
+// that lays out and paints every one of them takes seconds, so only the rows in view are drawn, with
+// one screen more above and below; two boxes before and after them (the area's ::before and ::after,
+// sized through --f-before and --f-after) stand for the rows not drawn, so the scroll range and every
+// item's place are those of the whole listing. Rows leaving the window are reused for the rows coming
+// in. An item that must stay in the document while out of view (the active one, which
+// aria-activedescendant names, and the one being dragged) is kept after the drawn rows, placed where it
+// stands. Dragging near the area's top or bottom edge scrolls it.
+//
+// This module knows items only by their position in the listing: the view says what fills an item and
+// whether it is selected, and it never asks which items happen to be drawn.
+import {
+  anchoredScroll,
+  contentHeight,
+  pageRows,
+  revealScroll,
+  rowCount,
+  rowTop,
+  visibleRows,
+  windowCovers,
+  windowRows,
+} from './item_layout.js';
+
+// Within this distance of the area's top or bottom edge a drag scrolls the area, faster nearer the edge.
+const EDGE_ZONE_PX = 48;
+const EDGE_SPEED_PX = { slowest: 3, fastest: 24 };
+// Items kept for reuse beyond those drawn; more would only hold memory.
+const POOL_LIMIT = 200;
+
+const px = (value) => Number.parseFloat(value) || 0;
+
+// The widths of the grid's column tracks as laid out. The style sheet fills the width with as many
+// columns as fit, which a division of the width cannot predict once gaps and padding count, so the
+// count is read from the laid-out grid itself.
+function trackWidths(tracks) {
+  return String(tracks ?? '')
+    .trim()
+    .split(/\s+/)
+    .filter((track) => track.endsWith('px'))
+    .map(px);
+}
+
+export function columnCount(area, mode) {
+  if (mode !== 'grid') return 1;
+  return Math.max(1, trackWidths(getComputedStyle(area).gridTemplateColumns).length);
+}
+
+// The sizes the style sheet gives the area in `mode` (see item_layout.js), with what placing one item
+// on its own needs: the grid's left padding, column widths and gap.
+function readMetrics(area, mode) {
+  const style = getComputedStyle(area);
+  const padTop = px(style.paddingTop);
+  const padBottom = px(style.paddingBottom);
+  if (mode === 'grid') {
+    const gap = px(style.rowGap);
+    const tracks = trackWidths(style.gridTemplateColumns);
+    // The boxes standing for the rows not drawn are rows of the grid, each with a gap beside it.
+    return {
+      columns: Math.max(1, tracks.length),
+      rowHeight: px(style.getPropertyValue('--cell-height')),
+      rowGap: gap,
+      top: padTop + gap,
+      bottom: padBottom + gap,
+      cover: 0,
+      left: px(style.paddingLeft),
+      track: tracks[0] ?? 0,
+      columnGap: px(style.columnGap),
+    };
+  }
+  const head = px(style.getPropertyValue('--head-height'));
+  return {
+    columns: 1,
+    rowHeight: px(style.getPropertyValue('--row-height')),
+    rowGap: 0,
+    top: padTop + head,
+    bottom: padBottom,
+    cover: head,
+  };
+}
+
+// area: the item area. create(mode) makes an empty item element; render(el, index) fills it with item
+// `index` of the listing, selected state included; renderSelected(el, index) writes only the selected
+// state; active() is the index of the item that must stay drawn (-1 for none); header(mode) is the
+// element that heads the rows in `mode`, or null. Listeners end with `signal`.
+export function createItemList(area, { create, render, renderSelected, active, header, signal }) {
+  let count = 0;
+  let mode = null;
+  let metrics = null;
+  let height = 0;
+  let width = 0;
+  // The drawn rows: items [first, end) in the flow, in listing order, and the items kept out of it.
+  let first = 0;
+  let end = 0;
+  let drawn = new Map();
+  const kept = new Map();
+  const positions = new WeakMap();
+  let pool = [];
+  let headerEl = null;
+  let dragged = -1;
+
+  const cols = () => metrics?.columns ?? 1;
+  const rowsOf = (from, to) => ({ first: Math.floor(from / cols()), end: Math.ceil(to / cols()) });
+
+  function measure() {
+    metrics = readMetrics(area, mode);
+    height = area.clientHeight;
+    width = area.clientWidth;
+  }
+
+  function recycle(el) {
+    el.remove();
+    el.removeAttribute('style');
+    positions.delete(el);
+    if (pool.length < POOL_LIMIT) pool.push(el);
+  }
+
+  // The element of item `index`, filled: one kept out of the window comes back into it.
+  function take(index) {
+    let el = kept.get(index);
+    if (el) {
+      kept.delete(index);
+      el.removeAttribute('style');
+    } else {
+      el = pool.pop() ?? create(mode);
+    }
+    render(el, index);
+    positions.set(el, index);
+    return el;
+  }
+
+  // Places a kept item where it would stand among all the items.
+  function position(el, index) {
+    const row = Math.floor(index / cols());
+    const style = { position: 'absolute', top: `${rowTop(metrics, row)}px` };
+    if (mode === 'grid') {
+      const column = index % cols();
+      style.left = `${metrics.left + column * (metrics.track + metrics.columnGap)}px`;
+      style.width = `${metrics.track}px`;
+    } else {
+      Object.assign(style, { left: '0', right: '0' });
+    }
+    Object.assign(el.style, style);
+  }
+
+  // Keeps drawn the items that must not leave the document, and lets go of those that need not stay.
+  function keepNeeded() {
+    const needed = new Set([active(), dragged].filter((i) => i >= 0 && i < count));
+    for (const [index, el] of kept) {
+      if (!needed.has(index)) {
+        kept.delete(index);
+        recycle(el);
+      }
+    }
+    for (const index of needed) {
+      if (drawn.has(index) || kept.has(index)) continue;
+      const el = take(index);
+      position(el, index);
+      kept.set(index, el);
+      area.append(el);
+    }
+  }
+
+  function setSpacers() {
+    const rows = rowCount(count, cols());
+    const pitch = metrics.rowHeight + metrics.rowGap;
+    const { first: firstRow, end: endRow } = rowsOf(first, end);
+    area.style.setProperty('--f-before', `${firstRow * pitch}px`);
+    area.style.setProperty('--f-after', `${Math.max(0, rows - endRow) * pitch}px`);
+  }
+
+  // Draws items [from, to): rows drawn already stay as they are, the others are reused for the new.
+  function place(from, to) {
+    const keep = new Map();
+    for (const [index, el] of drawn) {
+      if (index >= from && index < to) keep.set(index, el);
+      else if (index === active() || index === dragged) {
+        position(el, index);
+        kept.set(index, el);
+        area.append(el);
+      } else recycle(el);
+    }
+    const lo = keep.size ? Math.max(from, first) : to;
+    const hi = keep.size ? Math.min(to, end) : to;
+    const build = (a, b) => {
+      const part = document.createDocumentFragment();
+      for (let i = a; i < b; i += 1) {
+        const el = take(i);
+        keep.set(i, el);
+        part.append(el);
+      }
+      return part;
+    };
+    const head = build(from, lo);
+    const tail = build(hi, to);
+    if (lo < hi) {
+      keep.get(lo).before(head);
+      keep.get(hi - 1).after(tail);
+    } else {
+      // Nothing stayed: the rows go after the header, before the items kept out of the window.
+      const at = headerEl ? headerEl.nextSibling : area.firstChild;
+      area.insertBefore(head, at);
+      area.insertBefore(tail, at);
+    }
+    drawn = keep;
+    first = from;
+    end = to;
+    setSpacers();
+  }
+
+  // Draws what scrollTop `at` shows, unless the drawn rows still cover it.
+  function draw(at = area.scrollTop, force = false) {
+    if (!count || !metrics || height <= 0) return;
+    if (force || !windowCovers(metrics, count, rowsOf(first, end), at, height)) {
+      const rows = windowRows(metrics, count, at, height, mode === 'list');
+      place(rows.first * cols(), Math.min(count, rows.end * cols()));
+    }
+    keepNeeded();
+  }
+
+  function maxScroll() {
+    return Math.max(0, contentHeight(metrics, count) - height);
+  }
+
+  function scrollTo(target) {
+    const at = Math.min(maxScroll(), Math.max(0, target));
+    draw(at);
+    area.scrollTop = at;
+    // The engine may round a fractional position; what it shows is what counts.
+    if (Math.abs(area.scrollTop - at) >= 1) draw(area.scrollTop);
+  }
+
+  // The first item of the first row in view, and how far below the top of the visible rows that row's
+  // top stands: what a change of layout keeps in place.
+  function anchor() {
+    const at = area.scrollTop;
+    const row = visibleRows(metrics, count, at, height).first;
+    return { index: row * cols(), offset: at + metrics.cover - rowTop(metrics, row) };
+  }
+
+  function forgetDrawn(keepPool) {
+    for (const el of [...drawn.values(), ...kept.values()]) {
+      el.remove();
+      el.removeAttribute('style');
+      positions.delete(el);
+      if (keepPool && pool.length < POOL_LIMIT) pool.push(el);
+    }
+    drawn = new Map();
+    kept.clear();
+    first = 0;
+    end = 0;
+  }
+
+  // The area changed size: a new width may bring another column count, a new height another window.
+  function resized() {
+    if (!count || !mode) return;
+    if (area.clientWidth === width && area.clientHeight === height) return;
+    const before = metrics && height > 0 ? anchor() : null;
+    measure();
+    if (height <= 0) return;
+    for (const [index, el] of kept) position(el, index);
+    if (!before) {
+      draw(area.scrollTop, true);
+      return;
+    }
+    const at = anchoredScroll(metrics, before.index, before.offset);
+    draw(Math.min(maxScroll(), at), true);
+    scrollTo(at);
+  }
+
+  // Scrolling while a drag hovers near an edge, at `speed` pixels a frame (negative upwards, 0 stops).
+  let edgeSpeed = 0;
+  let edgeFrame = 0;
+  function edgeStep() {
+    edgeFrame = 0;
+    if (!edgeSpeed) return;
+    const before = area.scrollTop;
+    area.scrollTop = before + edgeSpeed;
+    // At the end of the range there is nothing more to scroll until the drag moves.
+    if (area.scrollTop !== before) edgeFrame = requestAnimationFrame(edgeStep);
+  }
+  function edgeScroll(speed) {
+    edgeSpeed = speed;
+    if (speed && !edgeFrame) edgeFrame = requestAnimationFrame(edgeStep);
+  }
+  function speedAt(y) {
+    const box = area.getBoundingClientRect();
+    const zone = Math.min(EDGE_ZONE_PX, box.height / 4);
+    const depth =
+      y < box.top + zone ? box.top + zone - y : y > box.bottom - zone ? y - (box.bottom - zone) : 0;
+    if (depth <= 0 || zone <= 0) return 0;
+    const speed =
+      EDGE_SPEED_PX.slowest + (EDGE_SPEED_PX.fastest - EDGE_SPEED_PX.slowest) * Math.min(1, depth / zone);
+    return y < box.top + zone ? -speed : speed;
+  }
+
+  const on = (type, handler, options = {}) => area.addEventListener(type, handler, { signal, ...options });
+  on('scroll', () => draw(), { passive: true });
+  on('dragstart', (event) => {
+    const item = event.target instanceof Element ? event.target.closest('.f-it') : null;
+    if (item && positions.has(item)) dragged = positions.get(item);
+  });
+  on('dragend', () => {
+    dragged = -1;
+    edgeScroll(0);
+    keepNeeded();
+  });
+  on('dragover', (event) => edgeScroll(speedAt(event.clientY)));
+  on('dragleave', (event) => {
+    if (event.relatedTarget instanceof Node && area.contains(event.relatedTarget)) return;
+    const box = area.getBoundingClientRect();
+    const inside =
+      event.clientX > box.left &&
+      event.clientX < box.right &&
+      event.clientY > box.top &&
+      event.clientY < box.bottom;
+    if (!inside) edgeScroll(0);
+  });
+  on('drop', () => edgeScroll(0));
+  const observer = new ResizeObserver(() => resized());
+  observer.observe(area);
+  signal?.addEventListener('abort', () => {
+    observer.disconnect();
+    edgeScroll(0);
+    if (edgeFrame) cancelAnimationFrame(edgeFrame);
+  });
+
+  return {
+    // Draws a listing of `total` items in `viewMode` from scratch, scrolled to `scrollTop`, or so that
+    // the row of item `anchorIndex` leads the view.
+    show(total, viewMode, { scrollTop = 0, anchorIndex = null } = {}) {
+      const sameMode = viewMode === mode;
+      forgetDrawn(sameMode);
+      if (!sameMode) pool = [];
+      count = total;
+      mode = viewMode;
+      headerEl = header(mode);
+      area.replaceChildren(...(headerEl ? [headerEl] : []));
+      measure();
+      if (height <= 0) return;
+      scrollTo(anchorIndex != null ? anchoredScroll(metrics, anchorIndex) : scrollTop);
+    },
+    // Forgets what is drawn, before something else takes the area.
+    clear() {
+      forgetDrawn(true);
+      count = 0;
+      area.style.removeProperty('--f-before');
+      area.style.removeProperty('--f-after');
+    },
+    // Writes the selected state of items `indices` where they are drawn, and keeps the active item
+    // drawn. Nothing else changes.
+    update(indices) {
+      for (const index of indices) {
+        const el = drawn.get(index) ?? kept.get(index);
+        if (el) renderSelected(el, index);
+      }
+      keepNeeded();
+    },
+    // Scrolls item `index` into view by the smallest move, draws the rows that brings in, and gives the
+    // item's element.
+    reveal(index) {
+      if (!metrics || index < 0 || index >= count) return null;
+      const at = area.scrollTop;
+      const target = revealScroll(metrics, count, index, at, height);
+      if (target !== at) scrollTo(target);
+      else keepNeeded();
+      return drawn.get(index) ?? kept.get(index) ?? null;
+    },
+    columns: () => cols(),
+    pageRows: () => (metrics ? pageRows(metrics, height) : 1),
+    // The first item of the first row in view.
+    firstVisible: () => (metrics && count ? anchor().index : 0),
+  };
+}
