@@ -57,7 +57,9 @@ describe('after sign-in', () => {
     expect(await page.title()).toBe('Velmora Desktop');
     expect(await page.locator('.mb-app').textContent()).toBe('Finder');
     expect(await page.locator('.mb-user').textContent()).toBe('D');
-    expect(await page.locator('.mb-clock').getAttribute('datetime')).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    expect(await page.locator('.mb-clock').getAttribute('datetime')).toMatch(
+      /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/,
+    );
     await siteCatalogueLoaded();
     const labels = await dockLabels(page);
     expect(labels[0]).toBe('Finder');
@@ -132,13 +134,18 @@ describe('app windows and menus', () => {
   it('About, the dashboard, account and plan windows; an open account window is focused, not reloaded', async () => {
     await signIn();
     await chooseFromMenuBar(page, '.mb-logo', 'About Velmora Desktop');
-    await expect.poll(() => page.locator('#toast').textContent()).toBe('Velmora Desktop 0.1 · every Velmora app in one place');
+    await expect
+      .poll(() => page.locator('#toast').textContent())
+      .toBe('Velmora Desktop 0.1 · every Velmora app in one place');
     await chooseFromMenuBar(page, '.mb-logo', 'Velmora Dashboard');
     await page.locator('iframe[title="Dashboard"][src$="/app/#apps"]').waitFor();
     await chooseFromMenuBar(page, '.mb-user', 'Account');
     const account = page.frameLocator('iframe[title="Account"]');
     await account.locator('#account').waitFor();
-    await page.frameLocator('iframe[title="Account"]').locator('body').evaluate((b) => (b.dataset.kept = '1'));
+    await page
+      .frameLocator('iframe[title="Account"]')
+      .locator('body')
+      .evaluate((b) => (b.dataset.kept = '1'));
     await chooseFromMenuBar(page, '.mb-user', 'Plan & points');
     await page.locator('iframe[title="Plan & points"][src$="/app/#billing"]').waitFor();
     await chooseFromMenuBar(page, '.mb-user', 'Account');
@@ -259,8 +266,12 @@ describe('desktop icons', () => {
       'Folder 10',
       'Folder 9',
     ]);
-    expect(await page.locator('[data-stack="documents"]').getAttribute('aria-label')).toBe('Documents, 1 files');
-    expect(await page.locator('[data-stack="pictures"]').getAttribute('aria-label')).toBe('Pictures, 1 files');
+    expect(await page.locator('[data-stack="documents"]').getAttribute('aria-label')).toBe(
+      'Documents, 1 files',
+    );
+    expect(await page.locator('[data-stack="pictures"]').getAttribute('aria-label')).toBe(
+      'Pictures, 1 files',
+    );
     await page.locator('[data-stack="pictures"]').click();
     expect(await page.locator('.di.sel').count()).toBe(1);
     await page.screenshot({ path: '/tmp/vl-desktop-icons.png' });

@@ -4,15 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import { createHash } from 'node:crypto';
 import { axeViolations } from '../support/axe.js';
-import {
-  drive,
-  heading,
-  itemNames,
-  openFinder,
-  useFinderSuite,
-  settled,
-  viewSel,
-} from './finder_page.js';
+import { drive, heading, itemNames, openFinder, useFinderSuite, settled, viewSel } from './finder_page.js';
 import {
   HOLD_CHUNK_BYTES,
   HOLD_ENV,

@@ -21,9 +21,11 @@ import {
   windowRows,
 } from './item_layout.js';
 
-// Within this distance of the area's top or bottom edge a drag scrolls the area, faster nearer the edge.
+// Within this distance of the area's top or bottom edge a drag scrolls the area, faster nearer the edge
+// and, the longer the pointer stays there, up to three times faster, so that a far row is reached soon.
 const EDGE_ZONE_PX = 48;
 const EDGE_SPEED_PX = { slowest: 3, fastest: 24 };
+const EDGE_SPEEDUP = { perSecond: 1, most: 3 };
 // Items kept for reuse beyond those drawn; more would only hold memory.
 const POOL_LIMIT = 200;
 
@@ -97,6 +99,9 @@ export function createItemList(area, { create, render, renderSelected, active, h
   let pool = [];
   let headerEl = null;
   let dragged = -1;
+  // The scroll position as last set or reported: reading it from the area would make the engine lay
+  // out whatever changed since, on every key press.
+  let scrollPos = 0;
 
   const cols = () => metrics?.columns ?? 1;
   const rowsOf = (from, to) => ({ first: Math.floor(from / cols()), end: Math.ceil(to / cols()) });
@@ -208,7 +213,7 @@ export function createItemList(area, { create, render, renderSelected, active, h
   }
 
   // Draws what scrollTop `at` shows, unless the drawn rows still cover it.
-  function draw(at = area.scrollTop, force = false) {
+  function draw(at = scrollPos, force = false) {
     if (!count || !metrics || height <= 0) return;
     if (force || !windowCovers(metrics, count, rowsOf(first, end), at, height)) {
       const rows = windowRows(metrics, count, at, height, mode === 'list');
@@ -226,13 +231,14 @@ export function createItemList(area, { create, render, renderSelected, active, h
     draw(at);
     area.scrollTop = at;
     // The engine may round a fractional position; what it shows is what counts.
-    if (Math.abs(area.scrollTop - at) >= 1) draw(area.scrollTop);
+    scrollPos = area.scrollTop;
+    if (Math.abs(scrollPos - at) >= 1) draw(scrollPos);
   }
 
   // The first item of the first row in view, and how far below the top of the visible rows that row's
   // top stands: what a change of layout keeps in place.
   function anchor() {
-    const at = area.scrollTop;
+    const at = scrollPos;
     const row = visibleRows(metrics, count, at, height).first;
     return { index: row * cols(), offset: at + metrics.cover - rowTop(metrics, row) };
   }
@@ -259,7 +265,8 @@ export function createItemList(area, { create, render, renderSelected, active, h
     if (height <= 0) return;
     for (const [index, el] of kept) position(el, index);
     if (!before) {
-      draw(area.scrollTop, true);
+      scrollPos = area.scrollTop;
+      draw(scrollPos, true);
       return;
     }
     const at = anchoredScroll(metrics, before.index, before.offset);
@@ -267,18 +274,23 @@ export function createItemList(area, { create, render, renderSelected, active, h
     scrollTo(at);
   }
 
-  // Scrolling while a drag hovers near an edge, at `speed` pixels a frame (negative upwards, 0 stops).
+  // Scrolling while a drag hovers near an edge, at `speed` pixels a frame (negative upwards, 0 stops),
+  // sped up while the pointer stays near the edge.
   let edgeSpeed = 0;
   let edgeFrame = 0;
-  function edgeStep() {
+  let edgeSince = 0;
+  function edgeStep(now) {
     edgeFrame = 0;
     if (!edgeSpeed) return;
-    const before = area.scrollTop;
-    area.scrollTop = before + edgeSpeed;
+    edgeSince ||= now;
+    const speedup = Math.min(EDGE_SPEEDUP.most, 1 + ((now - edgeSince) / 1000) * EDGE_SPEEDUP.perSecond);
+    const before = scrollPos;
+    scrollTo(before + edgeSpeed * speedup);
     // At the end of the range there is nothing more to scroll until the drag moves.
-    if (area.scrollTop !== before) edgeFrame = requestAnimationFrame(edgeStep);
+    if (scrollPos !== before) edgeFrame = requestAnimationFrame(edgeStep);
   }
   function edgeScroll(speed) {
+    if (!speed) edgeSince = 0;
     edgeSpeed = speed;
     if (speed && !edgeFrame) edgeFrame = requestAnimationFrame(edgeStep);
   }
@@ -294,7 +306,14 @@ export function createItemList(area, { create, render, renderSelected, active, h
   }
 
   const on = (type, handler, options = {}) => area.addEventListener(type, handler, { signal, ...options });
-  on('scroll', () => draw(), { passive: true });
+  on(
+    'scroll',
+    () => {
+      scrollPos = area.scrollTop;
+      draw();
+    },
+    { passive: true },
+  );
   on('dragstart', (event) => {
     const item = event.target instanceof Element ? event.target.closest('.f-it') : null;
     if (item && positions.has(item)) dragged = positions.get(item);
@@ -304,7 +323,9 @@ export function createItemList(area, { create, render, renderSelected, active, h
     edgeScroll(0);
     keepNeeded();
   });
-  on('dragover', (event) => edgeScroll(speedAt(event.clientY)));
+  // An engine may fire only dragenter as the pointer moves onto another item, and dragover only with
+  // the next move, so both tell where the pointer is.
+  for (const type of ['dragenter', 'dragover']) on(type, (event) => edgeScroll(speedAt(event.clientY)));
   on('dragleave', (event) => {
     if (event.relatedTarget instanceof Node && area.contains(event.relatedTarget)) return;
     const box = area.getBoundingClientRect();
@@ -343,6 +364,7 @@ export function createItemList(area, { create, render, renderSelected, active, h
     clear() {
       forgetDrawn(true);
       count = 0;
+      scrollPos = 0;
       area.style.removeProperty('--f-before');
       area.style.removeProperty('--f-after');
     },
@@ -359,7 +381,7 @@ export function createItemList(area, { create, render, renderSelected, active, h
     // item's element.
     reveal(index) {
       if (!metrics || index < 0 || index >= count) return null;
-      const at = area.scrollTop;
+      const at = scrollPos;
       const target = revealScroll(metrics, count, index, at, height);
       if (target !== at) scrollTo(target);
       else keepNeeded();

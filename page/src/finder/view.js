@@ -284,9 +284,11 @@ export function createFinderView(location, onTitle, options = {}) {
     const valid = index >= 0 && index < items.length;
     const previous = activeIndex();
     selection.only(valid ? items[index].id : null);
+    // Brought into view before anything changes, so that where the area stands is known without the
+    // engine laying it out first.
+    if (valid) list.reveal(index);
     list.update([previous, valid ? index : -1].filter((i) => i >= 0));
     markActive();
-    if (valid) list.reveal(index);
     updatePreview();
   }
 
