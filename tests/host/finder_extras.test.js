@@ -7,12 +7,12 @@
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { createHash } from 'node:crypto';
 import { profile } from '../support/paths.js';
-import { xdotool } from '../support/host.js';
 import { axeViolations } from '../support/axe.js';
 import { hostScreenshot } from '../support/host_page.js';
 import { useHostSuite } from '../support/suite.js';
 import { installRecordingOpener } from './navigation_recorder.js';
 import { desktopDriver } from './desktop_host.js';
+import { hoverDrag, realPointer, recordDragInPage, startDrag } from './real_pointer.js';
 import {
   HOLD_CHUNK_BYTES,
   HOLD_ENV,
@@ -440,39 +440,12 @@ describe('dragging items in the host', () => {
   it('moves an item dragged with the real pointer onto a folder', async () => {
     const file = `pointer-${Date.now()}.txt`;
     const { inbox } = await freshCase(file);
-    const hostEnv = env.host.env;
-    // What the page sees of the pointer and of the drag, to wait on instead of guessing.
-    await d.js(`window.vlPointer = null; window.vlDrag = [];
-      window.addEventListener('mousemove', (e) => { window.vlPointer = [e.screenX - e.clientX, e.screenY - e.clientY]; }, true);
-      for (const type of ['dragstart', 'dragenter', 'dragover', 'drop', 'dragend'])
-        window.addEventListener(type, (e) => { window.vlDrag.push(type + ':' + (e.target.closest?.('.f-it')?.title ?? '')); }, true);`);
-    // Where the page's client area lies on the screen: move the pointer over it and let the page say.
-    await xdotool(hostEnv, 'mousemove', '400', '300');
-    await xdotool(hostEnv, 'mousemove', '401', '301');
-    const [ox, oy] = await until('return window.vlPointer;', 'the pointer in the page');
-    const centre = (selector) =>
-      d.js(
-        `const r = document.querySelector(${q(selector)}).getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
-      );
-    const [fx, fy] = await centre(itemSel(file));
-    const [tx, ty] = await centre(itemSel('Inbox'));
-    const moveTo = (x, y) =>
-      xdotool(hostEnv, 'mousemove', String(Math.round(x + ox)), String(Math.round(y + oy)));
-    const seen = (entry) => d.js(`return window.vlDrag.includes(${q(entry)});`);
+    const pointer = await realPointer(d.js, env.host.env);
+    await d.js(scriptCall(recordDragInPage));
     const since = await toastsSoFar();
-    await moveTo(fx, fy);
-    await xdotool(hostEnv, 'mousedown', '1');
-    // GTK starts a drag once the pointer has moved past its threshold with the button held.
-    for (let step = 1; !(await seen(`dragstart:${file}`)); step += 1) {
-      if (step > 40) throw new Error(`no drag started: ${await d.js('return window.vlDrag.join(" ");')}`);
-      await moveTo(fx + step * 2, fy + step);
-    }
-    // WebKit fires only dragenter on the first move onto the target; dragover comes with the next ones.
-    for (let nudge = 0; !(await seen('dragover:Inbox')); nudge += 1) {
-      if (nudge > 40) throw new Error(`no drag over Inbox: ${await d.js('return window.vlDrag.join(" ");')}`);
-      await moveTo(tx + (nudge % 5), ty + (nudge % 3));
-    }
-    await xdotool(hostEnv, 'mouseup', '1');
+    await startDrag(pointer, d.js, await pointer.centre(itemSel(file)), file);
+    await hoverDrag(pointer, d.js, await pointer.centre(itemSel('Inbox')), 'Inbox');
+    await pointer.up();
     expect(await toastsAfter(since, 1)).toEqual([{ text: 'Moved to Inbox', bad: false }]);
     await until(`return !document.querySelector(${q(itemSel(file))});`, 'the item gone');
     expect(await namesIn(inbox.id)).toEqual([file]);

@@ -11,7 +11,8 @@ import { eventually } from '../support/host.js';
 import { finderModules } from '../browser/finder_page.js';
 import { openInHost, startHostOnStartPage } from '../support/host_page.js';
 
-export async function startFinderHost() {
+// devsuiteArgs: more arguments for devsuite (generated folders to seed, for one).
+export async function startFinderHost({ devsuiteArgs = [] } = {}) {
   const parts = {};
   const siteCopy = mkdtempSync(path.join(tmpdir(), 'vl-finder-site-'));
   parts.stop = async () => {
@@ -28,7 +29,7 @@ export async function startFinderHost() {
     mkdirSync(path.dirname(target), { recursive: true });
     writeFileSync(target, bytes);
   }
-  parts.devsuite = await startDevsuite({ args: ['--site-dir', siteCopy] });
+  parts.devsuite = await startDevsuite({ args: ['--site-dir', siteCopy, ...devsuiteArgs] });
   const session = await startHostOnStartPage(parts, { scriptTimeoutMs: 120000 });
   parts.tokens = await passwordGrant();
   await session.execute(
