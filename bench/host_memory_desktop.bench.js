@@ -8,14 +8,13 @@
 // with the web engine's browser cache model (a development-build switch), shows what the host's own
 // choice of the document-viewer model saves. It runs in a network namespace of its own (devsuite takes
 // the dev profile's port).
-import { readFileSync, readdirSync } from 'node:fs';
 import { startDevsuite } from '../tests/support/devsuite.js';
 import { hostBinary, makeHostEnv, eventually } from '../tests/support/host.js';
 import { demoAccount } from '../tests/support/auth.js';
 import { startUrl } from '../tests/support/paths.js';
 import { startDriver } from '../tests/support/webdriver.js';
 import { startXvfb } from '../tests/support/xvfb.js';
-import { runInOwnNetwork } from './bench_support.js';
+import { median, memoryBelow, processTable, runInOwnNetwork } from './bench_support.js';
 
 runInOwnNetwork(import.meta.url);
 
@@ -24,49 +23,6 @@ const SETTLE_MS = 5000;
 // The host's window as it opens, in CSS pixels.
 const HOST_WINDOW = { width: 1440, height: 900 };
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-
-function processTable() {
-  const table = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      const rss = readFileSync(`/proc/${entry}/status`, 'utf8').match(/^VmRSS:\s+(\d+) kB/m);
-      table.set(Number(entry), { ppid, name, rssKiB: rss ? Number(rss[1]) : 0 });
-    } catch {
-      // The process ended while we looked.
-    }
-  }
-  return table;
-}
-
-// Resident memory of `root` and everything below it, by kind of process. The web and network
-// processes run inside bubblewrap, so they are found under its helper processes.
-function memoryBelow(root, browserPid) {
-  const table = processTable();
-  const shares = { ui: 0, web: 0, network: 0, other: 0 };
-  const queue = [root];
-  while (queue.length) {
-    const pid = queue.shift();
-    for (const [child, info] of table) if (info.ppid === pid) queue.push(child);
-    const info = table.get(pid);
-    if (!info || pid === root) continue;
-    if (pid === browserPid) shares.ui += info.rssKiB;
-    else if (/WebKitWebProces|WebKitWebProcess/.test(info.name)) shares.web += info.rssKiB;
-    else if (/WebKitNetworkPr/.test(info.name)) shares.network += info.rssKiB;
-    else shares.other += info.rssKiB;
-  }
-  shares.total = shares.ui + shares.web + shares.network + shares.other;
-  return shares;
-}
 
 const inPage = {
   signIn: `const [email, password] = arguments;

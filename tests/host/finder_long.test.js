@@ -177,17 +177,27 @@ describe('a folder of 20,000 items in the host', () => {
 describe('dragging with the real pointer in a folder of 3,000 items in the host', () => {
   it('drops a folder onto one that holding the pointer at the bottom edge brought into view', async () => {
     const folderId = await openLong('Drag', 'list');
+    await areaWidth(1000);
     const [source, target] = ['Folder 10', 'Folder 2000'];
     const targetSel = `${area} .f-it[title=${q(target)}]`;
     expect(await d.js(`return !!document.querySelector(${q(targetSel)});`)).toBe(false);
     const pointer = await realPointer(d.js, parts.host.env);
     await run(recordDragInPage);
+    // WebKitGTK starts a drag with the real pointer only once the window has had a real press.
+    await pointer.moveTo(...(await pointer.centre(`${view} .f-name`)));
+    await pointer.down();
+    await pointer.up();
     await startDrag(pointer, d.js, await pointer.centre(`${area} .f-it[title=${q(source)}]`), source);
     const box = await d.js(`const r = document.querySelector(${q(area)}).getBoundingClientRect();
       return [r.left, r.top, r.width, r.height];`);
-    // Near the bottom edge the area scrolls on its own while the pointer rests there.
-    await pointer.moveTo(box[0] + 200, box[1] + box[3] - 20);
-    await pointer.moveTo(box[0] + 202, box[1] + box[3] - 6);
+    // Near the bottom edge the area scrolls on its own while the pointer rests there. GTK may take the
+    // first moves of a drag for its own, so the pointer moves there until the scrolling has begun.
+    const scrolled = () => d.js(`return document.querySelector(${q(area)}).scrollTop > 0;`);
+    for (let nudge = 0; !(await scrolled()); nudge += 1) {
+      if (nudge > 40)
+        throw new Error(`no scrolling at the edge: ${await d.js('return window.vlDrag.join(" ");')}`);
+      await pointer.moveTo(box[0] + 200 + (nudge % 5), box[1] + box[3] - 6 - (nudge % 3));
+    }
     await d.until(
       `const el = document.querySelector(${q(targetSel)}); const a = el?.closest('.f-items').getBoundingClientRect();
        const r = el?.getBoundingClientRect(); return !!r && r.top > a.top + 60 && r.bottom < a.bottom - 60;`,

@@ -10,7 +10,7 @@ export async function realPointer(js, env) {
   let origin = null;
   for (let step = 0; !origin; step += 1) {
     if (step > 100) throw new Error('the pointer never reached the page');
-    await xdotool(env, 'mousemove', String(400 + (step % 2)), String(300 + (step % 2)));
+    await xdotool(env, 'mousemove', String(5 + (step % 2)), String(850 + (step % 2)));
     origin = await js('return window.vlPointer;');
   }
   const [ox, oy] = origin;

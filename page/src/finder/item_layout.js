@@ -58,6 +58,22 @@ export function windowRows(metrics, count, scrollTop, height, evenStart = false)
   return { first, end: Math.min(rows, seen.end + margin) };
 }
 
+// The rows to draw at once when the rows in view (`seen`) are not all drawn: those in view, and the
+// rows drawn already that lie within `wanted` (the full window, windowRows), so that nothing drawn and
+// still useful is dropped; the rest of the window can follow after the frame. With `evenStart` the
+// first row is an even one. All three are { first, end } in rows.
+export function urgentRows(drawn, seen, wanted, evenStart = false) {
+  let rows = seen;
+  if (drawn.first < seen.end && drawn.end > seen.first) {
+    rows = {
+      first: Math.max(wanted.first, Math.min(drawn.first, seen.first)),
+      end: Math.min(wanted.end, Math.max(drawn.end, seen.end)),
+    };
+  }
+  const first = evenStart ? rows.first - (rows.first % 2) : rows.first;
+  return { first, end: rows.end };
+}
+
 // Whether the drawn rows [first, end) still hold the rows in view with half a screen to spare on each
 // side that has rows beyond it; until then scrolling needs no new drawing.
 export function windowCovers(metrics, count, drawn, scrollTop, height) {

@@ -16,6 +16,7 @@ import {
   revealScroll,
   rowCount,
   rowTop,
+  urgentRows,
   visibleRows,
   windowCovers,
   windowRows,
@@ -26,6 +27,7 @@ import {
 const EDGE_ZONE_PX = 48;
 const EDGE_SPEED_PX = { slowest: 3, fastest: 24 };
 const EDGE_SPEEDUP = { perSecond: 1, most: 3 };
+const FRAME_MS = 16;
 // Items kept for reuse beyond those drawn; more would only hold memory.
 const POOL_LIMIT = 200;
 
@@ -212,14 +214,38 @@ export function createItemList(area, { create, render, renderSelected, active, h
     setSpacers();
   }
 
-  // Draws what scrollTop `at` shows, unless the drawn rows still cover it.
-  function draw(at = scrollPos, force = false) {
+  // Draws what scrollTop `at` shows, unless the drawn rows still cover it. Only the rows in view are
+  // drawn at once (with those already drawn around them); the window's margins follow after the next
+  // frame is painted (`full` draws them now), so that a jump or a new listing shows its rows in the
+  // next frame however much is still to be drawn around them. `force` draws even where the drawn rows
+  // seem to cover the view (the layout changed).
+  function draw(at = scrollPos, { full = false, force = false } = {}) {
     if (!count || !metrics || height <= 0) return;
-    if (force || !windowCovers(metrics, count, rowsOf(first, end), at, height)) {
-      const rows = windowRows(metrics, count, at, height, mode === 'list');
-      place(rows.first * cols(), Math.min(count, rows.end * cols()));
+    const drawnRows = rowsOf(first, end);
+    if (force || full || !windowCovers(metrics, count, drawnRows, at, height)) {
+      const even = mode === 'list';
+      const wanted = windowRows(metrics, count, at, height, even);
+      const rows =
+        full || force ? wanted : urgentRows(drawnRows, visibleRows(metrics, count, at, height), wanted, even);
+      if (force || rows.first !== drawnRows.first || rows.end !== drawnRows.end) {
+        place(rows.first * cols(), Math.min(count, rows.end * cols()));
+      }
+      if (rows.first !== wanted.first || rows.end !== wanted.end) drawMarginsLater();
     }
     keepNeeded();
+  }
+
+  // The window's margins, drawn in a task of their own once the frame showing the rows in view is out.
+  let marginsDue = false;
+  function drawMarginsLater() {
+    if (marginsDue) return;
+    marginsDue = true;
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        marginsDue = false;
+        if (!signal?.aborted) draw(scrollPos, { full: true });
+      }, 0),
+    );
   }
 
   function maxScroll() {
@@ -266,36 +292,47 @@ export function createItemList(area, { create, render, renderSelected, active, h
     for (const [index, el] of kept) position(el, index);
     if (!before) {
       scrollPos = area.scrollTop;
-      draw(scrollPos, true);
+      draw(scrollPos, { force: true });
       return;
     }
     const at = anchoredScroll(metrics, before.index, before.offset);
-    draw(Math.min(maxScroll(), at), true);
+    draw(Math.min(maxScroll(), at), { force: true });
     scrollTo(at);
   }
 
-  // Scrolling while a drag hovers near an edge, at `speed` pixels a frame (negative upwards, 0 stops),
-  // sped up while the pointer stays near the edge.
+  // Scrolling while a drag hovers near an edge, at `speed` pixels a frame's time (negative upwards, 0
+  // stops), sped up while the pointer stays near the edge. It runs on a timer: WebKitGTK may draw no
+  // frames, and run no animation frame callbacks, while a drag is under way.
   let edgeSpeed = 0;
-  let edgeFrame = 0;
+  let edgeTimer = 0;
   let edgeSince = 0;
-  function edgeStep(now) {
-    edgeFrame = 0;
+  let edgeLast = 0;
+  function edgeStep() {
+    edgeTimer = 0;
     if (!edgeSpeed) return;
+    const now = performance.now();
     edgeSince ||= now;
+    const frames = edgeLast ? Math.min(4, (now - edgeLast) / FRAME_MS) : 1;
+    edgeLast = now;
     const speedup = Math.min(EDGE_SPEEDUP.most, 1 + ((now - edgeSince) / 1000) * EDGE_SPEEDUP.perSecond);
     const before = scrollPos;
-    scrollTo(before + edgeSpeed * speedup);
+    scrollTo(before + edgeSpeed * speedup * frames);
     // At the end of the range there is nothing more to scroll until the drag moves.
-    if (scrollPos !== before) edgeFrame = requestAnimationFrame(edgeStep);
+    if (scrollPos !== before) edgeTimer = setTimeout(edgeStep, FRAME_MS);
   }
   function edgeScroll(speed) {
-    if (!speed) edgeSince = 0;
+    if (!speed) {
+      edgeSince = 0;
+      edgeLast = 0;
+    }
     edgeSpeed = speed;
-    if (speed && !edgeFrame) edgeFrame = requestAnimationFrame(edgeStep);
+    if (speed && !edgeTimer) edgeTimer = setTimeout(edgeStep, 0);
   }
-  function speedAt(y) {
+  // The speed for a drag at (x, y); 0 outside the area, whose edges alone scroll it. WebKitGTK gives a
+  // drag's first dragenter the place (0, 0), which is never over the area.
+  function speedAt(x, y) {
     const box = area.getBoundingClientRect();
+    if (x < box.left || x > box.right || y < box.top || y > box.bottom) return 0;
     const zone = Math.min(EDGE_ZONE_PX, box.height / 4);
     const depth =
       y < box.top + zone ? box.top + zone - y : y > box.bottom - zone ? y - (box.bottom - zone) : 0;
@@ -325,7 +362,8 @@ export function createItemList(area, { create, render, renderSelected, active, h
   });
   // An engine may fire only dragenter as the pointer moves onto another item, and dragover only with
   // the next move, so both tell where the pointer is.
-  for (const type of ['dragenter', 'dragover']) on(type, (event) => edgeScroll(speedAt(event.clientY)));
+  for (const type of ['dragenter', 'dragover'])
+    on(type, (event) => edgeScroll(speedAt(event.clientX, event.clientY)));
   on('dragleave', (event) => {
     if (event.relatedTarget instanceof Node && area.contains(event.relatedTarget)) return;
     const box = area.getBoundingClientRect();
@@ -342,7 +380,7 @@ export function createItemList(area, { create, render, renderSelected, active, h
   signal?.addEventListener('abort', () => {
     observer.disconnect();
     edgeScroll(0);
-    if (edgeFrame) cancelAnimationFrame(edgeFrame);
+    clearTimeout(edgeTimer);
   });
 
   return {

@@ -52,10 +52,15 @@ afterEach(() => {
   delete HTMLElement.prototype.clientWidth;
 });
 
-function open(location = { t: 'folder', id: null }) {
+// The frame after a change has been painted: the item area draws the margins around the rows in view
+// then.
+const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+
+async function open(location = { t: 'folder', id: null }) {
   root = createFinderView(location, (t) => titles.push(t));
   document.body.append(root);
-  return settle();
+  await settle();
+  await painted();
 }
 
 describe('a Finder view', () => {
@@ -103,9 +108,10 @@ describe('a Finder view', () => {
   const drawn = () =>
     [...area().querySelectorAll('.f-it')].map((e) => Number(e.getAttribute('aria-posinset')));
   const range = (from, to) => Array.from({ length: to - from }, (_, i) => from + i + 1);
-  const scrollTo = (top) => {
+  const scrollTo = async (top) => {
     area().scrollTop = top;
     area().dispatchEvent(new Event('scroll'));
+    await painted();
   };
   const press = (key) => area().dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
 
@@ -123,7 +129,7 @@ describe('a Finder view', () => {
       localStorage.setItem('vl-desktop-view', mode);
       driveApi.list.mockResolvedValue({ items: many(1000), path: [] });
       await open();
-      scrollTo(top);
+      await scrollTo(top);
       expect(drawn()).toEqual(range(from, to));
       expect(area().style.getPropertyValue('--f-before')).toBe(`${before}px`);
       expect(area().style.getPropertyValue('--f-after')).toBe(`${after}px`);
@@ -139,17 +145,28 @@ describe('a Finder view', () => {
     driveApi.list.mockResolvedValue({ items: many(1000), path: [] });
     await open();
     const before = new Set(area().querySelectorAll('.f-it'));
-    scrollTo(12 + 50 * 106);
+    await scrollTo(12 + 50 * 106);
     const after = [...area().querySelectorAll('.f-it')];
     expect(after.filter((e) => before.has(e)).length).toBe(before.size);
     expect(after.map((e) => e.id)).toEqual(range(47 * 4, 57 * 4).map((p) => `fi-n${p - 1}`));
+  });
+
+  it('draws the rows a jump brings into view at once, and the screens around them after the frame', async () => {
+    driveApi.list.mockResolvedValue({ items: many(1000), path: [] });
+    await open();
+    area().scrollTop = 12 + 200 * 106;
+    area().dispatchEvent(new Event('scroll'));
+    // Rows 200 to 203 are in view.
+    expect(drawn()).toEqual(range(800, 816));
+    await painted();
+    expect(drawn()).toEqual(range(197 * 4, 207 * 4));
   });
 
   it('keeps the selected item in the document, where it stands, while it is out of view', async () => {
     driveApi.list.mockResolvedValue({ items: many(1000), path: [] });
     await open();
     root.querySelector('#fi-n5').click();
-    scrollTo(12 + 100 * 106);
+    await scrollTo(12 + 100 * 106);
     const kept = root.querySelector('#fi-n5');
     expect(kept.getAttribute('aria-selected')).toBe('true');
     expect(area().getAttribute('aria-activedescendant')).toBe('fi-n5');
@@ -161,7 +178,7 @@ describe('a Finder view', () => {
       '100px',
     ]);
     expect(area().lastElementChild).toBe(kept);
-    scrollTo(0);
+    await scrollTo(0);
     expect(root.querySelectorAll('#fi-n5')).toHaveLength(1);
     expect(root.querySelector('#fi-n5').hasAttribute('style')).toBe(false);
     expect(drawn()).toEqual(range(0, 28));
@@ -184,7 +201,7 @@ describe('a Finder view', () => {
     if (from) {
       const at = Number(from.slice(1));
       // Scrolled to where the item stands, so that it can be clicked.
-      scrollTo(Math.min(END, Math.max(0, 12 + Math.floor(at / 4) * 106 - 150)));
+      await scrollTo(Math.min(END, Math.max(0, 12 + Math.floor(at / 4) * 106 - 150)));
       root.querySelector(`#fi-${from}`).click();
     }
     press(key);
@@ -199,7 +216,7 @@ describe('a Finder view', () => {
   it('keeps the first item in view first when the view mode changes', async () => {
     driveApi.list.mockResolvedValue({ items: many(1000), path: [] });
     await open();
-    scrollTo(12 + 100 * 106);
+    await scrollTo(12 + 100 * 106);
     root.querySelector('.f-vl').click();
     // Item 400 leads the list: its row sits right under the header.
     expect(area().scrollTop).toBe(400 * 30);
@@ -232,7 +249,7 @@ describe('a Finder view', () => {
   it('keeps the scroll position and the selection through the reload after an action', async () => {
     driveApi.list.mockResolvedValue({ items: many(1000), path: [] });
     await open();
-    scrollTo(12 + 100 * 106);
+    await scrollTo(12 + 100 * 106);
     root.querySelector('#fi-n401').click();
     // Refresh from the background menu; the listing comes back without n402 and grown at its end.
     const rest = many(1001).filter((n) => n.id !== 'n402');
