@@ -3,7 +3,8 @@
 // - listing response to the first painted frame showing the items in view, in grid and list view,
 //   beside 10,000 plain list items with the 10,000-node folder's names painted in the same page and run;
 // - one selection change among 100,000 items beside a plain attribute move;
-// - PageDown from the first to the last of 100,000 items, and End, in script time per frame;
+// - PageDown from the first to the last of 100,000 items at a held key's pace, and End, in script time
+//   between frames;
 // - the web process's memory with the 100,000-node folder open against the root (host only).
 // VL_BENCH_RUNS runs the whole measurement that many times (default 1) and prints every run's figures.
 // devsuite needs the dev port, so as root the bench re-runs itself in a network namespace of its own.
@@ -22,7 +23,10 @@ const SIZES = [10000, 100000];
 const ROUNDS = 5;
 const PRESSES = 200;
 const RUNS = Number(process.env.VL_BENCH_RUNS || 1);
+// VL_BENCH_PARTS picks measurements (listing, keys, paging, memory; all by default).
+const PARTS = new Set((process.env.VL_BENCH_PARTS || 'listing,keys,paging,memory').split(','));
 const SETTLE_MS = 5000;
+const HOST_PAGING_PRESSES = 150;
 const folderName = (count) => `Bench ${count}`;
 const fmt = (ms) => ms.toFixed(ms < 10 ? 2 : 0);
 
@@ -44,9 +48,9 @@ function reportKeys(engine, { finder, baseline, focused }) {
   );
 }
 
-function reportPaging(engine, mode, r) {
+function reportPaging(engine, r) {
   console.log(
-    `${engine} PageDown through 100,000 (${mode}, ${r.presses} presses, ${r.perFrame} a frame): script per frame max ${fmt(r.maxFrame)} ms, median ${fmt(r.medianFrame)} ms; per press max ${fmt(r.maxPress)} ms, median ${fmt(r.medianPress)} ms; End ${fmt(r.end)} ms`,
+    `${engine} PageDown through 100,000 (icons, ${r.presses} presses ${r.interval} ms apart, to item ${r.reached}): script between frames max ${fmt(r.maxFrame)} ms, 99th percentile ${fmt(r.p99Frame)} ms, median ${fmt(r.medianFrame)} ms, ${r.framesOver16} of ${r.frames} frames over 16 ms; per press max ${fmt(r.maxPress)} ms, median ${fmt(r.medianPress)} ms; End ${fmt(r.end)} ms (with what it put off)`,
   );
 }
 
@@ -61,7 +65,7 @@ async function chromiumRun(tokens) {
     const page = await openFinderPage(browser, { tokens });
     const ids = folderIds(await page.evaluate(async () => (await window.vl.drive.driveApi.list(null)).items));
     const measure = (options) => page.evaluate(`(${measureFinder.toString()})(${JSON.stringify(options)})`);
-    for (const count of SIZES) {
+    for (const count of PARTS.has('listing') ? SIZES : []) {
       await openFinder(page, { t: 'folder', id: ids[count] });
       reportListing(
         'Chromium',
@@ -69,15 +73,14 @@ async function chromiumRun(tokens) {
         await measure({ what: 'listing', rounds: ROUNDS, count, baselineFolder: ids[10000] }),
       );
     }
-    reportKeys('Chromium', await measure({ what: 'keys', presses: PRESSES, count: 100000 }));
+    await openFinder(page, { t: 'folder', id: ids[100000] });
+    if (PARTS.has('keys'))
+      reportKeys('Chromium', await measure({ what: 'keys', presses: PRESSES, count: 100000 }));
+    if (!PARTS.has('paging')) return;
     // The window maximised: more rows and columns a screen, fewer presses to the end.
     await page.locator('section[aria-labelledby="wt-finder"] .wb-max').click();
-    for (const mode of ['grid', 'list']) {
-      await page
-        .locator(`section[aria-labelledby="wt-finder"] ${mode === 'grid' ? '.f-vg' : '.f-vl'}`)
-        .click();
-      reportPaging('Chromium', mode, await measure({ what: 'paging', count: 100000, perFrame: 1 }));
-    }
+    await page.locator('section[aria-labelledby="wt-finder"] .f-vg').click();
+    reportPaging('Chromium', await measure({ what: 'paging', count: 100000 }));
   } finally {
     await browser.close();
   }
@@ -92,9 +95,15 @@ async function hostMeasure(session, options) {
        .then((r) => { window.vlBench = r; }, (e) => { window.vlBench = { error: String(e) }; });`,
   );
   let results = null;
-  while (!results) {
+  // WebKitGTK's driver now and then fails to read a result while the page is busy; a later look reads it.
+  for (let failures = 0; !results;) {
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    results = await session.execute('return window.vlBench;');
+    try {
+      results = await session.execute('return window.vlBench;');
+    } catch (error) {
+      failures += 1;
+      if (failures > 5) throw error;
+    }
   }
   if (results.error) throw new Error(results.error);
   return results;
@@ -107,7 +116,7 @@ async function hostRun(parts) {
       'const done = arguments[0]; window.vl.drive.driveApi.list(null).then((r) => done(r.items));',
     ),
   );
-  for (const count of SIZES) {
+  for (const count of PARTS.has('listing') ? SIZES : []) {
     await openHostFinder(session, { t: 'folder', id: ids[count] });
     reportListing(
       'WebKitGTK host',
@@ -115,19 +124,22 @@ async function hostRun(parts) {
       await hostMeasure(session, { what: 'listing', rounds: ROUNDS, count, baselineFolder: ids[10000] }),
     );
   }
-  reportKeys('WebKitGTK host', await hostMeasure(session, { what: 'keys', presses: PRESSES, count: 100000 }));
-  await session.execute(`document.querySelector('section[aria-labelledby="wt-finder"] .wb-max').click();`);
-  for (const mode of ['grid', 'list']) {
-    await session.execute(
-      `document.querySelector('section[aria-labelledby="wt-finder"] ${mode === 'grid' ? '.f-vg' : '.f-vl'}').click();`,
-    );
-    // A frame takes WebKit a good part of a second to paint here, so presses come 25 to a frame.
-    reportPaging(
+  await openHostFinder(session, { t: 'folder', id: ids[100000] });
+  if (PARTS.has('keys')) {
+    reportKeys(
       'WebKitGTK host',
-      mode,
-      await hostMeasure(session, { what: 'paging', count: 100000, perFrame: 25 }),
+      await hostMeasure(session, { what: 'keys', presses: PRESSES, count: 100000 }),
     );
   }
+  if (!PARTS.has('paging')) return;
+  await session.execute(`document.querySelector('section[aria-labelledby="wt-finder"] .wb-max').click();`);
+  await session.execute(`document.querySelector('section[aria-labelledby="wt-finder"] .f-vg').click();`);
+  // WebKitGTK paints a screen of icons here in a good part of a second, and no key press runs while it
+  // paints, so the walk to the end would take most of an hour: it goes as far as HOST_PAGING_PRESSES.
+  reportPaging(
+    'WebKitGTK host',
+    await hostMeasure(session, { what: 'paging', count: 100000, maxPresses: HOST_PAGING_PRESSES }),
+  );
 }
 
 // The web process's resident memory SETTLE_MS after the Finder showed `location`, in a fresh host.
@@ -151,7 +163,7 @@ async function hostMemory(location) {
   }
 }
 
-for (let run = 1; run <= RUNS; run += 1) {
+for (let run = 1; run <= RUNS && ['listing', 'keys', 'paging'].some((part) => PARTS.has(part)); run += 1) {
   if (RUNS > 1) console.log(`--- run ${run} of ${RUNS}`);
   // One devsuite and one host for both engines: the host's page is served from devsuite's site folder.
   const parts = await startFinderHost({
@@ -166,7 +178,7 @@ for (let run = 1; run <= RUNS; run += 1) {
   }
 }
 
-if (existsSync(hostBinary)) {
+if (existsSync(hostBinary) && PARTS.has('memory')) {
   const root = [];
   const big = [];
   for (let run = 0; run < Math.max(3, RUNS); run += 1) {

@@ -10,16 +10,18 @@
 // - "keys": the time the item area's own key handler takes for one ArrowRight among the items (a
 //   press's share of a burst of ten between frames, median over the bursts), beside a plain handler that
 //   moves an aria-selected attribute between two list items and scrolls the new one into view.
-// - "paging": from the first item, PageDown until the last, `perFrame` presses between painted frames:
-//   the script time of each press (its key handler, what it draws included, and the scroll handling it
-//   causes before the next frame), and End from the first item to the last painted.
+// - "paging": from the first item, PageDown until the last (or `maxPresses` times), a press every
+//   `interval` ms (33: thirty a second, as fast as a held key repeats): the page's script between two animation frames (the key
+//   handlers, what they draw, the scroll handling and the drawing put off until after a frame), each
+//   press's own handler, and End from the first item to the last painted, with what it put off.
 export async function measureFinder({
   what,
   rounds = 5,
   presses = 200,
   count,
   baselineFolder,
-  perFrame = 1,
+  interval = 33,
+  maxPresses = Infinity,
 }) {
   const view = document.querySelector('.finder');
   const area = view.querySelector('.f-items');
@@ -166,57 +168,101 @@ export async function measureFinder({
     return { finder: median(keyTimes), baseline: median(plainTimes), focused };
   }
 
-  // Presses `key` `times` times and lets the frame after them be painted: the script of that frame is
-  // the presses' handlers (what they draw included) and the list's own scroll handling before it. The
-  // scroll listeners here frame the list's: at the target, one that captures runs before it, one added
-  // later after it.
-  async function timedFrame(key, times) {
-    let scrollStart = 0;
-    let scrollMs = 0;
-    const before = () => {
-      scrollStart = performance.now();
-    };
-    const after = () => {
-      scrollMs += performance.now() - scrollStart;
-    };
-    area.addEventListener('scroll', before, { capture: true });
-    area.addEventListener('scroll', after);
-    const pressMs = [];
-    for (let i = 0; i < times && selectedPosition() < count; i += 1) {
-      const start = performance.now();
-      press(area, key);
-      pressMs.push(performance.now() - start);
-    }
-    await nextPaint();
-    area.removeEventListener('scroll', before, { capture: true });
-    area.removeEventListener('scroll', after);
-    return { frame: pressMs.reduce((a, b) => a + b, 0) + scrollMs, pressMs };
-  }
-
+  // PageDown from the first item to the last, one press every `interval` ms as a held key repeats, with
+  // the page's script counted between animation frames: the presses' handlers (what they draw
+  // included), the list's own scroll handling, and what the page put off to animation frame callbacks
+  // and timers. The scroll listeners here frame the list's: at the target, one that captures runs before
+  // it, one added later after it; the page's callbacks are timed by wrapping the two functions that
+  // schedule them, which the bench itself uses only in the form it kept before.
+  const realRaf = window.requestAnimationFrame.bind(window);
+  const realTimeout = window.setTimeout.bind(window);
+  const paint = () => new Promise((resolve) => realRaf(() => realTimeout(resolve, 0)));
+  const wait = (ms) => new Promise((resolve) => realTimeout(resolve, ms));
   async function paging() {
     area.focus();
     press(area, 'Home');
-    await nextPaint();
+    await paint();
+    await paint();
+    let frameMs = 0;
     const frames = [];
     const pressMs = [];
-    while (selectedPosition() < count) {
-      const timed = await timedFrame('PageDown', perFrame);
-      frames.push(timed.frame);
-      pressMs.push(...timed.pressMs);
+    let counting = true;
+    const tick = () => {
+      frames.push(frameMs);
+      frameMs = 0;
+      if (counting) realRaf(tick);
+    };
+    const timed = (callback) =>
+      function run(...args) {
+        const start = performance.now();
+        try {
+          return callback.apply(this, args);
+        } finally {
+          frameMs += performance.now() - start;
+        }
+      };
+    let scrollStart = 0;
+    const beforeScroll = () => {
+      scrollStart = performance.now();
+    };
+    const afterScroll = () => {
+      frameMs += performance.now() - scrollStart;
+    };
+    const timedPress = (key) => {
+      const start = performance.now();
+      press(area, key);
+      const ms = performance.now() - start;
+      frameMs += ms;
+      return ms;
+    };
+    area.addEventListener('scroll', beforeScroll, { capture: true });
+    area.addEventListener('scroll', afterScroll);
+    window.requestAnimationFrame = (callback) => realRaf(timed(callback));
+    window.setTimeout = (callback, ...rest) =>
+      realTimeout(typeof callback === 'function' ? timed(callback) : callback, ...rest);
+    let end;
+    let selectedBeforeEnd;
+    try {
+      realRaf(tick);
+      while (selectedPosition() < count && pressMs.length < maxPresses) {
+        pressMs.push(timedPress('PageDown'));
+        await wait(interval);
+      }
+      await paint();
+      await paint();
+      counting = false;
+      selectedBeforeEnd = selectedPosition();
+      timedPress('Home');
+      await paint();
+      await paint();
+      // End: its press and what it put off until the last item was painted.
+      frameMs = 0;
+      const start = frameMs;
+      timedPress('End');
+      await paint();
+      await paint();
+      end = frameMs - start;
+    } finally {
+      counting = false;
+      window.requestAnimationFrame = realRaf;
+      window.setTimeout = realTimeout;
+      area.removeEventListener('scroll', beforeScroll, { capture: true });
+      area.removeEventListener('scroll', afterScroll);
     }
-    press(area, 'Home');
-    await nextPaint();
-    await nextPaint();
-    const end = await timedFrame('End', 1);
     if (selectedPosition() !== count) throw new Error('End did not reach the last item');
+    const sorted = [...frames].sort((a, b) => a - b);
     return {
       presses: pressMs.length,
-      perFrame,
-      maxFrame: Math.max(...frames),
+      reached: selectedBeforeEnd,
+      interval,
+      frames: frames.length,
+      maxFrame: sorted.at(-1),
+      p99Frame: sorted[Math.floor(sorted.length * 0.99)],
       medianFrame: median(frames),
+      framesOver16: frames.filter((ms) => ms > 16).length,
       maxPress: Math.max(...pressMs),
       medianPress: median(pressMs),
-      end: end.frame,
+      end,
     };
   }
 

@@ -1,7 +1,19 @@
 // Checks of a Finder view showing a long listing, run inside the page by the browser and the host tests
 // alike (the host sends them through WebDriver, so each is a plain function that stands on its own):
 // the listing's expected order, the layout measured from the drawn items, what is drawn at a scroll
-// position against what is in view, and a key held down.
+// position against what is in view, and a key held down; and the assertions on what windowInPage saw.
+import { expect } from 'vitest';
+
+// What windowInPage reported (`where` names the place) is exactly the items in view of a listing of
+// `count` items, each drawn once, where the layout puts it, under its own name.
+export function expectExactWindow(r, where, count) {
+  expect(r.shown, where).toEqual(r.expected);
+  expect(r.hit, where).toEqual(r.expected);
+  expect(r.duplicates, where).toBe(0);
+  expect(r.drift, where).toBeLessThan(0.5);
+  expect(r.namesInOrder, where).toBe(true);
+  expect(r.sizes, where).toEqual([String(count)]);
+}
 
 // Runs in the page: the names of folder `folderId` in the order the Finder must show them (folders
 // first, then the locale's order with numbers compared as numbers), kept as window.vlExpected.

@@ -7,6 +7,7 @@ import { describe, expect, it } from 'vitest';
 import { axeViolations } from '../support/axe.js';
 import { drive, openFinder, settled, toastText, useFinderSuite, viewSel } from './finder_page.js';
 import {
+  expectExactWindow,
   expectedOrderInPage,
   holdKeyInPage,
   layoutInPage,
@@ -71,14 +72,6 @@ function downPresses(count, columns) {
   return presses;
 }
 
-function expectExact(r, where) {
-  expect(r.shown, where).toEqual(r.expected);
-  expect(r.hit, where).toEqual(r.expected);
-  expect(r.duplicates, where).toBe(0);
-  expect(r.drift, where).toBeLessThan(0.5);
-  expect(r.namesInOrder, where).toBe(true);
-}
-
 describe('a folder of 20,000 items', () => {
   it.each(['grid', 'list'])(
     'draws exactly the items in view in %s view at any scroll position and width',
@@ -104,8 +97,7 @@ describe('a folder of 20,000 items', () => {
           await scrollArea(top);
           const r = await report(layout);
           const where = `${mode}, ${width} px wide, scrolled to ${top}`;
-          expectExact(r, where);
-          expect(r.sizes).toEqual([String(LONG)]);
+          expectExactWindow(r, where, LONG);
           // In the list every second row is striped, counting from the first, wherever the drawing starts.
           if (mode === 'list') {
             expect(
@@ -145,7 +137,7 @@ describe('a folder of 20,000 items', () => {
     const presses = await inPage(holdKeyInPage, view, 'ArrowDown', LONG, 25);
     expect(presses).toBe(downPresses(LONG, layout.columns));
     expect(await selected()).toEqual({ position: LONG, title: last, inView: true });
-    expectExact(await report(layout), 'after ArrowDown held');
+    expectExactWindow(await report(layout), 'after ArrowDown held', LONG);
   });
 
   it('moves a screen of rows with PageDown and PageUp, and keeps the active item in the document', async () => {

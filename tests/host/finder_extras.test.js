@@ -34,6 +34,31 @@ const pane = `${view} .f-pv`;
 const shots = process.env.VL_SHOTS_DIR;
 const q = JSON.stringify;
 
+// Runs in the page: from now on window.vlPageEvents lists, with their times, the page's uncaught errors
+// and rejections, clicks, and windows added and removed, for a failure to tell what happened last.
+function recordPageEventsInPage() {
+  window.vlPageEvents = [];
+  const note = (text) => window.vlPageEvents.push(`${Math.round(performance.now())} ${text}`);
+  window.addEventListener('error', (e) => note(`error ${e.message}`));
+  window.addEventListener('unhandledrejection', (e) => note(`rejection ${e.reason?.stack ?? e.reason}`));
+  document.addEventListener(
+    'click',
+    (e) =>
+      note(
+        `click ${e.target.closest?.('[data-id], button, .f-it')?.outerHTML.slice(0, 80) ?? e.target.nodeName}`,
+      ),
+    true,
+  );
+  new MutationObserver((records) => {
+    for (const record of records) {
+      for (const n of record.addedNodes)
+        if (n.classList?.contains('win')) note(`opened ${n.getAttribute('aria-labelledby')}`);
+      for (const n of record.removedNodes)
+        if (n.classList?.contains('win')) note(`closed ${n.getAttribute('aria-labelledby')}`);
+    }
+  }).observe(document.getElementById('wins') ?? document.body, { subtree: true, childList: true });
+}
+
 let recorder;
 let d;
 let token;
@@ -51,6 +76,7 @@ beforeAll(async () => {
   await d.signIn();
   token = await d.js('return JSON.parse(localStorage.getItem("vl-dash-session")).access_token;');
   await d.js(scriptCall(recordToastsInPage));
+  await d.js(scriptCall(recordPageEventsInPage));
   // Object URLs still alive, counted from here on.
   await d.js(`
     const create = URL.createObjectURL.bind(URL);
@@ -117,13 +143,16 @@ async function settled() {
       'the listing',
     );
   } catch (error) {
-    // A listing that never ends is rare here; say what the window and the page's requests were left in.
+    // A listing that never ends is rare here; say what the window and the page's requests were left
+    // in, which windows there are, and what the page saw last (errors, clicks, windows coming and going).
     const state = await d
       .js(
         `const v = document.querySelector(${q(view)});
          const done = performance.getEntriesByType('resource').slice(-4).map((e) => e.name);
          return JSON.stringify({ window: !!v, busy: v?.querySelector('.f-items')?.getAttribute('aria-busy') ?? null,
-           heading: v?.querySelector('.f-name')?.textContent ?? null, notices: window.vlToasts, lastRequestsDone: done });`,
+           heading: v?.querySelector('.f-name')?.textContent ?? null, notices: window.vlToasts, lastRequestsDone: done,
+           windows: [...document.querySelectorAll('#wins .win')].map((w) => w.getAttribute('aria-labelledby') + (w.hidden ? ' hidden' : '')),
+           events: window.vlPageEvents.slice(-30) });`,
       )
       .catch((readError) => `unreadable: ${readError.message}`);
     throw new Error(`${error.message}; left in ${state}`, { cause: error });

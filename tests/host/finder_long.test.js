@@ -11,6 +11,7 @@ import { xdotool } from '../support/host.js';
 import { hostScreenshot } from '../support/host_page.js';
 import { scriptCall } from '../browser/finder_drop.js';
 import {
+  expectExactWindow,
   expectedOrderInPage,
   holdKeyInPage,
   layoutInPage,
@@ -87,15 +88,6 @@ async function keys(...names) {
 
 const selected = () => run(selectedInViewInPage, view);
 
-function expectExact(r, where) {
-  expect(r.shown, where).toEqual(r.expected);
-  expect(r.hit, where).toEqual(r.expected);
-  expect(r.duplicates, where).toBe(0);
-  expect(r.drift, where).toBeLessThan(0.5);
-  expect(r.namesInOrder, where).toBe(true);
-  expect(r.sizes, where).toEqual([String(LONG)]);
-}
-
 describe('a folder of 20,000 items in the host', () => {
   it.each(['grid', 'list'])('draws exactly the items in view in %s view', async (mode) => {
     await openLong('Long', mode);
@@ -107,7 +99,7 @@ describe('a folder of 20,000 items in the host', () => {
       for (const top of [0, Math.round(end / 3) + 7, Math.round(end / 2) + layout.pitch / 2, end]) {
         await scrollArea(top);
         const r = await run(windowInPage, view, layout);
-        expectExact(r, `${mode}, ${width} px wide, scrolled to ${top}`);
+        expectExactWindow(r, `${mode}, ${width} px wide, scrolled to ${top}`, LONG);
         expect(r.scrollHeight).toBe(end);
       }
       expect((await run(windowInPage, view, layout)).shown.at(-1)).toBe(LONG - 1);
@@ -142,7 +134,7 @@ describe('a folder of 20,000 items in the host', () => {
     // many to a frame.
     await runAsync(holdKeyInPage, view, 'ArrowDown', LONG, 250);
     expect(await selected()).toEqual({ position: LONG, title: last, inView: true });
-    expectExact(await run(windowInPage, view, layout), 'after ArrowDown held');
+    expectExactWindow(await run(windowInPage, view, layout), 'after ArrowDown held', LONG);
   });
 
   it('keeps its scroll position and selection through a rename deep in the list', async () => {

@@ -46,32 +46,42 @@ export function pageRows(metrics, height) {
   return Math.max(1, Math.floor(room / pitchOf(metrics)));
 }
 
-// The rows worth drawing at `scrollTop`: those in view and one screen more above and below, as
-// { first, end }. With `evenStart` the first row is an even one, so that rows striped by their place
-// among their siblings keep their stripe whichever row the drawing starts at.
+// The rows worth drawing at `scrollTop`: those in view and a screen more above and below (a row more
+// than PageDown moves, so that the rows it brings in are drawn already), as { first, end }. With
+// `evenStart` the first row is an even one, so that rows striped by their place among their siblings
+// keep their stripe whichever row the drawing starts at.
 export function windowRows(metrics, count, scrollTop, height, evenStart = false) {
   const rows = rowCount(count, metrics.columns);
   const seen = visibleRows(metrics, count, scrollTop, height);
-  const margin = pageRows(metrics, height);
+  const margin = pageRows(metrics, height) + 1;
   let first = Math.max(0, seen.first - margin);
   if (evenStart) first -= first % 2;
   return { first, end: Math.min(rows, seen.end + margin) };
 }
 
-// The rows to draw at once when the rows in view (`seen`) are not all drawn: those in view, and the
-// rows drawn already that lie within `wanted` (the full window, windowRows), so that nothing drawn and
-// still useful is dropped; the rest of the window can follow after the frame. With `evenStart` the
-// first row is an even one. All three are { first, end } in rows.
-export function urgentRows(drawn, seen, wanted, evenStart = false) {
-  let rows = seen;
-  if (drawn.first < seen.end && drawn.end > seen.first) {
-    rows = {
-      first: Math.max(wanted.first, Math.min(drawn.first, seen.first)),
-      end: Math.min(wanted.end, Math.max(drawn.end, seen.end)),
-    };
-  }
+// The rows to draw at once when the rows in view (`seen`) are not all drawn: those in view and, when
+// they touch the rows drawn already, all of these too, so that a move within the window costs no
+// drawing at all; the window (windowRows) is drawn after the frame, which also lets go of the rows that
+// left it. With `evenStart` the first row is an even one. Both are { first, end } in rows.
+export function urgentRows(drawn, seen, evenStart = false) {
+  const touching = drawn.first <= seen.end && drawn.end >= seen.first && drawn.end > drawn.first;
+  const rows = touching
+    ? { first: Math.min(drawn.first, seen.first), end: Math.max(drawn.end, seen.end) }
+    : seen;
   const first = evenStart ? rows.first - (rows.first % 2) : rows.first;
   return { first, end: rows.end };
+}
+
+// One step from the drawn rows toward the window (`wanted`): at most `step` rows more on each side, and
+// none of those outside it, so that filling a window costs several short tasks instead of one long one.
+// A window apart from the drawn rows is drawn whole. With `evenStart` the first row is an even one
+// (the window's first row is).
+export function towardRows(drawn, wanted, step, evenStart = false) {
+  if (drawn.end <= wanted.first || drawn.first >= wanted.end || drawn.end <= drawn.first) return wanted;
+  let first = drawn.first > wanted.first ? Math.max(wanted.first, drawn.first - step) : wanted.first;
+  if (evenStart) first -= first % 2;
+  const end = drawn.end < wanted.end ? Math.min(wanted.end, drawn.end + step) : wanted.end;
+  return { first, end };
 }
 
 // Whether the drawn rows [first, end) still hold the rows in view with half a screen to spare on each

@@ -5,7 +5,7 @@
 // item's place are those of the whole listing. Rows leaving the window are reused for the rows coming
 // in. An item that must stay in the document while out of view (the active one, which
 // aria-activedescendant names, and the one being dragged) is kept after the drawn rows, placed where it
-// stands. Dragging near the area's top or bottom edge scrolls it.
+// stands. Dragging near the area's top or bottom edge scrolls it (edge_scroll.js).
 //
 // This module knows items only by their position in the listing: the view says what fills an item and
 // whether it is selected, and it never asks which items happen to be drawn.
@@ -16,18 +16,14 @@ import {
   revealScroll,
   rowCount,
   rowTop,
+  towardRows,
   urgentRows,
   visibleRows,
   windowCovers,
   windowRows,
 } from './item_layout.js';
+import { scrollAtEdges } from './edge_scroll.js';
 
-// Within this distance of the area's top or bottom edge a drag scrolls the area, faster nearer the edge
-// and, the longer the pointer stays there, up to three times faster, so that a far row is reached soon.
-const EDGE_ZONE_PX = 48;
-const EDGE_SPEED_PX = { slowest: 3, fastest: 24 };
-const EDGE_SPEEDUP = { perSecond: 1, most: 3 };
-const FRAME_MS = 16;
 // Items kept for reuse beyond those drawn; more would only hold memory.
 const POOL_LIMIT = 200;
 
@@ -42,11 +38,6 @@ function trackWidths(tracks) {
     .split(/\s+/)
     .filter((track) => track.endsWith('px'))
     .map(px);
-}
-
-export function columnCount(area, mode) {
-  if (mode !== 'grid') return 1;
-  return Math.max(1, trackWidths(getComputedStyle(area).gridTemplateColumns).length);
 }
 
 // The sizes the style sheet gives the area in `mode` (see item_layout.js), with what placing one item
@@ -215,18 +206,23 @@ export function createItemList(area, { create, render, renderSelected, active, h
   }
 
   // Draws what scrollTop `at` shows, unless the drawn rows still cover it. Only the rows in view are
-  // drawn at once (with those already drawn around them); the window's margins follow after the next
-  // frame is painted (`full` draws them now), so that a jump or a new listing shows its rows in the
-  // next frame however much is still to be drawn around them. `force` draws even where the drawn rows
+  // drawn at once (with those already drawn around them); the rest of the window follows after the
+  // next frame is painted, half a screen at a time (`step` is such a step), so that a jump or a new
+  // listing shows its rows in the next frame however much is still to be drawn around them, a move
+  // within the window draws nothing at once, and no task draws much. `force` draws even where the drawn rows
   // seem to cover the view (the layout changed).
-  function draw(at = scrollPos, { full = false, force = false } = {}) {
+  function draw(at = scrollPos, { step = false, force = false } = {}) {
     if (!count || !metrics || height <= 0) return;
     const drawnRows = rowsOf(first, end);
-    if (force || full || !windowCovers(metrics, count, drawnRows, at, height)) {
+    if (force || step || !windowCovers(metrics, count, drawnRows, at, height)) {
       const even = mode === 'list';
       const wanted = windowRows(metrics, count, at, height, even);
-      const rows =
-        full || force ? wanted : urgentRows(drawnRows, visibleRows(metrics, count, at, height), wanted, even);
+      let rows = wanted;
+      if (!force) {
+        rows = step
+          ? towardRows(drawnRows, wanted, Math.ceil(pageRows(metrics, height) / 2), even)
+          : urgentRows(drawnRows, visibleRows(metrics, count, at, height), even);
+      }
       if (force || rows.first !== drawnRows.first || rows.end !== drawnRows.end) {
         place(rows.first * cols(), Math.min(count, rows.end * cols()));
       }
@@ -243,7 +239,11 @@ export function createItemList(area, { create, render, renderSelected, active, h
     requestAnimationFrame(() =>
       setTimeout(() => {
         marginsDue = false;
-        if (!signal?.aborted) draw(scrollPos, { full: true });
+        if (signal?.aborted) return;
+        draw(scrollPos, { step: true });
+        // Laid out now, in this task, rather than by the next key press or scroll, which would wait
+        // for it.
+        void area.scrollHeight;
       }, 0),
     );
   }
@@ -300,48 +300,6 @@ export function createItemList(area, { create, render, renderSelected, active, h
     scrollTo(at);
   }
 
-  // Scrolling while a drag hovers near an edge, at `speed` pixels a frame's time (negative upwards, 0
-  // stops), sped up while the pointer stays near the edge. It runs on a timer: WebKitGTK may draw no
-  // frames, and run no animation frame callbacks, while a drag is under way.
-  let edgeSpeed = 0;
-  let edgeTimer = 0;
-  let edgeSince = 0;
-  let edgeLast = 0;
-  function edgeStep() {
-    edgeTimer = 0;
-    if (!edgeSpeed) return;
-    const now = performance.now();
-    edgeSince ||= now;
-    const frames = edgeLast ? Math.min(4, (now - edgeLast) / FRAME_MS) : 1;
-    edgeLast = now;
-    const speedup = Math.min(EDGE_SPEEDUP.most, 1 + ((now - edgeSince) / 1000) * EDGE_SPEEDUP.perSecond);
-    const before = scrollPos;
-    scrollTo(before + edgeSpeed * speedup * frames);
-    // At the end of the range there is nothing more to scroll until the drag moves.
-    if (scrollPos !== before) edgeTimer = setTimeout(edgeStep, FRAME_MS);
-  }
-  function edgeScroll(speed) {
-    if (!speed) {
-      edgeSince = 0;
-      edgeLast = 0;
-    }
-    edgeSpeed = speed;
-    if (speed && !edgeTimer) edgeTimer = setTimeout(edgeStep, 0);
-  }
-  // The speed for a drag at (x, y); 0 outside the area, whose edges alone scroll it. WebKitGTK gives a
-  // drag's first dragenter the place (0, 0), which is never over the area.
-  function speedAt(x, y) {
-    const box = area.getBoundingClientRect();
-    if (x < box.left || x > box.right || y < box.top || y > box.bottom) return 0;
-    const zone = Math.min(EDGE_ZONE_PX, box.height / 4);
-    const depth =
-      y < box.top + zone ? box.top + zone - y : y > box.bottom - zone ? y - (box.bottom - zone) : 0;
-    if (depth <= 0 || zone <= 0) return 0;
-    const speed =
-      EDGE_SPEED_PX.slowest + (EDGE_SPEED_PX.fastest - EDGE_SPEED_PX.slowest) * Math.min(1, depth / zone);
-    return y < box.top + zone ? -speed : speed;
-  }
-
   const on = (type, handler, options = {}) => area.addEventListener(type, handler, { signal, ...options });
   on(
     'scroll',
@@ -357,31 +315,20 @@ export function createItemList(area, { create, render, renderSelected, active, h
   });
   on('dragend', () => {
     dragged = -1;
-    edgeScroll(0);
     keepNeeded();
   });
-  // An engine may fire only dragenter as the pointer moves onto another item, and dragover only with
-  // the next move, so both tell where the pointer is.
-  for (const type of ['dragenter', 'dragover'])
-    on(type, (event) => edgeScroll(speedAt(event.clientX, event.clientY)));
-  on('dragleave', (event) => {
-    if (event.relatedTarget instanceof Node && area.contains(event.relatedTarget)) return;
-    const box = area.getBoundingClientRect();
-    const inside =
-      event.clientX > box.left &&
-      event.clientX < box.right &&
-      event.clientY > box.top &&
-      event.clientY < box.bottom;
-    if (!inside) edgeScroll(0);
-  });
-  on('drop', () => edgeScroll(0));
+  scrollAtEdges(
+    area,
+    (by) => {
+      const before = scrollPos;
+      scrollTo(before + by);
+      return scrollPos !== before;
+    },
+    signal,
+  );
   const observer = new ResizeObserver(() => resized());
   observer.observe(area);
-  signal?.addEventListener('abort', () => {
-    observer.disconnect();
-    edgeScroll(0);
-    clearTimeout(edgeTimer);
-  });
+  signal?.addEventListener('abort', () => observer.disconnect());
 
   return {
     // Draws a listing of `total` items in `viewMode` from scratch, scrolled to `scrollTop`, or so that

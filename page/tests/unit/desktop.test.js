@@ -27,7 +27,15 @@ function stubDrive() {
     vi.fn(
       (url) =>
         new Promise((resolve) => {
-          if (String(url).includes('/drive/v1/list')) listings.push((items, status = 200) => resolve(new Response(JSON.stringify(status === 200 ? { items, path: [] } : { userMessage: 'Drive is down' }), { status })));
+          if (String(url).includes('/drive/v1/list'))
+            listings.push((items, status = 200) =>
+              resolve(
+                new Response(
+                  JSON.stringify(status === 200 ? { items, path: [] } : { userMessage: 'Drive is down' }),
+                  { status },
+                ),
+              ),
+            );
           else resolve(new Response('{}', { status: 404 }));
         }),
     ),
@@ -77,7 +85,7 @@ describe('display name and initial', () => {
   it.each([
     [{ email: 'e@x', user_metadata: { full_name: 'Full', name: 'Name' } }, 'Full', 'F'],
     [{ email: 'e@x', user_metadata: { full_name: null, name: 'name' } }, 'name', 'N'],
-    [{ email: 'e@x', user_metadata: { full_name: '' , name: 'Name' } }, '', 'V'],
+    [{ email: 'e@x', user_metadata: { full_name: '', name: 'Name' } }, '', 'V'],
     [{ email: 'e@x', user_metadata: { full_name: '   ' } }, '   ', 'V'],
     [{ email: 'élan@x' }, 'élan@x', 'É'],
     [{}, '', 'V'],

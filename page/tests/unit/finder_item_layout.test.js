@@ -5,11 +5,13 @@ import {
   pageRows,
   revealScroll,
   rowTop,
+  towardRows,
   urgentRows,
   visibleRows,
   windowCovers,
   windowRows,
 } from '../../src/finder/item_layout.js';
+import { edgeSpeed } from '../../src/finder/edge_scroll.js';
 
 // Icon view: four columns, cells 100 px high with 6 px between rows, the first row 12 px down and
 // 12 px after the last. List view: rows of 30 px under a header of 28 px that stays in place.
@@ -44,17 +46,17 @@ describe('the item layout', () => {
     expect(visibleRows(metrics, count, scrollTop, HEIGHT)).toEqual(rows);
   });
 
-  it('draws one screen more above and below, from an even row where rows are striped', () => {
+  it('draws a screen and a row more above and below, from an even row where rows are striped', () => {
     expect(pageRows(grid, HEIGHT)).toBe(3);
     expect(pageRows(list, HEIGHT)).toBe(12);
-    expect(windowRows(grid, 1000, rowTop(grid, 100), HEIGHT)).toEqual({ first: 97, end: 107 });
-    expect(windowRows(list, 1000, 501 * 30, HEIGHT, true)).toEqual({ first: 488, end: 526 });
-    expect(windowRows(list, 1000, 501 * 30, HEIGHT, false)).toEqual({ first: 489, end: 526 });
+    expect(windowRows(grid, 1000, rowTop(grid, 100), HEIGHT)).toEqual({ first: 96, end: 108 });
+    expect(windowRows(list, 1000, 502 * 30, HEIGHT, true)).toEqual({ first: 488, end: 528 });
+    expect(windowRows(list, 1000, 502 * 30, HEIGHT, false)).toEqual({ first: 489, end: 528 });
     expect(windowRows(list, 20, 0, HEIGHT, true)).toEqual({ first: 0, end: 20 });
   });
 
   it.each([
-    ['the window around the view', { first: 97, end: 107 }, true],
+    ['the window around the view', { first: 96, end: 108 }, true],
     ['half a screen to spare on each side', { first: 99, end: 105 }, true],
     ['less than half a screen below', { first: 97, end: 104 }, false],
     ['the view itself only', { first: 100, end: 104 }, false],
@@ -74,33 +76,77 @@ describe('the item layout', () => {
       'a jump: only the rows in view',
       { first: 10, end: 20 },
       { first: 500, end: 504 },
-      { first: 497, end: 507 },
       { first: 500, end: 504 },
     ],
+    ['nothing drawn yet', { first: 0, end: 0 }, { first: 0, end: 4 }, { first: 0, end: 4 }],
     [
-      'rows drawn around the view stay',
+      'the rows drawn around the view stay',
       { first: 97, end: 103 },
       { first: 100, end: 104 },
-      { first: 97, end: 107 },
       { first: 97, end: 104 },
     ],
     [
-      'but not beyond the window',
-      { first: 80, end: 103 },
+      'a move within the drawn rows draws nothing',
+      { first: 80, end: 110 },
       { first: 100, end: 104 },
-      { first: 97, end: 107 },
-      { first: 97, end: 104 },
+      { first: 80, end: 110 },
     ],
-  ])('rows drawn at once: %s', (_, drawn, seen, wanted, urgent) => {
-    expect(urgentRows(drawn, seen, wanted)).toEqual(urgent);
+    [
+      'rows just after the drawn ones join them',
+      { first: 80, end: 100 },
+      { first: 100, end: 104 },
+      { first: 80, end: 104 },
+    ],
+  ])('rows drawn at once: %s', (_, drawn, seen, urgent) => {
+    expect(urgentRows(drawn, seen)).toEqual(urgent);
   });
 
   it('starts the rows drawn at once at an even row where rows are striped', () => {
-    expect(
-      urgentRows({ first: 0, end: 0 }, { first: 501, end: 514 }, { first: 488, end: 526 }, true),
-    ).toEqual({
+    expect(urgentRows({ first: 0, end: 0 }, { first: 501, end: 514 }, true)).toEqual({
       first: 500,
       end: 514,
+    });
+  });
+
+  it.each([
+    // drawn, wanted, step, next
+    [
+      'grows by a step on each side',
+      { first: 100, end: 104 },
+      { first: 96, end: 108 },
+      2,
+      { first: 98, end: 106 },
+    ],
+    ['reaches the window', { first: 98, end: 106 }, { first: 96, end: 108 }, 2, { first: 96, end: 108 }],
+    [
+      'lets go of rows outside it at once',
+      { first: 90, end: 104 },
+      { first: 96, end: 108 },
+      2,
+      { first: 96, end: 106 },
+    ],
+    [
+      'draws a window apart from the drawn rows whole',
+      { first: 10, end: 20 },
+      { first: 96, end: 108 },
+      2,
+      { first: 96, end: 108 },
+    ],
+    [
+      'starts nothing drawn with the whole window',
+      { first: 0, end: 0 },
+      { first: 0, end: 8 },
+      2,
+      { first: 0, end: 8 },
+    ],
+  ])('a step toward the window %s', (_, drawn, wanted, step, next) => {
+    expect(towardRows(drawn, wanted, step)).toEqual(next);
+  });
+
+  it('keeps a step on an even first row where rows are striped', () => {
+    expect(towardRows({ first: 500, end: 514 }, { first: 486, end: 528 }, 7, true)).toEqual({
+      first: 492,
+      end: 521,
     });
   });
 
@@ -126,5 +172,25 @@ describe('the item layout', () => {
     expect(anchoredScroll(grid, 400)).toBe(rowTop(grid, 100));
     expect(anchoredScroll(list, 400, 7)).toBe(400 * 30 + 7);
     expect(anchoredScroll(grid, 3, 50)).toBe(0);
+  });
+});
+
+describe('scrolling at the edges during a drag', () => {
+  // An area 400 px high from y = 100: the zones are its first and last 48 px.
+  const box = { left: 0, right: 600, top: 100, bottom: 500, height: 400 };
+  it.each([
+    ['the middle', 300, 300, 0],
+    ['the top edge', 300, 100, -24],
+    ['just inside the top zone', 300, 148, 0],
+    ['half into the top zone', 300, 124, -13.5],
+    ['the bottom edge', 300, 500, 24],
+    ['half into the bottom zone', 300, 476, 13.5],
+    ['above the area', 300, 90, 0],
+    ['below the area', 300, 510, 0],
+    ['beside the area', 610, 490, 0],
+    // WebKitGTK's first dragenter of a drag.
+    ['the page corner', 0, 0, 0],
+  ])('a drag at %s scrolls by %d px a frame', (_, x, y, speed) => {
+    expect(edgeSpeed(box, x, y)).toBeCloseTo(speed);
   });
 });

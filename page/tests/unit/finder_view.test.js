@@ -52,9 +52,19 @@ afterEach(() => {
   delete HTMLElement.prototype.clientWidth;
 });
 
-// The frame after a change has been painted: the item area draws the margins around the rows in view
-// then.
-const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+// The frame after a change has been painted: the item area draws the screens around the rows in view
+// then, a step a frame, until the drawn items stop changing.
+const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+async function painted() {
+  const drawnNow = () =>
+    [...document.querySelectorAll('.f-items .f-it')].map((e) => e.getAttribute('aria-posinset')).join();
+  for (let before = drawnNow(), steps = 0; steps < 20; steps += 1) {
+    await frame();
+    const after = drawnNow();
+    if (after === before) return;
+    before = after;
+  }
+}
 
 async function open(location = { t: 'folder', id: null }) {
   root = createFinderView(location, (t) => titles.push(t));
@@ -116,13 +126,14 @@ describe('a Finder view', () => {
   const press = (key) => area().dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
 
   // In icon view a row is 106 px from the next, the first at 12 px; in list view 30 px, the first under
-  // the header at 28 px. A screen (400 px) shows three whole rows of the grid and twelve of the list.
+  // the header at 28 px. A screen (400 px) shows three whole rows of the grid and twelve of the list; a
+  // screen and a row more are drawn above and below.
   it.each([
-    ['grid', 0, 0, 28, 0, (250 - 7) * 106],
-    ['grid', 12 + 100 * 106, 97 * 4, 107 * 4, 97 * 106, (250 - 107) * 106],
-    ['list', 0, 0, 25, 0, (1000 - 25) * 30],
-    // Row 500 leads the view: drawing starts twelve rows up, at an even row, for the stripes.
-    ['list', 500 * 30, 488, 525, 488 * 30, (1000 - 525) * 30],
+    ['grid', 0, 0, 32, 0, (250 - 8) * 106],
+    ['grid', 12 + 100 * 106, 96 * 4, 108 * 4, 96 * 106, (250 - 108) * 106],
+    ['list', 0, 0, 26, 0, (1000 - 26) * 30],
+    // Row 500 leads the view: drawing starts thirteen rows up, at an even row, for the stripes.
+    ['list', 500 * 30, 486, 526, 486 * 30, (1000 - 526) * 30],
   ])(
     '%s view scrolled to %i px draws items [%i, %i) and stands in for the rest',
     async (mode, top, from, to, before, after) => {
@@ -148,7 +159,7 @@ describe('a Finder view', () => {
     await scrollTo(12 + 50 * 106);
     const after = [...area().querySelectorAll('.f-it')];
     expect(after.filter((e) => before.has(e)).length).toBe(before.size);
-    expect(after.map((e) => e.id)).toEqual(range(47 * 4, 57 * 4).map((p) => `fi-n${p - 1}`));
+    expect(after.map((e) => e.id)).toEqual(range(46 * 4, 58 * 4).map((p) => `fi-n${p - 1}`));
   });
 
   it('draws the rows a jump brings into view at once, and the screens around them after the frame', async () => {
@@ -159,7 +170,7 @@ describe('a Finder view', () => {
     // Rows 200 to 203 are in view.
     expect(drawn()).toEqual(range(800, 816));
     await painted();
-    expect(drawn()).toEqual(range(197 * 4, 207 * 4));
+    expect(drawn()).toEqual(range(196 * 4, 208 * 4));
   });
 
   it('keeps the selected item in the document, where it stands, while it is out of view', async () => {
@@ -181,7 +192,7 @@ describe('a Finder view', () => {
     await scrollTo(0);
     expect(root.querySelectorAll('#fi-n5')).toHaveLength(1);
     expect(root.querySelector('#fi-n5').hasAttribute('style')).toBe(false);
-    expect(drawn()).toEqual(range(0, 28));
+    expect(drawn()).toEqual(range(0, 32));
   });
 
   // The grid shows four columns and three whole rows a screen; scrolled to its end, the last row and the

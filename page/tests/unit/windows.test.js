@@ -19,7 +19,11 @@ function body(text = 'content') {
   const el = document.createElement('div');
   setMarkup(
     el,
-    html`<p>${text}</p><input class="field" /><textarea></textarea><select><option>a</option></select><button type="button" class="inner">Go</button>`,
+    html`<p>${text}</p>
+      <input class="field" /><textarea></textarea
+      ><select>
+        <option>a</option></select
+      ><button type="button" class="inner">Go</button>`,
   );
   return el;
 }
