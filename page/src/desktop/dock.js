@@ -26,22 +26,18 @@ export function dockMarkup(apps, openIds) {
   const finderOpen = openIds.some((id) => id.startsWith('finder'));
   const tool = (name, cls) => raw(`<span class="dk-ic ${cls}">${toolIcons[name]}</span>`);
   return html`${dockItem('data-id="finder"', 'Finder', finderOpen, tool('finder', 'dk-finder'), 'Finder')}${apps
-    .filter((app) => app.id !== 'home')
-    .map((app) =>
-      dockItem(
-        String(html`data-app="${app.id}"`),
-        app.name,
-        openIds.includes(`app-${app.id}`),
-        html`<span class="dk-ic">${raw(app.iconHtml)}</span>`,
-        app.name,
-      ),
-    )}<li class="dk-sep" aria-hidden="true"></li>${dockItem(
-    'data-id="trash"',
-    'Trash',
-    false,
-    tool('trash', 'dk-trash'),
-    'Trash',
-  )}`;
+      .filter((app) => app.id !== 'home')
+      .map((app) =>
+        dockItem(
+          String(html`data-app="${app.id}"`),
+          app.name,
+          openIds.includes(`app-${app.id}`),
+          html`<span class="dk-ic">${raw(app.iconHtml)}</span>`,
+          app.name,
+        ),
+      )}
+    <li class="dk-sep" aria-hidden="true"></li>
+    ${dockItem('data-id="trash"', 'Trash', false, tool('trash', 'dk-trash'), 'Trash')}`;
 }
 
 function toggleFinder() {

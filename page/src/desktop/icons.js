@@ -38,9 +38,11 @@ export function desktopItems(nodes) {
 
 function iconMarkup({ folders, stacks: shown }) {
   const icon = (attrs, picture, name, label) =>
-    html`<li><button type="button" class="di" ${raw(attrs)} ${label ? html`aria-label="${label}"` : ''}>${raw(
-      picture,
-    )}<span>${name}</span></button></li>`;
+    html`<li>
+      <button type="button" class="di" ${raw(attrs)} ${label ? html`aria-label="${label}"` : ''}>
+        ${raw(picture)}<span>${name}</span>
+      </button>
+    </li>`;
   return [
     icon('data-root="1"', fileIcon('folder'), 'My Drive'),
     ...shown.map((s) =>

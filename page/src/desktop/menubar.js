@@ -27,7 +27,13 @@ export function accountInitial(name) {
 
 export function menuBarMarkup(name) {
   return html`<header class="menubar">
-    <button type="button" class="mb-logo" aria-haspopup="menu" aria-expanded="false" aria-label="Velmora menu">
+    <button
+      type="button"
+      class="mb-logo"
+      aria-haspopup="menu"
+      aria-expanded="false"
+      aria-label="Velmora menu"
+    >
       <img src="/favicon.svg" alt="" width="18" height="18" />
     </button>
     <strong class="mb-app">Finder</strong>
@@ -39,7 +45,15 @@ export function menuBarMarkup(name) {
     <span class="mb-sp"></span>
     <div id="vl-apps-host" class="mb-apps"></div>
     <time class="mb-clock"></time>
-    <button type="button" class="mb-user" aria-haspopup="menu" aria-expanded="false" aria-label="Account: ${name}">${accountInitial(name)}</button>
+    <button
+      type="button"
+      class="mb-user"
+      aria-haspopup="menu"
+      aria-expanded="false"
+      aria-label="Account: ${name}"
+    >
+      ${accountInitial(name)}
+    </button>
   </header>`;
 }
 

@@ -60,13 +60,18 @@ export function windowRows(metrics, count, scrollTop, height, evenStart = false)
 }
 
 // The rows to draw at once when the rows in view (`seen`) are not all drawn: those in view and, when
-// they touch the rows drawn already, all of these too, so that a move within the window costs no
-// drawing at all; the window (windowRows) is drawn after the frame, which also lets go of the rows that
-// left it. With `evenStart` the first row is an even one. Both are { first, end } in rows.
-export function urgentRows(drawn, seen, evenStart = false) {
+// they touch the rows drawn already, these too, as far as `bound` (the window with a screen more on each
+// side), so that a move within the window costs no drawing at all while a run of moves between two
+// frames cannot pile up rows; the window itself (windowRows) is drawn after the frame, which also lets
+// go of the rows that left it. With `evenStart` the first row is an even one. All are { first, end } in
+// rows.
+export function urgentRows(drawn, seen, bound, evenStart = false) {
   const touching = drawn.first <= seen.end && drawn.end >= seen.first && drawn.end > drawn.first;
   const rows = touching
-    ? { first: Math.min(drawn.first, seen.first), end: Math.max(drawn.end, seen.end) }
+    ? {
+        first: Math.min(seen.first, Math.max(bound.first, drawn.first)),
+        end: Math.max(seen.end, Math.min(bound.end, drawn.end)),
+      }
     : seen;
   const first = evenStart ? rows.first - (rows.first % 2) : rows.first;
   return { first, end: rows.end };

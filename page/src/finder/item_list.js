@@ -205,6 +205,12 @@ export function createItemList(area, { create, render, renderSelected, active, h
     setSpacers();
   }
 
+  // The window with a screen more on each side: how far rows drawn at once may reach.
+  const beyond = (rows) => {
+    const screen = pageRows(metrics, height);
+    return { first: Math.max(0, rows.first - screen), end: rows.end + screen };
+  };
+
   // Draws what scrollTop `at` shows, unless the drawn rows still cover it. Only the rows in view are
   // drawn at once (with those already drawn around them); the rest of the window follows after the
   // next frame is painted, half a screen at a time (`step` is such a step), so that a jump or a new
@@ -221,7 +227,7 @@ export function createItemList(area, { create, render, renderSelected, active, h
       if (!force) {
         rows = step
           ? towardRows(drawnRows, wanted, Math.ceil(pageRows(metrics, height) / 2), even)
-          : urgentRows(drawnRows, visibleRows(metrics, count, at, height), even);
+          : urgentRows(drawnRows, visibleRows(metrics, count, at, height), beyond(wanted), even);
       }
       if (force || rows.first !== drawnRows.first || rows.end !== drawnRows.end) {
         place(rows.first * cols(), Math.min(count, rows.end * cols()));

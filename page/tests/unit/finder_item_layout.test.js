@@ -71,6 +71,8 @@ describe('the item layout', () => {
     ).toBe(true);
   });
 
+  // Rows 100 to 104 are in view; the rows drawn at once may reach from 80 to 124.
+  const bound = { first: 80, end: 124 };
   it.each([
     [
       'a jump: only the rows in view',
@@ -87,22 +89,28 @@ describe('the item layout', () => {
     ],
     [
       'a move within the drawn rows draws nothing',
-      { first: 80, end: 110 },
+      { first: 84, end: 110 },
       { first: 100, end: 104 },
-      { first: 80, end: 110 },
+      { first: 84, end: 110 },
     ],
     [
       'rows just after the drawn ones join them',
-      { first: 80, end: 100 },
+      { first: 84, end: 100 },
       { first: 100, end: 104 },
-      { first: 80, end: 104 },
+      { first: 84, end: 104 },
+    ],
+    [
+      'rows drawn beyond the bound go',
+      { first: 60, end: 140 },
+      { first: 100, end: 104 },
+      { first: 80, end: 124 },
     ],
   ])('rows drawn at once: %s', (_, drawn, seen, urgent) => {
-    expect(urgentRows(drawn, seen)).toEqual(urgent);
+    expect(urgentRows(drawn, seen, bound)).toEqual(urgent);
   });
 
   it('starts the rows drawn at once at an even row where rows are striped', () => {
-    expect(urgentRows({ first: 0, end: 0 }, { first: 501, end: 514 }, true)).toEqual({
+    expect(urgentRows({ first: 0, end: 0 }, { first: 501, end: 514 }, bound, true)).toEqual({
       first: 500,
       end: 514,
     });
