@@ -50,7 +50,7 @@ function reportKeys(engine, { finder, baseline, focused }) {
 
 function reportPaging(engine, r) {
   console.log(
-    `${engine} PageDown through 100,000 (icons, ${r.presses} presses ${r.interval} ms apart, to item ${r.reached}): script between frames max ${fmt(r.maxFrame)} ms, 99th percentile ${fmt(r.p99Frame)} ms, median ${fmt(r.medianFrame)} ms, ${r.framesOver16} of ${r.frames} frames over 16 ms; per press max ${fmt(r.maxPress)} ms, median ${fmt(r.medianPress)} ms; End ${fmt(r.end)} ms (with what it put off)`,
+    `${engine} PageDown through 100,000 (icons, ${r.presses} presses ${r.interval} ms apart, to item ${r.reached}): script between frames max ${fmt(r.maxFrame)} ms, 99th percentile ${fmt(r.p99Frame)} ms, median ${fmt(r.medianFrame)} ms, ${r.framesOver16} of ${r.frames} frames over 16 ms; per press max ${fmt(r.maxPress)} ms, median ${fmt(r.medianPress)} ms; End ${fmt(r.end)} ms to the frame showing the last item, then ${fmt(r.endAfter)} ms after it`,
   );
 }
 

@@ -13,7 +13,8 @@
 // - "paging": from the first item, PageDown until the last (or `maxPresses` times), a press every
 //   `interval` ms (33: thirty a second, as fast as a held key repeats): the page's script between two animation frames (the key
 //   handlers, what they draw, the scroll handling and the drawing put off until after a frame), each
-//   press's own handler, and End from the first item to the last painted, with what it put off.
+//   press's own handler, and End from the first item: its script until the frame that paints the last
+//   item, and what it put off until after that frame.
 export async function measureFinder({
   what,
   rounds = 5,
@@ -221,6 +222,7 @@ export async function measureFinder({
     window.setTimeout = (callback, ...rest) =>
       realTimeout(typeof callback === 'function' ? timed(callback) : callback, ...rest);
     let end;
+    let endAfter;
     let selectedBeforeEnd;
     try {
       realRaf(tick);
@@ -235,13 +237,15 @@ export async function measureFinder({
       timedPress('Home');
       await paint();
       await paint();
-      // End: its press and what it put off until the last item was painted.
+      // End: its press and the page's script before the frame that paints the last item (the scroll
+      // handling, the animation frame callbacks); then what it put off until after that frame.
       frameMs = 0;
-      const start = frameMs;
       timedPress('End');
+      await new Promise((resolve) => realRaf(resolve));
+      end = frameMs;
       await paint();
       await paint();
-      end = frameMs - start;
+      endAfter = frameMs - end;
     } finally {
       counting = false;
       window.requestAnimationFrame = realRaf;
@@ -263,6 +267,7 @@ export async function measureFinder({
       maxPress: Math.max(...pressMs),
       medianPress: median(pressMs),
       end,
+      endAfter,
     };
   }
 
