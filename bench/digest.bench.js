@@ -38,7 +38,7 @@ async function main() {
     for (let i = 0; i < ROUNDS; i += 1) {
       const { ms, digest } = await page.evaluate(async () => {
         const start = performance.now();
-        const digest = await window.vl.drive.fileDigest(window.vlPicked);
+        const digest = await window.vl.upload.fileDigest(window.vlPicked);
         return { ms: performance.now() - start, digest };
       });
       if (digest !== expected) throw new Error(`fileDigest gave ${digest}, sha256sum ${expected}`);

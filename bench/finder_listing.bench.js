@@ -9,7 +9,7 @@
 // VL_BENCH_RUNS runs the whole measurement that many times (default 1) and prints every run's figures.
 // devsuite needs the dev port, so as root the bench re-runs itself in a network namespace of its own.
 import { measureFinder } from './finder_measure.js';
-import { median, processTable, runInOwnNetwork, webProcessKiB } from './bench_support.js';
+import { median, runInOwnNetwork, webProcessKiB } from './bench_support.js';
 
 runInOwnNetwork(import.meta.url);
 
@@ -157,7 +157,7 @@ async function hostMemory(location) {
     }
     await openHostFinder(parts.session, target);
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
-    return webProcessKiB(processTable(), parts.driver.pid);
+    return webProcessKiB(parts.driver.pid);
   } finally {
     await parts.stop();
   }

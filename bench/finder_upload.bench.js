@@ -3,15 +3,18 @@
 // the "Uploaded" notice) beside curl sending the same file to the same devsuite in the same run (create,
 // every chunk with `curl -T` on one connection, sha256sum, commit). It runs in Chromium and in the real
 // host (WebKitGTK under Xvfb, the engine the product ships with), and prints both throughputs and their
-// ratio for each; the goal is a ratio of at least 0.8. Set VL_BENCH_BREAKDOWN to see each round's phases.
+// ratio for each; the goal is a ratio of at least 0.8. Every round prints its phases: the create, the
+// chunks (until the service confirmed the last), the wait for the digest, the commit, and the notice.
+// In the host it also prints the web process's resident memory at its peak during the round against
+// the idle desktop before it (goal: at most two chunks more).
 //
 // The page is the built desktop as devsuite serves it, with no request interception in the browser:
 // an intercepted request hands its whole body to the test driver, which would make every chunk cost
 // what the driver's protocol costs rather than what the Finder costs.
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { runInOwnNetwork } from './bench_support.js';
+import { residentKiB, runInOwnNetwork, webProcessesBelow } from './bench_support.js';
 
 runInOwnNetwork(import.meta.url);
 
@@ -27,10 +30,15 @@ const { desktopReady } = await import('../tests/browser/desktop_page.js');
 const { announcedChunkBytes, curlUpload, splitFile } = await import('./curl_upload.js');
 
 const SIZE = 256 * 1024 * 1024;
-const ROUNDS = 2;
+const ROUNDS = 3;
 const GOAL = 0.8;
 
 const FINDER = '#wins .win:has(.f-items)';
+const MEMORY_GOAL_CHUNKS = 2;
+
+// Filled in by the host's rounds; the chunk size is devsuite's.
+const memoryPeaks = [];
+let chunkMiB = 32;
 
 // Drops the picked file (window.vlPicked) on the item area's background of the Finder that `sel` finds
 // and times it until the "Uploaded" notice. Runs in the page, in either engine.
@@ -45,28 +53,39 @@ function dropAndTime(sel) {
   data.items.add(file);
   const done = new Promise((resolve) => {
     const observer = new MutationObserver(() => {
-      if (document.getElementById('toast')?.firstChild?.textContent === `Uploaded ${file.name}`) {
+      // Each round stores another copy, which the service names "upload (1).bin" and so on.
+      const text = document.getElementById('toast')?.firstChild?.textContent ?? '';
+      if (text.startsWith('Uploaded upload')) {
         observer.disconnect();
         resolve(performance.now());
       }
     });
     observer.observe(document.body, { subtree: true, childList: true, characterData: true });
   });
+  // The chunks go from workers, out of the page's own fetch log: the heading tells when the service
+  // confirmed the last one.
+  let allSent = null;
+  const heading = document.querySelector(`${sel} .f-name`);
+  const headingWatch = new MutationObserver(() => {
+    if (allSent === null && heading.textContent.startsWith(`Uploading ${file.name} 100%`))
+      allSent = performance.now();
+  });
+  headingWatch.observe(heading, { subtree: true, childList: true, characterData: true });
   const start = performance.now();
   for (const type of ['dragenter', 'dragover', 'drop']) {
     const init = { bubbles: true, cancelable: true, dataTransfer: data, clientX: x, clientY: y };
     target.dispatchEvent(new DragEvent(type, init));
   }
   return done.then((end) => {
+    headingWatch.disconnect();
     const seconds = (end - start) / 1000;
-    if (!window.vlFetchLog) return { seconds };
     const log = window.vlFetchLog.splice(0);
-    const chunks = log.filter((e) => e.url.includes('/chunks/'));
+    const create = log.find((e) => e.url.endsWith('/uploads'));
     const commit = log.find((e) => e.url.endsWith('/commit'));
     const phases = {
-      first: Math.round(chunks[0].start - start),
-      chunks: Math.round(chunks.at(-1).end - chunks[0].start),
-      digest: Math.round(commit.start - chunks.at(-1).end),
+      create: Math.round(create.end - start),
+      chunks: Math.round(allSent - create.end),
+      digest: Math.round(commit.start - allSent),
       commit: Math.round(commit.end - commit.start),
       after: Math.round(end - commit.end),
     };
@@ -74,8 +93,8 @@ function dropAndTime(sel) {
   });
 }
 
-// With VL_BENCH_BREAKDOWN set, the page logs when each request starts and ends, so that a round can
-// report its phases.
+// The page logs when each of its own requests (the create and the commit) starts and ends, so that a
+// round can report its phases.
 function logFetchesInPage() {
   window.vlFetchLog = [];
   const original = window.fetch;
@@ -88,6 +107,17 @@ function logFetchesInPage() {
       window.vlFetchLog.push(entry);
     }
   };
+}
+
+// Resolves once the page has drawn two frames in a row and then been left alone for a moment: the
+// Finder's first listing is drawn, and the first round does not pay for it (in the host that first
+// frame alone takes the page's thread for over half a second).
+function settledInPage() {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  return frame()
+    .then(frame)
+    .then(() => new Promise((resolve) => setTimeout(resolve, 1000)))
+    .then(() => true);
 }
 
 function addFileInputInPage() {
@@ -108,10 +138,8 @@ function clearToastInPage() {
   document.getElementById('toast')?.replaceChildren();
 }
 
-const breakdown = Boolean(process.env.VL_BENCH_BREAKDOWN);
-
 function logPhases(engine, round) {
-  if (round.phases) console.log(`${engine} phases (ms): ${JSON.stringify(round.phases)}`);
+  console.log(`${engine} phases (ms): ${JSON.stringify(round.phases)}`);
 }
 
 // Chromium: the signed-in desktop with the main Finder open on My Drive, the file chosen through a file
@@ -123,8 +151,9 @@ async function chromiumFinder(browser, file) {
   await desktopReady(page);
   await page.locator('.dock-ul [data-id="finder"]').click();
   await page.locator(`${FINDER} .f-items [role="option"]`).first().waitFor();
+  await page.evaluate(settledInPage);
   await pickFile(page, file);
-  if (breakdown) await page.evaluate(logFetchesInPage);
+  await page.evaluate(logFetchesInPage);
   return async () => {
     const round = await page.evaluate(dropAndTime, FINDER);
     logPhases('Chromium', round);
@@ -164,11 +193,21 @@ async function hostFinder(parts, file) {
   );
   await run(addFileInputInPage);
   await session.chooseFiles('#vl-bench-pick', [file]);
+  await run(settledInPage);
   await session.execute("window.vlPicked = document.getElementById('vl-bench-pick').files[0];");
-  if (breakdown) await run(logFetchesInPage);
+  await run(logFetchesInPage);
+  const web = webProcessesBelow(parts.driver.pid);
   return async () => {
+    // The peak is counted from here: the kernel's high-water mark starts again at what is resident now.
+    const idle = web.map((pid) => residentKiB(pid, 'VmRSS'));
+    for (const pid of web) writeFileSync(`/proc/${pid}/clear_refs`, '5');
     const round = await run(dropAndTime, FINDER);
+    const peak = Math.max(...web.map((pid, i) => residentKiB(pid, 'VmHWM') - idle[i])) / 1024;
+    memoryPeaks.push(peak);
     logPhases('host', round);
+    console.log(
+      `host web process: ${peak.toFixed(0)} MiB above the idle desktop at its peak (${(peak / chunkMiB).toFixed(1)} chunks)`,
+    );
     await eventually(() => run(uploadedFileListedInPage, FINDER), {
       what: 'the reloaded listing',
       timeoutMs: 120000,
@@ -186,7 +225,7 @@ async function compare(engine, finderRound, curlRound) {
   for (let round = 0; round < ROUNDS; round += 1) {
     finderRuns.push(await finderRound());
     const run = curlRound(round);
-    if (breakdown) console.log(`curl (s): chunks ${run.chunks.toFixed(2)}, all ${run.total.toFixed(2)}`);
+    console.log(`curl (s): chunks ${run.chunks.toFixed(2)}, all ${run.total.toFixed(2)}`);
     curlRuns.push(run.total);
   }
   const mib = SIZE / (1024 * 1024);
@@ -211,7 +250,9 @@ async function main() {
     writeRandomFile(file, SIZE);
     parts.devsuite = await startDevsuite();
     const tokens = await passwordGrant();
-    const chunks = splitFile(file, dir, announcedChunkBytes(tokens.access_token));
+    const chunkBytes = announcedChunkBytes(tokens.access_token);
+    chunkMiB = chunkBytes / (1024 * 1024);
+    const chunks = splitFile(file, dir, chunkBytes);
     console.log(`${SIZE / (1024 * 1024)} MiB in ${chunks.length} chunks`);
     const curlRound = (engine) => (round) =>
       curlUpload(tokens.access_token, { file, chunks, size: SIZE, name: `curl-${engine}-${round}.bin` });
@@ -221,9 +262,13 @@ async function main() {
     await browser.close();
     browser = null;
 
-    if (existsSync(hostBinary))
+    if (existsSync(hostBinary)) {
       await compare('host (WebKitGTK)', await hostFinder(parts, file), curlRound('host'));
-    else console.log('the host is not built: no WebKitGTK figures');
+      const worst = Math.max(...memoryPeaks);
+      console.log(
+        `host web process: at most ${worst.toFixed(0)} MiB (${(worst / chunkMiB).toFixed(1)} chunks of ${chunkMiB} MiB) above the idle desktop over ${ROUNDS} rounds, the first ${memoryPeaks[0].toFixed(0)} MiB (goal ${MEMORY_GOAL_CHUNKS} chunks: ${worst <= MEMORY_GOAL_CHUNKS * chunkMiB ? 'met' : 'missed'})`,
+      );
+    } else console.log('the host is not built: no WebKitGTK figures');
   } finally {
     await browser?.close();
     await parts.session?.delete();

@@ -14,7 +14,8 @@ import { demoAccount } from '../tests/support/auth.js';
 import { startUrl } from '../tests/support/paths.js';
 import { startDriver } from '../tests/support/webdriver.js';
 import { startXvfb } from '../tests/support/xvfb.js';
-import { median, memoryBelow, processTable, runInOwnNetwork } from './bench_support.js';
+import { browserBelow, memoryBelow } from '../tests/support/processes.js';
+import { median, runInOwnNetwork } from './bench_support.js';
 
 runInOwnNetwork(import.meta.url);
 
@@ -65,10 +66,7 @@ async function measure(kind) {
     await eventually(() => session.execute(inPage.pdfDrawn), { what: 'the first PDF page' });
     const wait = readyAt + SETTLE_MS - Date.now();
     if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
-    const browser = [...processTable()].find(
-      ([, info]) => info.ppid === driver.pid && /velmora|MiniBrowser/.test(info.name),
-    );
-    return memoryBelow(driver.pid, browser ? browser[0] : -1);
+    return memoryBelow(driver.pid, browserBelow(driver.pid));
   } finally {
     await session?.delete();
     await driver.stop();

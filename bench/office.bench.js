@@ -1,8 +1,10 @@
 // The Office viewers in Chromium, each beside a baseline measured in the same page and run.
 // - A workbook of about 5 MB: reading it in the viewer's worker, the whole viewer to the first sheet
 //   shown (its first rows) and to that sheet drawn whole, beside SheetJS reading the same bytes on the
-//   page's main thread; with the longest main-thread task seen meanwhile (long tasks are those over
-//   50 ms; "none" means every task was shorter).
+//   page's main thread; with the longest main-thread task seen meanwhile: a task of script (the Long
+//   Tasks API) or the drawing of a frame (the rendering part of a long animation frame), whichever is
+//   longer; only those over 50 ms are reported, "none" means every one was shorter. The viewer's area
+//   is laid out as in the product: its style sheet, and a scrolling area of a window's size.
 // - A 40-slide deck with a picture on every slide: renderPptx to every slide drawn and laid out, beside
 //   the unavoidable part (JSZip reading each slide part and picture, the XML parsed).
 // The page is served through Playwright routing and needs no devsuite; as root the bench still runs in
@@ -90,8 +92,18 @@ async function measureWorkbook(page, bytes) {
   return page.evaluate(
     async ({ data, rounds }) => {
       const content = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      // A long task, or the rendering of a long animation frame, as [start, duration].
       const longTasks = [];
-      new PerformanceObserver((list) => longTasks.push(...list.getEntries())).observe({ type: 'longtask' });
+      new PerformanceObserver((list) =>
+        longTasks.push(...list.getEntries().map((t) => ({ startTime: t.startTime, duration: t.duration }))),
+      ).observe({ type: 'longtask' });
+      new PerformanceObserver((list) => {
+        for (const frame of list.getEntries()) {
+          if (!frame.renderStart) continue;
+          const duration = frame.startTime + frame.duration - frame.renderStart;
+          if (duration > 50) longTasks.push({ startTime: frame.renderStart, duration });
+        }
+      }).observe({ type: 'long-animation-frame' });
       const settle = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
       const longestIn = (start, end) =>
         Math.max(
@@ -129,6 +141,8 @@ async function measureWorkbook(page, bytes) {
         out.workerLongest.push(longestIn(start, end));
 
         const area = document.createElement('div');
+        area.className = 'vw-c';
+        area.style.cssText = 'width:978px;height:560px;overflow:auto';
         document.body.append(area);
         const controller = new AbortController();
         start = performance.now();
@@ -153,6 +167,58 @@ async function measureWorkbook(page, bytes) {
     },
     { data: Buffer.from(bytes).toString('base64'), rounds: WORKBOOK_ROUNDS },
   );
+}
+
+// The sheet drawn once more under the engine's own trace, which tells what a long task was doing: the
+// tasks of the page's main thread over 50 ms while the rest is drawn, the longest of them, and the
+// longest that holds no garbage collection of the script heap (a collection traces the whole document,
+// which grows with the sheet).
+async function traceWholeDraw(browser, page, bytes) {
+  const cdp = await browser.context.newCDPSession(page);
+  const events = [];
+  cdp.on('Tracing.dataCollected', (event) => events.push(...event.value));
+  await page.evaluate(async (data) => {
+    const content = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const area = document.createElement('div');
+    area.className = 'vw-c';
+    area.style.cssText = 'width:978px;height:560px;overflow:auto';
+    document.body.append(area);
+    window.__traced = { area, view: await window.vl.workbook.renderWorkbook(content, area) };
+  }, Buffer.from(bytes).toString('base64'));
+  await cdp.send('Tracing.start', {
+    categories: 'toplevel,disabled-by-default-v8.gc',
+    transferMode: 'ReportEvents',
+  });
+  await page.evaluate(() => window.__traced.view.drawn);
+  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.end');
+  await complete;
+  await page.evaluate(() => window.__traced.area.remove());
+  const mains = new Set(
+    events
+      .filter((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain')
+      .map((e) => `${e.pid}:${e.tid}`),
+  );
+  const onMain = events.filter((e) => mains.has(`${e.pid}:${e.tid}`) && e.dur);
+  const tasks = onMain.filter((e) => e.name === 'ThreadControllerImpl::RunTask' && e.dur > 50000);
+  const collects = (task) =>
+    onMain.some(
+      (e) =>
+        e.pid === task.pid &&
+        e.tid === task.tid &&
+        /^(MajorGC|MinorGC|V8\.GC)/.test(e.name) &&
+        e.ts >= task.ts &&
+        e.ts < task.ts + task.dur &&
+        e.dur > 5000,
+    );
+  const plain = tasks.filter((task) => !collects(task));
+  const ms = (list) => Math.max(0, ...list.map((task) => task.dur / 1000));
+  return {
+    long: tasks.length,
+    collecting: tasks.length - plain.length,
+    longest: ms(tasks),
+    longestPlain: ms(plain),
+  };
 }
 
 async function measureDeck(page, bytes) {
@@ -201,6 +267,7 @@ async function main() {
     await routeModulePage(browser.context, { modules, boot: false });
     const page = await browser.newPage();
     await openModulePage(page);
+    await page.addStyleTag({ path: 'page/styles/viewers.css' });
     const wb = await measureWorkbook(page, workbook);
     const mb = (workbook.length / 1e6).toFixed(1);
     const mainRead = median(wb.mainRead);
@@ -218,6 +285,10 @@ async function main() {
     const whole = median(wb.whole);
     console.log(
       `chromium workbook ${mb} MB: its ${wb.rows} rows drawn ${whole.toFixed(0)} ms (longest task after the first rows ${longest(median(wb.wholeLongest))}), ratio to the main-thread read ${(whole / mainRead).toFixed(2)}`,
+    );
+    const traced = await traceWholeDraw(browser, page, workbook);
+    console.log(
+      `chromium workbook ${mb} MB, traced while its rest is drawn: ${traced.long} main-thread tasks over 50 ms, ${traced.collecting} of them holding a garbage collection; longest ${longest(traced.longest)}, longest without a collection ${longest(traced.longestPlain)}`,
     );
     const dk = await measureDeck(page, deck);
     const drawn = median(dk.drawn);

@@ -24,7 +24,7 @@ async function pageUpload(page) {
   const result = await page.evaluate(async () => {
     const start = performance.now();
     let chunksDone = 0;
-    const node = await window.vl.drive.uploadFile(window.vlPicked, null, (p) => {
+    const node = await window.vl.upload.uploadFile(window.vlPicked, null, (p) => {
       if (p === 1) chunksDone = performance.now();
     });
     return { node, total: (performance.now() - start) / 1000, chunks: (chunksDone - start) / 1000 };

@@ -63,8 +63,7 @@ Result<void> setupHost(const platform::AppHandle& app, const SetupSettings& sett
   const auto startUrl = parseUrl(settings.startUrl);
   if (!startUrl) return fail("the start URL '" + settings.startUrl + "' is not an absolute URL");
 
-  auto window = app->createWebViewWindow(mainWindowOptions(app, *startUrl, settings.destinations));
-  if (!window) return window.error();
+  VL_TRY(app->createWebViewWindow(mainWindowOptions(app, *startUrl, settings.destinations)));
 
   if (settings.backgroundTask) {
     app->spawnTask([app, task = settings.backgroundTask] { task(app); });

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# clang-tidy with the checked-in .clang-tidy over the project's own C++ (the sources of host/ and
-# devsuite/ with their headers; generated files, outside headers and the gtest files under tests/ not),
-# against the compile database of the build folder (VL_BUILD_DIR, build/ by default). Runs the files in
-# parallel (VL_TIDY_JOBS, the number of cores by default) and prints how long it took. Any finding fails
-# the run.
+# clang-tidy over the project's own C++ against the compile database of the build folder (VL_BUILD_DIR,
+# build/ by default): the sources of host/ with their tests, and the sources of devsuite/; generated files
+# and outside headers not. Each file is checked with the nearest .clang-tidy: the root one for host/,
+# devsuite/.clang-tidy (a narrower set, for now) for devsuite/. Runs the files in parallel (VL_TIDY_JOBS,
+# the number of cores by default) and prints how long it took. Any finding fails the run.
 #
-# The gtest files are left out for time: each costs as much as a source file to check, there are half as
-# many again, and the gate runs in `make test` on two cores.
+# devsuite's gtest files are left out for now, for time: each costs twice a host file to check (the HTTP
+# server library's header is large), and devsuite's tests move with its error handling, which is to be
+# reworked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,14 +20,15 @@ if [ ! -f "$build_dir/compile_commands.json" ]; then
 fi
 
 own="^$root/(host|devsuite)/"
-sources="^$root/(host|devsuite)/(?!(.*/)?tests/)"
+files="^$root/(host/|devsuite/(?!tests/))"
 started=$(date +%s)
 status=0
-run-clang-tidy -p "$build_dir" -j "$jobs" -quiet -header-filter "$own" "$sources" > "$build_dir/clang-tidy.log" 2>&1 ||
+run-clang-tidy -p "$build_dir" -j "$jobs" -quiet -header-filter "$own" "$files" > "$build_dir/clang-tidy.log" 2>&1 ||
   status=$?
 # The findings with their context, without colours; the log keeps everything.
 sed -e 's/\x1b\[[0-9;]*m//g' "$build_dir/clang-tidy.log" | grep -E -A3 '(warning|error):' | grep -v 'warnings generated' || true
-files=$(grep -oE "\"file\": \"$root/(host|devsuite)/[^\"]*" "$build_dir/compile_commands.json" | grep -vc '/tests/' || true)
+count=$(grep -oE "\"file\": \"$root/(host|devsuite)/[^\"]*" "$build_dir/compile_commands.json" |
+  grep -cvE "^\"file\": \"$root/devsuite/tests/" || true)
 verdict=$([ "$status" -eq 0 ] && echo "no findings" || echo "FAILED")
-echo "clang-tidy: $verdict in $files source files of host/ and devsuite/, $(($(date +%s) - started)) s with -j $jobs"
+echo "clang-tidy: $verdict in $count files of host/ (tests included) and devsuite/, $(($(date +%s) - started)) s with -j $jobs"
 exit $status

@@ -15,10 +15,17 @@ std::optional<std::int64_t> wholeNumber(std::string_view s) {
   return value;
 }
 
+// The step a text names: a chunk index in its shortest decimal form, or the commit.
+std::optional<std::string> stepOf(std::string_view text) {
+  if (text == ChunkGate::kCommit) return std::string(text);
+  auto index = wholeNumber(text);
+  return index ? std::optional<std::string>(std::to_string(*index)) : std::nullopt;
+}
+
 }  // namespace
 
-void ChunkGate::pass(std::string_view indexText) {
-  if (!heldIndex_ || wholeNumber(indexText) != heldIndex_) return;
+void ChunkGate::pass(std::string_view step) {
+  if (!heldStep_ || stepOf(step) != heldStep_) return;
   std::unique_lock lock(mutex_);
   if (released_.wait_for(lock, kLongestHold, [this] { return permits_ > 0; })) permits_ -= 1;
 }
@@ -31,10 +38,10 @@ void ChunkGate::release() {
   released_.notify_one();
 }
 
-std::optional<std::int64_t> configuredHeldChunk() {
+std::optional<std::string> configuredHeldChunk() {
   const char* text = std::getenv("VL_DEVSUITE_HOLD_CHUNK");
   if (!text) return std::nullopt;
-  return wholeNumber(text);
+  return stepOf(text);
 }
 
 }  // namespace vl::devsuite

@@ -254,8 +254,43 @@ struct Drive {
     sendDriveJson(res, nlohmann::json::object());
   }
 
+  // Runs a handler for the signed-in user with the upload id of the path checked.
+  void withUpload(const Request& req, Response& res,
+                  const std::function<void(const User&, const std::string&)>& fn) {
+    withUser(req, res, ctx, [&](const User& user) {
+      const auto id = req.matches[1].str();
+      if (!plausibleId(id))
+        return sendDriveError(
+            res, driveError(404, "upload_not_found",
+                            "This upload doesn't exist or has ended. Please upload the file again."));
+      fn(user, id);
+    });
+  }
+
+  void uploadProgress(const Request& req, Response& res) {
+    withUpload(req, res, [&](const User& user, const std::string& id) {
+      answer<UploadProgress>(res, uploads.progress(user.id, id), [](const UploadProgress& p) {
+        auto chunks = nlohmann::json::array();
+        for (std::int64_t i = 0; i < p.chunks; ++i) chunks.push_back(i);
+        return nlohmann::json{{"id", p.id},
+                              {"size", p.size},
+                              {"chunkBytes", p.chunkBytes},
+                              {"received", p.received},
+                              {"chunks", chunks}};
+      });
+    });
+  }
+
+  void discardUpload(const Request& req, Response& res) {
+    withUpload(req, res, [&](const User& user, const std::string& id) {
+      auto outcome = uploads.discard(user.id, id);
+      if (!outcome.ok()) return sendDriveError(res, outcome.error());
+      sendDriveJson(res, nlohmann::json::object());
+    });
+  }
+
   void commit(const Request& req, Response& res) {
-    withNode(req, res, [&](const User& user, const std::string& id) {
+    withUpload(req, res, [&](const User& user, const std::string& id) {
       auto body = jsonObjectBody(req);
       if (!body.ok()) return sendDriveError(res, body.error());
       std::optional<std::string> sha;
@@ -271,7 +306,10 @@ struct Drive {
               res, driveError(400, "bad_digest", "\"sha256\" must be 64 hexadecimal digits or null."));
         sha = text;
       }
-      answerNode(res, uploads.commit(user.id, id, sha));
+      auto committed = uploads.commit(user.id, id, sha);
+      // The node is stored; only the answer waits (a test switch, as for chunks).
+      if (committed.ok()) gate.pass(ChunkGate::kCommit);
+      answerNode(res, committed);
     });
   }
 };
@@ -304,8 +342,11 @@ void registerDriveRoutes(Servers& servers, Context& ctx) {
       [drive](const Request& q, Response& s, const httplib::ContentReader& r) { drive->putChunk(q, s, r); });
   site.Post(api + "/uploads/" + id + "/commit",
             [drive](const Request& q, Response& s) { drive->commit(q, s); });
+  site.Get(api + "/uploads/" + id, [drive](const Request& q, Response& s) { drive->uploadProgress(q, s); });
+  site.Delete(api + "/uploads/" + id,
+              [drive](const Request& q, Response& s) { drive->discardUpload(q, s); });
 
-  // Test switch (VL_DEVSUITE_HOLD_CHUNK): each call lets one held chunk answer go.
+  // Test switch (VL_DEVSUITE_HOLD_CHUNK): each call lets one held chunk or commit answer go.
   if (drive->gate.enabled()) {
     site.Post(api + "/__release-chunk", [drive](const Request&, Response& s) {
       drive->gate.release();

@@ -219,8 +219,14 @@ DriveStatus DriveUploads::receiveChunk(const std::string& owner, const std::stri
     }
   }
 
-  FilePtr part(std::fopen(partPath(upload->storageKey).c_str(), "ab"));
-  if (!part) {
+  // The partial file holds exactly the chunks received: a chunk a stopped run was writing when it ended
+  // is cut off first. The file is opened without creating it, so an upload discarded meanwhile stays
+  // gone.
+  const auto path = partPath(upload->storageKey);
+  std::error_code cut;
+  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(upload->received), cut);
+  FilePtr part(cut ? nullptr : std::fopen(path.c_str(), "r+b"));
+  if (!part || std::fseek(part.get(), 0, SEEK_END) != 0) {
     release();
     return refuse(uploadNotFound());
   }
@@ -251,10 +257,31 @@ DriveStatus DriveUploads::receiveChunk(const std::string& owner, const std::stri
     release();
     return *error;
   }
-  ctx_.db.run(
+  const int recorded = ctx_.db.run(
       "UPDATE drive_uploads SET busy = 0, next_chunk = next_chunk + 1, received = received + ?3 "
       "WHERE id = ?1 AND owner = ?2",
       uploadId, owner, static_cast<std::int64_t>(count));
+  // Discarded while the chunk arrived: the chunk went with the upload.
+  if (recorded == 0) return uploadNotFound();
+  return done();
+}
+
+DriveOutcome<UploadProgress> DriveUploads::progress(const std::string& owner, const std::string& uploadId) {
+  auto upload = findUpload(ctx_.db, owner, uploadId);
+  if (!upload) return uploadNotFound();
+  return UploadProgress{uploadId, upload->size, upload->chunkBytes, upload->received, upload->nextChunk};
+}
+
+DriveStatus DriveUploads::discard(const std::string& owner, const std::string& uploadId) {
+  std::optional<UploadRow> upload;
+  {
+    auto guard = ctx_.db.lock();
+    upload = findUpload(ctx_.db, owner, uploadId);
+    if (!upload) return uploadNotFound();
+    ctx_.db.run("DELETE FROM drive_uploads WHERE id = ?1 AND owner = ?2", uploadId, owner);
+  }
+  std::error_code ec;
+  std::filesystem::remove(partPath(upload->storageKey), ec);
   return done();
 }
 

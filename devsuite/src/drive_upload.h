@@ -42,6 +42,15 @@ struct UploadTicket {
   std::int64_t chunkBytes = 0;
 };
 
+// Where an upload stands: chunks 0 to chunks - 1 are held, `received` bytes in all.
+struct UploadProgress {
+  std::string id;
+  std::int64_t size = 0;
+  std::int64_t chunkBytes = 0;
+  std::int64_t received = 0;
+  std::int64_t chunks = 0;
+};
+
 // Chunked uploads. An upload is a row in the store and a partial file under the data directory's
 // uploads folder, named by a random storage key; chunks are appended in order as they stream in, and
 // the commit checks size and digest before the file becomes a node. Nothing of a refused commit stays.
@@ -62,6 +71,14 @@ class DriveUploads {
   // `sha256` is 64 hexadecimal digits, or nullopt when the client sent none.
   DriveOutcome<Node> commit(const std::string& owner, const std::string& uploadId,
                             const std::optional<std::string>& sha256);
+
+  // The chunks the service holds of one of the owner's uploads, so that a client can go on after a
+  // failure from the first chunk missing. Another user's upload is as unknown as one that never was.
+  DriveOutcome<UploadProgress> progress(const std::string& owner, const std::string& uploadId);
+
+  // Gives up one of the owner's uploads: its row and partial file go, so it can never become a node.
+  // A chunk arriving meanwhile finds the upload gone and is refused.
+  DriveStatus discard(const std::string& owner, const std::string& uploadId);
 
   std::int64_t chunkBytes() const { return chunkBytes_; }
 

@@ -1,8 +1,11 @@
 #include "test_switches.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace vl::devsuite {
@@ -11,6 +14,10 @@ namespace {
 
 constexpr const char* kCatalogueScript = "/assets/vl-apps.js";
 constexpr const char* kHandoff = "/api/account/handoff";
+constexpr std::string_view kNodes = "/api/drive/v1/nodes/";
+constexpr std::string_view kContent = "/content";
+// The length a cut answer announces; it stops after the first half.
+constexpr std::size_t kCutLength = std::size_t{64} * 1024;
 constexpr auto kHangPoll = std::chrono::milliseconds(50);
 // A hung answer gives up in the end, so a forgotten switch cannot hold a connection for ever.
 constexpr auto kHangLimit = std::chrono::seconds(120);
@@ -80,6 +87,23 @@ httplib::Server::HandlerResponse applyHandoffSwitch(const Context& ctx, httplib:
   return httplib::Server::HandlerResponse::Handled;
 }
 
+bool isContentPath(std::string_view path) {
+  return path.size() > kNodes.size() + kContent.size() && path.starts_with(kNodes) && path.ends_with(kContent);
+}
+
+httplib::Server::HandlerResponse applyContentSwitch(const Context& ctx, httplib::Response& res) {
+  if (switchValue(ctx, "content") != "cut") return httplib::Server::HandlerResponse::Unhandled;
+  res.set_header("Cache-Control", "no-store");
+  // Returning false from the provider makes the server drop the connection with the body unfinished.
+  res.set_content_provider(kCutLength, "application/octet-stream",
+                           [](std::size_t offset, std::size_t want, httplib::DataSink& sink) {
+                             if (offset >= kCutLength / 2) return false;
+                             const std::string zeros(std::min(want, kCutLength / 2 - offset), '\0');
+                             return sink.write(zeros.data(), zeros.size());
+                           });
+  return httplib::Server::HandlerResponse::Handled;
+}
+
 }  // namespace
 
 std::string switchValue(const Context& ctx, std::string_view name) {
@@ -92,6 +116,7 @@ void registerTestSwitches(Servers& servers, Context& ctx) {
   servers.site.set_pre_routing_handler([&ctx](const httplib::Request& req, httplib::Response& res) {
     if (req.method == "GET" && req.path == kCatalogueScript) return applyCatalogueSwitch(ctx, res);
     if (req.method == "POST" && req.path == kHandoff) return applyHandoffSwitch(ctx, res);
+    if (req.method == "GET" && isContentPath(req.path)) return applyContentSwitch(ctx, res);
     return httplib::Server::HandlerResponse::Unhandled;
   });
 }

@@ -13,6 +13,8 @@ namespace vl::devsuite {
 //   catalogue  "fail": the catalogue script answers 503; "hang": its answer does not come while the
 //              switch says so; "extra": the launcher lists only its "extra" link
 //   handoff    "fail": the account hand-off answers 500; "empty": it succeeds without a tokenHash
+//   content    "cut": a file's content answer announces its length, sends half of it and closes the
+//              connection, as a connection lost in the middle of a body does
 std::string switchValue(const Context& ctx, std::string_view name);
 
 // Installs the site server's pre-routing handler that applies the switches.

@@ -1,10 +1,12 @@
-// The test switch that holds one chunk's answer of every upload until a test releases it.
+// The test switch that holds one step's answer (a chunk or the commit) of every upload until a test
+// releases it.
 #include "chunk_gate.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <future>
+#include <string>
 
 namespace vl::devsuite {
 namespace {
@@ -12,25 +14,28 @@ namespace {
 TEST(ChunkGate, lets_every_chunk_through_when_off_or_not_the_held_one) {
   ChunkGate off(std::nullopt);
   EXPECT_FALSE(off.enabled());
-  ChunkGate gate(1);
+  ChunkGate gate("1");
   EXPECT_TRUE(gate.enabled());
-  for (const char* index : {"0", "2", "10", "x", ""}) {
+  for (const char* index : {"0", "2", "10", "x", "", "commit"}) {
     off.pass(index);
     gate.pass(index);  // returns at once, or the test would hang
   }
   off.pass("1");
 }
 
-TEST(ChunkGate, holds_the_chunk_until_released) {
-  ChunkGate gate(1);
-  auto held = std::async(std::launch::async, [&] { gate.pass("1"); });
-  EXPECT_EQ(held.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
-  gate.release();
-  held.get();
+TEST(ChunkGate, holds_the_step_until_released) {
+  for (const char* step : {"1", "commit"}) {
+    ChunkGate gate(step);
+    gate.pass(step == std::string("1") ? "commit" : "1");  // another step goes at once
+    auto held = std::async(std::launch::async, [&] { gate.pass(step); });
+    EXPECT_EQ(held.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << step;
+    gate.release();
+    held.get();
+  }
 }
 
 TEST(ChunkGate, each_release_before_the_chunk_arrives_lets_one_pass) {
-  ChunkGate gate(0);
+  ChunkGate gate("0");
   gate.release();
   gate.release();
   gate.pass("0");
@@ -41,15 +46,17 @@ TEST(ChunkGate, each_release_before_the_chunk_arrives_lets_one_pass) {
   second.get();
 }
 
-TEST(ChunkGate, reads_the_held_index_from_the_environment) {
+TEST(ChunkGate, reads_the_held_step_from_the_environment) {
   const struct {
     const char* value;  // nullptr: unset
-    std::optional<std::int64_t> expected;
+    std::optional<std::string> expected;
   } cases[] = {
       {nullptr, std::nullopt},
-      {"1", 1},
-      {"0", 0},
-      {"12", 12},
+      {"1", "1"},
+      {"0", "0"},
+      {"012", "12"},
+      {"commit", "commit"},
+      {"Commit", std::nullopt},
       {"", std::nullopt},
       {"-1", std::nullopt},
       {"1x", std::nullopt},

@@ -48,6 +48,7 @@ class DriveClient {
   Answer put(const std::string& path, const std::string& bytes) {
     return wrap(client_.Put(path.c_str(), with({}), bytes, "application/octet-stream"));
   }
+  Answer del(const std::string& path) { return wrap(client_.Delete(path.c_str(), with({}))); }
 
   // Operations of the drive client, by their paths.
   Answer list(const std::string& parent = "") {

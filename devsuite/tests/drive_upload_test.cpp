@@ -322,6 +322,96 @@ TEST(ConfiguredChunkBytes, only_whole_numbers_from_one_to_the_body_limit_are_tak
   EXPECT_EQ(configuredChunkBytes(), kDefaultChunkBytes);
 }
 
+// The two requests that let a client go on with an upload and give one up.
+std::string uploadUrl(const std::string& id) { return "/api/drive/v1/uploads/" + id; }
+
+TEST_F(UploadTest, the_service_tells_which_chunks_of_an_upload_it_holds) {
+  auto alice = user("alice@velmora.test");
+  const auto id = start(alice, 40);
+  const std::string bytes = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto held = alice.get(uploadUrl(id));
+    ASSERT_EQ(held.status, 200) << held.raw;
+    json chunks = json::array();
+    for (std::size_t k = 0; k < i; ++k) chunks.push_back(k);
+    EXPECT_EQ(held.body, (json{{"id", id},
+                               {"size", 40},
+                               {"chunkBytes", 16},
+                               {"received", std::min<std::size_t>(40, i * 16)},
+                               {"chunks", chunks}}));
+    ASSERT_EQ(alice.put(DriveClient::chunkPath(id, i), bytes.substr(i * 16, 16)).status, 200);
+  }
+  EXPECT_EQ(alice.get(uploadUrl(id)).body["chunks"], json::array({0, 1, 2}));
+  auto committed = alice.post(uploadUrl(id) + "/commit", {{"sha256", sha256Hex(bytes)}});
+  ASSERT_EQ(committed.status, 200) << committed.raw;
+  // A committed upload has ended.
+  EXPECT_EQ(alice.get(uploadUrl(id)).body["error"], "upload_not_found");
+}
+
+TEST_F(UploadTest, a_discarded_upload_goes_with_its_partial_file_and_never_becomes_a_node) {
+  auto alice = user("alice@velmora.test");
+  const auto id = start(alice, 40);
+  ASSERT_EQ(alice.put(DriveClient::chunkPath(id, 0), std::string(16, 'a')).status, 200);
+  ASSERT_EQ(filesIn(dataDir() / "uploads"), 1u);
+  auto discarded = alice.del(uploadUrl(id));
+  ASSERT_EQ(discarded.status, 200) << discarded.raw;
+  EXPECT_EQ(discarded.body, json::object());
+  EXPECT_EQ(filesIn(dataDir() / "uploads"), 0u);
+  // Nothing of it answers any more, and a late chunk leaves no file behind.
+  EXPECT_EQ(alice.get(uploadUrl(id)).body["error"], "upload_not_found");
+  EXPECT_EQ(alice.put(DriveClient::chunkPath(id, 1), std::string(16, 'b')).body["error"], "upload_not_found");
+  EXPECT_EQ(alice.post(uploadUrl(id) + "/commit").body["error"], "upload_not_found");
+  EXPECT_EQ(alice.del(uploadUrl(id)).body["error"], "upload_not_found");
+  expectNothingLeft(alice, 0);
+}
+
+TEST_F(UploadTest, another_users_upload_and_unknown_ids_are_refused_and_nothing_changes) {
+  auto alice = user("alice@velmora.test");
+  auto bob = user("bob@velmora.test");
+  const auto id = start(alice, 20);
+  ASSERT_EQ(alice.put(DriveClient::chunkPath(id, 0), std::string(16, 'a')).status, 200);
+  for (auto* who : {&bob, &alice}) {
+    for (const std::string& asked : {who == &bob ? id : std::string("AAAAAAAAAAAAAAAAAAAAAA"),
+                                     std::string("not.an-id"), std::string("..")}) {
+      for (auto answer : {who->get(uploadUrl(asked)), who->del(uploadUrl(asked))}) {
+        EXPECT_EQ(answer.status, 404) << asked << ": " << answer.raw;
+        EXPECT_EQ(answer.body["error"], "upload_not_found") << asked;
+      }
+    }
+  }
+  // Signed out, nothing is told either.
+  DriveClient nobody(port(), "");
+  EXPECT_EQ(nobody.get(uploadUrl(id)).status, 401);
+  EXPECT_EQ(nobody.del(uploadUrl(id)).status, 401);
+  // Alice's upload is as it was, and finishes.
+  EXPECT_EQ(filesIn(dataDir() / "uploads"), 1u);
+  EXPECT_EQ(alice.get(uploadUrl(id)).body["chunks"], json::array({0}));
+  ASSERT_EQ(alice.put(DriveClient::chunkPath(id, 1), "bbbb").status, 200);
+  auto committed = alice.post(uploadUrl(id) + "/commit", {{"sha256", sha256Hex(std::string(16, 'a') + "bbbb")}});
+  EXPECT_EQ(committed.status, 200) << committed.raw;
+  EXPECT_EQ(bob.list().body["items"], json::array());
+}
+
+TEST_F(UploadTest, a_chunk_a_stopped_run_was_writing_is_cut_off_and_the_upload_goes_on) {
+  auto alice = user("alice@velmora.test");
+  const auto id = start(alice, 40);
+  const std::string bytes = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+  ASSERT_EQ(alice.put(DriveClient::chunkPath(id, 0), bytes.substr(0, 16)).status, 200);
+  const auto settings = ctx().settings;
+  stopSuite();
+  // The run ended while chunk 1 was arriving: part of it reached the file, none of it the store.
+  for (const auto& e : fs::directory_iterator(dataDir() / "uploads"))
+    std::ofstream(e.path(), std::ios::app | std::ios::binary) << "half of chunk";
+  startSuite(settings);
+  auto again = user("alice@velmora.test");
+  EXPECT_EQ(again.get(uploadUrl(id)).body["chunks"], json::array({0}));
+  ASSERT_EQ(again.put(DriveClient::chunkPath(id, 1), bytes.substr(16, 16)).status, 200);
+  ASSERT_EQ(again.put(DriveClient::chunkPath(id, 2), bytes.substr(32)).status, 200);
+  auto committed = again.post(uploadUrl(id) + "/commit", {{"sha256", sha256Hex(bytes)}});
+  ASSERT_EQ(committed.status, 200) << committed.raw;
+  EXPECT_EQ(again.content(committed.body["node"]["id"]).raw, bytes);
+}
+
 // Uploads that are never committed: a short allowed age, so that the sweeps come every second.
 class StaleUploadTest : public UploadTest {
  protected:

@@ -109,10 +109,8 @@ void collect(pid_t child, UniqueFd output, UniqueFd errors, const ChildOptions& 
 
 Result<ChildOutcome> runChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                               const ChildOptions& options) {
-  auto output = makePipe();
-  if (!output) return output.error();
-  auto errors = makePipe();
-  if (!errors) return errors.error();
+  auto output = VL_TRY(makePipe());
+  auto errors = VL_TRY(makePipe());
 
   std::vector<std::string> words{program.filename().string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -122,17 +120,17 @@ Result<ChildOutcome> runChild(const std::filesystem::path& program, const std::v
   argv.push_back(nullptr);
 
   SpawnSetup setup;
-  prepare(setup, options.input, (*output)[1].get(), (*errors)[1].get());
+  prepare(setup, options.input, output[1].get(), errors[1].get());
   pid_t child = -1;
   const int started =
       ::posix_spawn(&child, program.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
   if (started != 0) return fail(program.string() + ": " + std::strerror(started));
   // Only the child writes now, so the pipes end when it does.
-  (*output)[1].reset();
-  (*errors)[1].reset();
+  output[1].reset();
+  errors[1].reset();
 
   ChildOutcome outcome;
-  collect(child, std::move((*output)[0]), std::move((*errors)[0]), options, outcome);
+  collect(child, std::move(output[0]), std::move(errors[0]), options, outcome);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR)

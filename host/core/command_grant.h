@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_config.h"
+#include "native_commands.h"
 
 namespace vl::command_grant {
 
@@ -27,13 +28,9 @@ struct CommandRequest {
 struct Decision {
   bool allowed = false;
   std::string reason;  // why a command was refused; empty when allowed
+  // The command allowed, for the bridge to carry out; nullopt when refused.
+  std::optional<native_commands::NativeCommand> command;
 };
-
-// The command set a known command belongs to ("core:window:default", ...); nullopt when unknown.
-std::optional<std::string_view> commandSetOf(std::string_view command);
-
-// True for the sets no grant can open: message dialogs, the updater and process control.
-bool isWithheldSet(std::string_view commandSet);
 
 // True when the URI is a document of the host's own origin.
 bool isLocalDocument(std::string_view uri);

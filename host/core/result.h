@@ -54,4 +54,27 @@ class [[nodiscard]] Result<void> {
 inline Result<void> success() { return {}; }
 inline Error fail(std::string message) { return Error{std::move(message)}; }
 
+namespace detail {
+// What VL_TRY yields for a Result that holds a value: the value itself, moved out; nothing for
+// Result<void>.
+template <class T>
+T takeValue(Result<T>&& result) {
+  return std::move(result).value();
+}
+inline void takeValue(Result<void>&& /*result*/) {}
+}  // namespace detail
+
 }  // namespace vl
+
+// The early return of the host, in the manner of TRY: evaluates a Result; when it holds an error, the
+// enclosing function returns that error (its own result type takes an Error), otherwise the expression
+// yields the value (nothing for Result<void>). A statement expression, which g++ and clang both accept,
+// because only a macro can return from its caller. An lvalue argument is moved from.
+// NOLINTBEGIN(cppcoreguidelines-macro-usage): no function can return from the function that calls it.
+#define VL_TRY(expression)                           \
+  ({                                                 \
+    auto&& vlTryResult = (expression);               \
+    if (!vlTryResult) return vlTryResult.error();    \
+    ::vl::detail::takeValue(std::move(vlTryResult)); \
+  })
+// NOLINTEND(cppcoreguidelines-macro-usage)

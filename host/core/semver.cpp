@@ -43,7 +43,8 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
 }
 
 int compareIdentifiers(const std::string& a, const std::string& b) {
-  bool aNum = isDigits(a), bNum = isDigits(b);
+  bool aNum = isDigits(a);
+  bool bNum = isDigits(b);
   if (aNum && bNum) {
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
     return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
@@ -73,7 +74,9 @@ std::optional<SemVer> parseSemVer(std::string_view text) {
   }
   auto core = split(text, '.');
   if (core.size() != 3) return std::nullopt;
-  auto major = parseNumber(core[0]), minor = parseNumber(core[1]), patch = parseNumber(core[2]);
+  auto major = parseNumber(core[0]);
+  auto minor = parseNumber(core[1]);
+  auto patch = parseNumber(core[2]);
   if (!major || !minor || !patch) return std::nullopt;
   v.major = *major;
   v.minor = *minor;

@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     std::cerr << "vl_embed_page_gen: cannot write " << argv[2] << "\n";
     return 1;
   }
-  std::size_t total = 0, compressedTotal = 0;
+  std::size_t total = 0;
+  std::size_t compressedTotal = 0;
   for (const auto& f : files) total += f.size, compressedTotal += f.compressed.size();
   std::cout << "embedded page: " << files.size() << " files, " << compressedTotal << " bytes compressed from "
             << total << "\n";

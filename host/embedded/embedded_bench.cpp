@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     return sink == 0 ? 1 : 0;
   }
   if (mode == "sizes") {
-    std::size_t compressed = 0, decoded = 0;
+    std::size_t compressed = 0;
+    std::size_t decoded = 0;
     for (const auto& entry : table) {
       compressed += entry.dataLength;
       decoded += vl::lookupEmbeddedFile(std::string_view(entry.key, entry.keyLength))->size();

@@ -21,7 +21,8 @@ std::optional<std::string> decode(const unsigned char* data, std::size_t size) {
   std::string out;
   // Page files shrink to roughly a quarter; starting there keeps the number of regrowths small.
   out.resize(size * 4 + 256);
-  std::size_t availableIn = size, written = 0;
+  std::size_t availableIn = size;
+  std::size_t written = 0;
   const std::uint8_t* next = data;
   while (true) {
     std::size_t availableOut = out.size() - written;

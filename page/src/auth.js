@@ -111,6 +111,12 @@ export async function finishAuthCallback() {
   );
 }
 
+// A refresh the auth service refused (an invalid, spent or revoked refresh token: a 4xx answer other
+// than a timeout or a rate limit) ends the session. One that did not reach it (no network, so no
+// status, or a 5xx answer) is no verdict on the session: the stored session stays, the caller hears
+// that the service cannot be reached (status 0), and the next request refreshes again.
+const refused = ({ status } = {}) => status < 500 && status != 408 && status != 429;
+
 async function refresh(session) {
   let response;
   try {
@@ -118,6 +124,7 @@ async function refresh(session) {
       refresh_token: session.refresh_token,
     });
   } catch (error) {
+    if (!refused(error)) throw Object.assign(Error('unreachable'), { status: 0 });
     await signOut(MSG_SESSION_ENDED);
     throw error;
   }

@@ -45,13 +45,9 @@ const builtInValues = [
 
 function builtInIcon(name, color) {
   const initial = [...name][0] ?? '';
-  const text = html`<text x="12" y="16" text-anchor="middle" font-size="11" fill="#fff" stroke="none"
-    >${initial}</text
-  >`;
+  const text = html`<text x="12" y="16" text-anchor="middle" font-size="11" fill="#fff" stroke="none">${initial}</text>`;
   return String(
-    html`<span class="vla-ico" aria-hidden="true" style="background:${color}"
-      ><svg viewBox="0 0 24 24">${text}</svg></span
-    >`,
+    html`<span class="vla-ico" aria-hidden="true" style="background:${color}"><svg viewBox="0 0 24 24">${text}</svg></span>`,
   );
 }
 

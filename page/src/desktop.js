@@ -45,7 +45,7 @@ function desktopMarkup(name) {
 
 export function updateAppName() {
   const name = document.querySelector('.mb-app');
-  if (name) name.textContent = activeWindowTitle() || 'Finder';
+  if (name) name.textContent = name.title = activeWindowTitle() || 'Finder';
 }
 
 // A window's title changes without a window change (a Finder moving to another folder), so the menu
@@ -53,11 +53,7 @@ export function updateAppName() {
 function followTitles(signal) {
   const layer = document.getElementById('wins');
   const observer = new MutationObserver((records) => {
-    if (
-      records.some((r) =>
-        (r.target.nodeType === 1 ? r.target : r.target.parentElement)?.closest('.win-title'),
-      )
-    ) {
+    if (records.some((r) => (r.target.nodeType === 1 ? r.target : r.target.parentElement)?.closest('.win-title'))) {
       updateAppName();
     }
   });

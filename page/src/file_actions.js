@@ -8,17 +8,14 @@ import { promptText } from './prompt.js';
 import { notifyDriveChanged } from './drive_events.js';
 import { downloadNode, openNode, openWithItems } from './finder/viewer_link.js';
 
-function failed(action, error) {
-  showToast(`${action} failed: ${error?.message ?? error}`, true);
-}
-
-// Runs a drive call; on failure shows the failure toast and resolves to false.
-async function attempt(action, call) {
+// Runs a drive call; on failure shows the failure toast and resolves to false. `retry`, a toast action,
+// stays on the failure toast, to be pressed again (once the service is back, for one out of reach).
+async function attempt(action, call, retry) {
   try {
     await call();
     return true;
   } catch (error) {
-    failed(action, error);
+    showToast(`${action} failed: ${error?.message ?? error}`, true, retry);
     return false;
   }
 }
@@ -51,7 +48,8 @@ export async function toggleStar(node, onChanged) {
 }
 
 async function undoTrash(node, onChanged) {
-  if (!(await attempt('Undo', () => driveApi.restore(node.id)))) return;
+  const again = { label: 'Undo', run: () => undoTrash(node, onChanged) };
+  if (!(await attempt('Undo', () => driveApi.restore(node.id), again))) return;
   showToast('Restored');
   afterChange(onChanged);
 }

@@ -23,12 +23,17 @@ export function windowSize(viewport, w = DEFAULT_WINDOW_WIDTH, h = DEFAULT_WINDO
   };
 }
 
+// The band a maximised window leaves free at the bottom of the viewport, for the dock.
+export const DOCK_SPACE = 84;
+
 // New windows step down and to the right through six slots, then start over, so that none hides the
-// previous one's title bar completely. Math.round rounds halves upward, as the cascade wants.
+// previous one's title bar completely. Math.round rounds halves upward, as the cascade wants. A step
+// down never takes a window's bottom edge into the dock's band: a tall window stops stepping down
+// there (the first slot, 70 px from the top, stays where it is for every window).
 export function cascadePosition(viewport, size, slot) {
   return {
     left: Math.max(12, Math.round((viewport.width - size.width) / 2) + 28 * slot - 70),
-    top: Math.max(40, 70 + 28 * slot),
+    top: Math.min(70 + 28 * slot, Math.max(70, viewport.height - DOCK_SPACE - size.height)),
   };
 }
 

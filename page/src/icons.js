@@ -66,6 +66,9 @@ export function stackIcon(id, size = 56) {
   );
 }
 
+// The small star a starred item wears over a corner of its picture; the style sheet draws it.
+export const STAR_BADGE = '<i class="star" aria-hidden="true"></i>';
+
 // Line drawings without size, fill or stroke of their own: the style sheet gives them all three.
 function tool(body) {
   return `<svg xmlns="${svgNs}" viewBox="0 0 24 24" aria-hidden="true">${body}</svg>`;

@@ -146,6 +146,9 @@ export function openContextMenu(x, y, items, options = {}) {
     const place = menuPosition(px, py, size, { width: window.innerWidth, height: window.innerHeight });
     el.style.left = `${place.left}px`;
     el.style.top = `${place.top}px`;
+    // A label cut short by the menu's width keeps its whole text in a tooltip.
+    for (const entry of el.children)
+      if (entry.scrollWidth > entry.clientWidth) entry.title = entry.textContent;
     const signal = controller.signal;
     for (const button of el.querySelectorAll(':scope > button')) {
       const item = list[Number(button.dataset.i)];
@@ -188,10 +191,16 @@ export function openContextMenu(x, y, items, options = {}) {
   controller.signal.addEventListener('abort', () => clearTimeout(start));
 }
 
-// Entries are [label, action] pairs; the label "-" makes a separator. The header is built with the
-// html tag (html`<b>${name}</b><span>${email}</span>`) or is plain text, which is shown as text.
+// Entries are [label, action] pairs, or [label, unused, entries] for a submenu; the label "-" makes a
+// separator. The header is built with the html tag (html`<b>${name}</b><span>${email}</span>`) or is
+// plain text, which is shown as text.
+const menuItems = (entries) =>
+  entries.map(([label, run, sub]) =>
+    label === '-' ? { sep: true } : { label, run, sub: sub && menuItems(sub) },
+  );
+
 export function openMenuBarMenu(anchor, entries, header = '') {
-  const items = entries.map(([label, run]) => (label === '-' ? { sep: true } : { label, run }));
+  const items = menuItems(entries);
   const point = menuBarPoint(anchor.getBoundingClientRect());
   openContextMenu(point.x, point.y, items, {
     header: hasHeader(header) ? html`<div class="menu-h">${header}</div>` : '',

@@ -99,8 +99,10 @@ function writeSignedInCookie(signedIn) {
   if (cookie) document.cookie = cookie;
 }
 
+// Returns the removal of the listener.
 export function onSessionChange(listener) {
   listeners.add(listener);
+  return () => listeners.delete(listener);
 }
 
 export function notifySessionChange() {

@@ -6,10 +6,14 @@ import { signInWithPassword, startGoogleSignIn } from './auth.js';
 export const MSG_EMPTY_FIELDS = 'Enter your email and password.';
 export const MSG_NO_MATCH = "That email or password didn't match. Try again.";
 
+export const MSG_CHECK_INBOX = 'Check your inbox for the confirmation email.';
+
 // Only errors about confirmation or verification are worth showing as the service words them; every
-// other failure (wrong credentials, no network, a server fault) gets one fixed text.
+// other failure (wrong credentials, no network, a server fault) gets one fixed text. The service's
+// "Email not confirmed" does not say what to do about it, so the way out follows it.
 export function signInErrorText(error) {
   const message = String(error?.message ?? '');
+  if (/not confirmed/i.test(message)) return `${message}. ${MSG_CHECK_INBOX}`;
   return /confirm|verif/i.test(message) ? message : MSG_NO_MATCH;
 }
 

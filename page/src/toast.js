@@ -3,6 +3,7 @@
 import '../styles/menus.css';
 import { focusFirstOf, focusIsLost } from './focus.js';
 import { topWindow } from './windows.js';
+import { html, setMarkup } from './html.js';
 
 const PLAIN_MS = 3800;
 const ACTION_MS = 7000;
@@ -50,13 +51,18 @@ function giveFocusBack(el, held) {
 }
 
 export function showToast(text, bad = false, action) {
+  // While the sign-in screen is shown, error notices are not: what they report belongs to a session
+  // that has ended (a refused token refresh, a request answered late), and the screen says why.
+  if (bad && document.querySelector('main.login')) return;
   const el = toastElement();
   const held = el.contains(document.activeElement);
   el.setAttribute('role', bad ? 'alert' : 'status');
   el.className = 'toast show' + (bad ? ' bad' : '') + (action ? ' act' : '');
   hideOnLeave = false;
-  // Replacing the text also drops the previous notice's action button.
-  el.textContent = text;
+  // Replacing the text also drops the previous notice's action button. The text is a box of its own so
+  // that a long one can end with an ellipsis beside the button; the title keeps all of it.
+  setMarkup(el, html`<span>${text}</span>`);
+  el.title = text;
   if (held) giveFocusBack(el, true);
   if (action) {
     const button = document.createElement('button');

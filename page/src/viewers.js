@@ -4,9 +4,9 @@
 import '../styles/viewers.css';
 import { html, setMarkup } from './html.js';
 import { driveApi } from './drive.js';
+import { showToast } from './toast.js';
 import { formatSize } from './filekinds.js';
-import { listWindows, onWindowsChanged, openWindow } from './windows.js';
-import { getSession, onSessionChange } from './session.js';
+import { openWindow } from './windows.js';
 import {
   isViewerKind,
   suiteAppsFor,
@@ -15,23 +15,24 @@ import {
   viewerWindowId,
   viewerWindowSize,
 } from './viewers/offer.js';
-import {
-  beginLoad,
-  noteElement,
-  releaseAllAreas,
-  releaseArea,
-  resetLoadsForTests,
-} from './viewers/load_context.js';
+import { beginLoad, noteElement, releaseArea, resetLoadsForTests } from './viewers/load_context.js';
 import { isTooLarge, showInfo, showTooLarge } from './viewers/info.js';
-import { downloadNode, resetDownloadsForTests, revokeDownloads } from './viewers/download.js';
 
-export { viewerNames, viewersFor, suiteAppsFor, downloadNode };
+export { viewerNames, viewersFor, suiteAppsFor };
+
+// Saving a file is a chunk of its own, loaded with the first download. Never rejects: a failure, the
+// chunk's own included, becomes the error notice.
+export function downloadNode(node) {
+  return import('./viewers/download.js').then(
+    (module) => module.downloadNode(node),
+    (error) => showToast(`Download failed: ${error?.message ?? error}`, true),
+  );
+}
 
 const noHooks = { app: () => {}, appName: () => undefined, folder: () => {} };
 let hooks = noHooks;
-// Open viewer windows (window records) with their content area and the controller of their listeners,
-// so that windows taken away without their close callback (sign-out closes every window at once) still
-// release what their load holds.
+// Open viewer windows (window records) with their content area and the controller of their listeners;
+// a window's close (also when every window closes at sign-out) releases what its load holds.
 let openViewers = new Map();
 
 export function setViewerHooks({ app, appName, folder } = {}) {
@@ -110,31 +111,14 @@ function viewerBody(node, kind, signal) {
 
 function forget(record) {
   const entry = openViewers.get(record);
+  if (!entry) return;
   openViewers.delete(record);
   entry.controller.abort();
   releaseArea(entry.area);
 }
 
-function sweepClosedViewers() {
-  const open = new Set(listWindows());
-  for (const record of [...openViewers.keys()]) {
-    if (!open.has(record)) forget(record);
-  }
-}
-
-function onSignedOut() {
-  if (getSession()) return;
-  for (const record of [...openViewers.keys()]) forget(record);
-  releaseAllAreas();
-  revokeDownloads();
-}
-
 export function openViewer(node, kind) {
   const chosen = isViewerKind(kind) ? kind : (viewersFor(node)[0] ?? 'info');
-  // The window manager and the session keep their listeners in sets, so adding these each time
-  // registers them once, also after a test has reset either module.
-  onWindowsChanged(sweepClosedViewers);
-  onSessionChange(onSignedOut);
   const controller = new AbortController();
   const body = viewerBody(node, chosen, controller.signal);
   const record = openWindow({
@@ -142,7 +126,7 @@ export function openViewer(node, kind) {
     title: `${node.name ?? ''} — ${viewerNames[chosen]}`,
     body,
     ...viewerWindowSize(chosen),
-    onClose: () => sweepClosedViewers(),
+    onClose: () => forget(record),
   });
   // An open window of this id keeps its own body; the new one is dropped and the old area reloaded.
   if (record.el.contains(body)) {
@@ -178,5 +162,4 @@ export function resetViewersForTests() {
   hooks = noHooks;
   openViewers = new Map();
   resetLoadsForTests();
-  resetDownloadsForTests();
 }

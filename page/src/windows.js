@@ -23,8 +23,8 @@ let registry = new Map();
 let stackCounter = STACK_START;
 let cascadeCounter = 0;
 let listeners = new Set();
-// Per record: the title span, the controller whose abort takes the window's listeners away, and the
-// control that had the focus before the window took it.
+// Per record: the title span, the controller whose abort takes the window's listeners away, the
+// control that had the focus before the window took it, and the caller's close callback.
 const internals = new WeakMap();
 
 // Forgets every window and listener and restarts the counters; only tests need a clean slate.
@@ -40,8 +40,10 @@ export function resetWindowsForTests() {
   document.body?.classList.remove('dragging');
 }
 
+// Returns the removal of the listener.
 export function onWindowsChanged(callback) {
   listeners.add(callback);
+  return () => listeners.delete(callback);
 }
 
 function notifyChanged() {
@@ -123,13 +125,19 @@ function handBackFocus(origin) {
   else focusFirstOf();
 }
 
-function closeWindow(record, onClose) {
-  if (registry.get(record.id) !== record) return;
-  const hadFocus = holdsFocus(record);
-  internals.get(record)?.controller.abort();
+// Takes the window out of the page and runs its own close callback, so that what it holds goes too.
+function takeAway(record) {
+  const inner = internals.get(record);
+  inner?.controller.abort();
   record.el.remove();
   registry.delete(record.id);
-  if (onClose) onClose();
+  inner?.onClose?.();
+}
+
+function closeWindow(record) {
+  if (registry.get(record.id) !== record) return;
+  const hadFocus = holdsFocus(record);
+  takeAway(record);
   notifyChanged();
   if (hadFocus) handBackFocus(internals.get(record)?.origin);
   else focusTop();
@@ -160,14 +168,12 @@ export function toggleWindow(id) {
   return true;
 }
 
-// Sign-out takes every window away at once; the windows' own close callbacks are not run, and the
-// counters keep growing so that stacking and cascade stay monotonic across sessions.
+// Sign-out takes every window away at once. Each window's own close callback runs, as it does for a
+// window closed alone, so that what a window holds (a Finder view's listeners and items, a viewer's
+// content) goes with it. The counters keep growing, so that stacking and cascade stay monotonic
+// across sessions.
 export function closeAllWindows() {
-  for (const record of registry.values()) {
-    internals.get(record)?.controller.abort();
-    record.el.remove();
-  }
-  registry.clear();
+  for (const record of [...registry.values()]) takeAway(record);
   notifyChanged();
 }
 
@@ -288,7 +294,7 @@ function buildWindow(id, title, icon) {
             aria-pressed="false"
           ></button>
         </div>
-        <h2 class="win-title" id="${titleId}"><span>${title}</span></h2>
+        <h2 class="win-title" id="${titleId}"><span title="${title}">${title}</span></h2>
         <span class="win-sp"></span>
       </header>
       <div class="win-body"></div>
@@ -327,17 +333,18 @@ export function openWindow({ id, title, icon, body, w, h, onClose }) {
     id,
     el: section,
     minimized: false,
+    // The title attribute keeps the whole title at hand where the bar cuts it short.
     title(text) {
-      titleSpan.textContent = text;
+      titleSpan.textContent = titleSpan.title = text;
     },
     focus() {
       focusWindow(record);
     },
     close() {
-      closeWindow(record, onClose);
+      closeWindow(record);
     },
   };
-  internals.set(record, { titleSpan, controller, origin });
+  internals.set(record, { titleSpan, controller, origin, onClose });
   registry.set(id, record);
   wireWindow(record, controller.signal);
   record.focus();

@@ -6,11 +6,15 @@ import { launchChromium } from '../support/chromium.js';
 import { startUrl } from '../support/paths.js';
 import { axeViolations } from '../support/axe.js';
 import { demoAccount, passwordGrant, signInThroughForm, watchPage } from '../support/auth.js';
+import { chromiumUi, tabTo } from '../support/look.js';
+import { cutTitle, dockTipReport, titleReport } from '../support/layout_checks.js';
 import {
+  LONG_NAME,
   catalogueSettled,
   chooseFromMenuBar,
   desktopReady,
   dockLabels,
+  renameTopLevel,
   setSwitch,
   shapeDriveForIcons,
   signOutFromMenu,
@@ -57,9 +61,7 @@ describe('after sign-in', () => {
     expect(await page.title()).toBe('Velmora Desktop');
     expect(await page.locator('.mb-app').textContent()).toBe('Finder');
     expect(await page.locator('.mb-user').textContent()).toBe('D');
-    expect(await page.locator('.mb-clock').getAttribute('datetime')).toMatch(
-      /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/,
-    );
+    expect(await page.locator('.mb-clock').getAttribute('datetime')).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     await siteCatalogueLoaded();
     const labels = await dockLabels(page);
     expect(labels[0]).toBe('Finder');
@@ -134,18 +136,13 @@ describe('app windows and menus', () => {
   it('About, the dashboard, account and plan windows; an open account window is focused, not reloaded', async () => {
     await signIn();
     await chooseFromMenuBar(page, '.mb-logo', 'About Velmora Desktop');
-    await expect
-      .poll(() => page.locator('#toast').textContent())
-      .toBe('Velmora Desktop 0.1 · every Velmora app in one place');
+    await expect.poll(() => page.locator('#toast').textContent()).toBe('Velmora Desktop 0.1 · every Velmora app in one place');
     await chooseFromMenuBar(page, '.mb-logo', 'Velmora Dashboard');
     await page.locator('iframe[title="Dashboard"][src$="/app/#apps"]').waitFor();
     await chooseFromMenuBar(page, '.mb-user', 'Account');
     const account = page.frameLocator('iframe[title="Account"]');
     await account.locator('#account').waitFor();
-    await page
-      .frameLocator('iframe[title="Account"]')
-      .locator('body')
-      .evaluate((b) => (b.dataset.kept = '1'));
+    await page.frameLocator('iframe[title="Account"]').locator('body').evaluate((b) => (b.dataset.kept = '1'));
     await chooseFromMenuBar(page, '.mb-user', 'Plan & points');
     await page.locator('iframe[title="Plan & points"][src$="/app/#billing"]').waitFor();
     await chooseFromMenuBar(page, '.mb-user', 'Account');
@@ -254,6 +251,122 @@ describe('partner hand-off', () => {
   });
 });
 
+describe('names a person can read', () => {
+  const tipOf = (selector) => page.waitForFunction(dockTipReport, selector).then((h) => h.jsonValue());
+  const whole = (name) => ({ name, shown: true, lifted: true, tipWhole: true, itemWhole: true, tipAbove: true });
+
+  it('the dock shows each name whole above its item, on hover and on keyboard focus, and still scrolls when it does not fit', async () => {
+    await signIn();
+    await siteCatalogueLoaded();
+    const items = [
+      ['[data-id="finder"]', 'Finder'],
+      ['[data-app="drive"]', 'Drive'],
+      ['[data-app="doc-editor"]', 'Docs'],
+      ['[data-id="trash"]', 'Trash'],
+    ];
+    for (const [selector, name] of items) {
+      await page.locator(`.dock-ul ${selector}`).hover();
+      expect(await tipOf(`.dock-ul ${selector}`), name).toEqual(whole(name));
+    }
+    // An app's picture holds its initial: with the tip shown, the label a person sees is still the name.
+    await page.locator('.dock-ul [data-app="doc-editor"]').hover();
+    expect(await tipOf('.dock-ul [data-app="doc-editor"]')).toEqual(whole('Docs'));
+    expect(await axeViolations(page)).toEqual([]);
+    // Above the glass the dock lets the pointer through to what lies beneath.
+    const above = await page.locator('.dock').evaluate((dock) => {
+      const r = dock.getBoundingClientRect();
+      return document.elementFromPoint(r.left + 4, r.top - 20)?.closest('.dock') === null;
+    });
+    expect(above).toBe(true);
+    await page.mouse.move(5, 400);
+    await page.locator('.menubar .mb-logo').focus();
+    await tabTo(chromiumUi(page), '.dock-ul [data-app="drive"]');
+    expect(await tipOf('.dock-ul [data-app="drive"]')).toEqual(whole('Drive'));
+    // Too narrow for every item, the dock scrolls sideways, and an item scrolled into view shows its
+    // name whole too.
+    await page.setViewportSize({ width: 700, height: 900 });
+    const list = page.locator('.dock-ul');
+    const scroll = () => list.evaluate((ul) => ({ left: ul.scrollLeft, over: ul.scrollWidth > ul.clientWidth }));
+    expect(await scroll()).toEqual({ left: 0, over: true });
+    await page.locator('.dock-ul [data-app="drive"]').hover();
+    await page.mouse.wheel(400, 0);
+    await expect.poll(async () => (await scroll()).left).toBeGreaterThan(0);
+    await page.locator('.dock-ul [data-id="trash"]').hover();
+    expect(await tipOf('.dock-ul [data-id="trash"]')).toEqual(whole('Trash'));
+  });
+
+  it('a long file name keeps its start and ends with an ellipsis in the menu bar, the title bar, the Window menu and a notice', async () => {
+    await renameTopLevel(new URL(startUrl).origin, (await passwordGrant()).access_token, 'Notes.txt', LONG_NAME);
+    await signIn();
+    const menus = () => page.locator('.mb-menus').boundingBox();
+    const menusBefore = await menus();
+    await page.locator('.dock-ul [data-id="finder"]').click();
+    await page.locator('section[aria-labelledby="wt-finder"] .f-vl').click();
+    await page.locator(`section[aria-labelledby="wt-finder"] .f-it[title="${LONG_NAME}"]`).dblclick();
+    const title = `${LONG_NAME} — Text Viewer`;
+    await page.getByRole('dialog', { name: title, exact: true }).locator('.vw-txt').waitFor();
+    // The menu bar keeps one line, and File, Go and Window stay on it, right after the cut name.
+    expect(await page.evaluate(titleReport, ['.menubar .mb-app'])).toEqual(cutTitle(title));
+    const menusAfter = await menus();
+    const name = await page.locator('.menubar .mb-app').boundingBox();
+    expect(menusAfter).toMatchObject({ y: menusBefore.y, width: menusBefore.width, height: menusBefore.height });
+    expect(menusAfter.x).toBeCloseTo(name.x + name.width + 4, 0);
+    expect(name.width).toBeLessThanOrEqual(360);
+    expect(await page.evaluate(titleReport, ['.win.active .win-title > span:last-child'])).toEqual(cutTitle(title));
+    await page.locator('.mb-menus [data-m="window"]').click();
+    const entry = page.getByRole('menuitem', { name: title, exact: true });
+    const index = await entry.evaluate((b) => [...b.parentElement.children].indexOf(b));
+    expect(await page.evaluate(titleReport, ['.ctx > *', index])).toEqual(cutTitle(title));
+    await page.keyboard.press('Escape');
+    await page.locator('.win.active .wb-close').click();
+    await page.locator(`section[aria-labelledby="wt-finder"] .f-it[title="${LONG_NAME}"]`).click();
+    await page.keyboard.press('Delete');
+    await page.locator('#toast.show button').waitFor();
+    const notice = `Moved “${LONG_NAME}” to Trash`;
+    expect(await page.evaluate(titleReport, ['#toast > span'])).toEqual(cutTitle(notice));
+    // The Undo button stays whole beside the cut text.
+    const undo = await page.locator('#toast button').evaluate((b) => b.scrollWidth <= b.clientWidth && b.checkVisibility());
+    expect(undo).toBe(true);
+    await page.locator('#toast.show button').click();
+    await page.locator('#toast.show', { hasText: 'Restored' }).waitFor();
+  });
+
+  it('the Window menu tells two Finder windows at the same place apart', async () => {
+    await signIn();
+    await page.locator('.dock-ul [data-id="finder"]').click();
+    await page.locator('section[aria-labelledby="wt-finder"] .f-items:not([aria-busy]) .f-it').first().waitFor();
+    await chooseFromMenuBar(page, '[data-m="file"]', 'New Finder window');
+    await page.locator('section[aria-labelledby="wt-finder-1"] .f-items:not([aria-busy]) .f-it').first().waitFor();
+    await page.locator('.mb-menus [data-m="window"]').click();
+    expect(await page.locator('.ctx button').allTextContents()).toEqual(['My Drive', 'My Drive (2)']);
+    await page.locator('.ctx button', { hasText: 'My Drive (2)' }).click();
+    expect(await page.locator('section.win.active').getAttribute('aria-labelledby')).toBe('wt-finder-1');
+  });
+});
+
+describe('a small screen (400 x 800)', () => {
+  it('the Velmora menu holds the Window menu, which brings a minimised window back', async () => {
+    await page.setViewportSize({ width: 400, height: 800 });
+    await signIn();
+    expect(await page.locator('.mb-menus').isVisible()).toBe(false);
+    await page.locator('.dock-ul [data-id="finder"]').click();
+    const finder = page.locator('section[aria-labelledby="wt-finder"]');
+    await finder.locator('.f-items:not([aria-busy]) .f-it').first().waitFor();
+    await finder.locator('.wb-min').click();
+    await finder.waitFor({ state: 'hidden' });
+    await page.locator('.mb-logo').click();
+    const windowItem = page.getByRole('menuitem', { name: 'Window', exact: true });
+    expect(await windowItem.getAttribute('aria-haspopup')).toBe('menu');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowRight');
+    expect(await page.locator('.ctx[data-level="1"] button').allTextContents()).toEqual(['My Drive']);
+    await page.keyboard.press('Enter');
+    await finder.waitFor();
+    expect(await finder.getAttribute('class')).toContain('active');
+  });
+});
+
 describe('desktop icons', () => {
   it('stacks only for kinds present, in table order, and "Folder 10" before "Folder 9"', async () => {
     await shapeDriveForIcons(new URL(startUrl).origin, (await passwordGrant()).access_token);
@@ -266,12 +379,9 @@ describe('desktop icons', () => {
       'Folder 10',
       'Folder 9',
     ]);
-    expect(await page.locator('[data-stack="documents"]').getAttribute('aria-label')).toBe(
-      'Documents, 1 files',
-    );
-    expect(await page.locator('[data-stack="pictures"]').getAttribute('aria-label')).toBe(
-      'Pictures, 1 files',
-    );
+    // One file is one file.
+    expect(await page.locator('[data-stack="documents"]').getAttribute('aria-label')).toBe('Documents, 1 file');
+    expect(await page.locator('[data-stack="pictures"]').getAttribute('aria-label')).toBe('Pictures, 1 file');
     await page.locator('[data-stack="pictures"]').click();
     expect(await page.locator('.di.sel').count()).toBe(1);
     await page.screenshot({ path: '/tmp/vl-desktop-icons.png' });

@@ -24,10 +24,7 @@ export async function signOutFromMenu(page) {
 export async function accountHeader(page) {
   await page.locator('.menubar .mb-user').click();
   const header = page.locator('.ctx .menu-h');
-  const result = {
-    name: await header.locator('b').textContent(),
-    email: await header.locator('span').textContent(),
-  };
+  const result = { name: await header.locator('b').textContent(), email: await header.locator('span').textContent() };
   await page.keyboard.press('Escape');
   return result;
 }
@@ -42,10 +39,26 @@ export function setSwitch(suite, name, value) {
 
 // The labels of the dock's buttons, in order.
 export function dockLabels(page) {
-  return page
-    .locator('.dock-ul .dk')
-    .evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
+  return page.locator('.dock-ul .dk').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
 }
+
+// Renames the demo drive's top-level node `name` to `newName` through the drive service, as the demo
+// user, and returns its id.
+export async function renameTopLevel(apiOrigin, token, name, newName) {
+  const headers = { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' };
+  const { items } = await (await fetch(`${apiOrigin}/api/drive/v1/list`, { headers })).json();
+  const node = items.find((n) => n.name === name);
+  const response = await fetch(`${apiOrigin}/api/drive/v1/nodes/${node.id}`, {
+    method: 'PATCH',
+    headers,
+    body: JSON.stringify({ name: newName }),
+  });
+  if (!response.ok) throw new Error(`rename of ${name}: ${response.status}`);
+  return node.id;
+}
+
+// A file name of over 200 characters, which fits no title bar, menu or notice.
+export const LONG_NAME = `Minutes of the quarterly planning meeting with every decision, every open question and ${'every follow-up '.repeat(5)}that came out of it, kept for the record.txt`;
 
 // Leaves at the demo drive's top level one picture (moved up from Photos), one PDF and two folders
 // named to show the desktop's plain ordering; everything else goes to the Trash.
@@ -72,11 +85,6 @@ export async function shapeDriveForIcons(apiOrigin, token) {
 // load has settled; that load ends a frame after the launcher is mounted, with one more dock rebuild.
 export async function catalogueSettled(page) {
   await page.locator('.mb-apps vl-apps.vla-portal').waitFor({ state: 'attached' });
-  await page.evaluate(
-    () =>
-      new Promise((resolve) =>
-        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))),
-      ),
-  );
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0)))));
   await page.locator('.dock-ul [data-app="mail"]').waitFor();
 }

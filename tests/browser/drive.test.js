@@ -127,7 +127,7 @@ describe('uploads', () => {
           bytes[i] = x & 255;
         }
         const progress = [];
-        const node = await window.vl.drive.uploadFile(
+        const node = await window.vl.upload.uploadFile(
           new File([bytes], name, { type: 'application/octet-stream' }),
           null,
           (p) => progress.push(p),
@@ -196,13 +196,13 @@ describe('uploads', () => {
     await pickFile(page, file);
     const result = await page.evaluate(async () => {
       const picked = window.vlPicked;
-      const node = await window.vl.drive.uploadFile(picked, null);
+      const node = await window.vl.upload.uploadFile(picked, null);
       const back = new Uint8Array(await (await window.vl.drive.driveApi.blob(node.id)).arrayBuffer());
       const sent = new Uint8Array(await picked.arrayBuffer());
       return {
         node,
         same: back.length === sent.length && back.every((b, i) => b === sent[i]),
-        digest: await window.vl.drive.fileDigest(picked),
+        digest: await window.vl.upload.fileDigest(picked),
       };
     });
     expect(result.node).toMatchObject({
@@ -217,8 +217,8 @@ describe('uploads', () => {
   // The page's scripts are served only while the test routes them: with the route, the digest worker's
   // script loads; without it, the worker cannot start and the page digests the file itself.
   test.each([
-    ['in a worker while the chunks go', true, (hex) => [{ ok: true, hex }]],
-    ['by the page when the worker cannot start', false, () => ['error']],
+    ['in the chunk workers while the chunks go', true, (hex) => [{ hex }]],
+    ['by the page when no chunk worker can start', false, () => ['error']],
   ])('a chosen file of two chunks is digested %s', async (_case, served, answers) => {
     const file = path.join(scratch, `digest-${served}-${stamp}.bin`);
     const content = randomBytes(8388609);
@@ -233,7 +233,7 @@ describe('uploads', () => {
     if (served) await routeModulePage(env.browser.context, { modules: driveModules, boot: false });
     let node;
     try {
-      node = await page.evaluate(() => window.vl.drive.uploadFile(window.vlPicked, null));
+      node = await page.evaluate(() => window.vl.upload.uploadFile(window.vlPicked, null));
     } finally {
       page.off('request', onRequest);
       if (served) await env.browser.context.unroute(`${siteOrigin}${modulePagePath}**`);
@@ -256,9 +256,9 @@ describe('uploads', () => {
     };
     page.on('request', onRequest);
     const node = await page.evaluate(async (name) => {
-      const { session, drive } = window.vl;
+      const { session, upload } = window.vl;
       const file = new File([new Uint8Array(8388609).fill(7)], name);
-      return drive.uploadFile(file, null, (p) => {
+      return upload.uploadFile(file, null, (p) => {
         // After the first chunk, the session reaches its last minute, as it would during a slow upload.
         if (p < 1) session.setSession({ ...session.getSession(), expires_at: Math.floor(Date.now() / 1000) });
       });
@@ -273,7 +273,7 @@ describe('uploads', () => {
   test('a second upload of the same name into the same folder keeps both', async () => {
     const name = `twice-${stamp}.txt`;
     const ids = await page.evaluate(async (n) => {
-      const up = (text) => window.vl.drive.uploadFile(new File([text], n, { type: 'text/plain' }), null);
+      const up = (text) => window.vl.upload.uploadFile(new File([text], n, { type: 'text/plain' }), null);
       return [(await up('one')).id, (await up('two')).id];
     }, name);
     expect(new Set(ids).size).toBe(2);
@@ -323,7 +323,7 @@ describe('failures', () => {
       });
     }
     const upload = await page.evaluate(() =>
-      window.vl.drive.uploadFile(new File(['x'], 'x.txt'), null).then(
+      window.vl.upload.uploadFile(new File(['x'], 'x.txt'), null).then(
         () => null,
         (e) => ({ name: e.name, status: e.status, message: e.message }),
       ),

@@ -15,6 +15,7 @@ export const driveModules = {
   session: 'page/src/session.js',
   auth: 'page/src/auth.js',
   drive: 'page/src/drive.js',
+  upload: 'page/src/drive_upload.js',
 };
 
 // `browser` is what launchChromium returns. Without tokens the page is signed out and needs no devsuite.
@@ -80,9 +81,9 @@ export function writeRandomFile(filePath, size) {
 }
 
 // Runs in the page (either engine; a plain function, so the host tests send it through WebDriver):
-// from now on window.vlDigests lists what every upload digest worker answered, in order: its message
-// ({ ok, hex } or { ok, name, message }), or 'error' when it could not run. Calling it again starts a
-// new list.
+// from now on window.vlDigests lists, in order, the file digest each upload's last chunk worker worked
+// out ({ hex }), and 'error' for every chunk worker that could not run. Calling it again starts a new
+// list.
 export function recordDigestWorkersInPage() {
   window.vlDigests = [];
   if (window.vlWorkerBefore) return;
@@ -91,8 +92,11 @@ export function recordDigestWorkersInPage() {
   window.Worker = class extends Original {
     constructor(url, options) {
       super(url, options);
-      if (!String(url).includes('upload_digest_worker')) return;
-      this.addEventListener('message', (event) => window.vlDigests.push(event.data));
+      if (!String(url).includes('upload_chunk_worker')) return;
+      this.addEventListener('message', (event) => {
+        const hex = event.data?.hashed?.hex;
+        if (hex) window.vlDigests.push({ hex });
+      });
       this.addEventListener('error', () => window.vlDigests.push('error'));
     }
   };

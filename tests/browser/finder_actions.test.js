@@ -177,10 +177,20 @@ describe('actions', () => {
     const stamp = Date.now();
     await makeFolder(page, `Star ${stamp}`);
     await openFinder(page);
+    // A starred item wears a star on its picture in both views and says so in its name.
+    const starredItem = () => page.getByRole('option', { name: new RegExp(`^Starred Star ${stamp}\\b`) });
+    const stars = () => page.locator(`${view} .f-it[title="Star ${stamp}"] .f-ic .star`).count();
+    expect(await stars()).toBe(0);
     await menuOn(`Star ${stamp}`);
     await choose('Add to Starred');
     expect(await toastText(page)).toBe('Added to Starred');
     await settled(page);
+    expect(await stars()).toBe(1);
+    expect(await starredItem().count()).toBe(1);
+    await page.locator(`${view} .f-vl`).click();
+    expect(await stars()).toBe(1);
+    expect(await starredItem().count()).toBe(1);
+    await page.locator(`${view} .f-vg`).click();
     await menuOn(`Star ${stamp}`);
     expect(await menuLabels(page)).toContain('Remove from Starred');
     await page.keyboard.press('Escape');

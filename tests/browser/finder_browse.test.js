@@ -3,11 +3,13 @@
 // newer navigation overtook, hostile names and accessibility.
 import { describe, expect, it } from 'vitest';
 import { axeViolations } from '../support/axe.js';
+import { lineBreaks } from '../support/layout_checks.js';
 import {
   heading,
   item,
   itemNames,
   makeFolder,
+  menuLabels,
   openFinder,
   useFinderSuite,
   settled,
@@ -82,7 +84,7 @@ describe('a Finder window at the root', () => {
     for (const name of ['Report 10.txt', 'Report 9.txt', 'b-folder', 'A-folder']) {
       if (name.endsWith('.txt'))
         await page.evaluate(
-          ([n, p]) => window.vl.drive.uploadFile(new File(['x'], n, { type: 'text/plain' }), p),
+          ([n, p]) => window.vl.upload.uploadFile(new File(['x'], n, { type: 'text/plain' }), p),
           [name, parent.id],
         );
       else await makeFolder(page, name, parent.id);
@@ -252,6 +254,30 @@ describe('view modes', () => {
     await page.locator(`${viewSel('finder-1')} .f-vg`).click();
     expect(await page.$eval(`${view} .f-items`, (el) => el.className)).toBe('f-items v-list');
   });
+
+  it('breaks icon-view names at their spaces and before the extension, never inside a word', async () => {
+    page = await suite.openPage();
+    await page.evaluate(() => localStorage.setItem('vl-desktop-view', 'grid'));
+    const parent = await makeFolder(page, `Names ${Date.now()}`);
+    const names = ['Landscape.png', 'Quarterly planning notes.final.docx', 'Holiday photos.zip', 'v2.txt'];
+    for (const name of names) await makeFolder(page, name, parent.id);
+    await openFinder(page, { t: 'folder', id: parent.id });
+    // At 764 px the item area is 544 px wide inside its padding: five columns of the narrowest width,
+    // where "Landscape.png" does not fit on one line.
+    await page.evaluate(() => {
+      document.querySelector('section[aria-labelledby="wt-finder"]').style.width = '764px';
+    });
+    await nextFrame();
+    for (const name of names) {
+      const { text, breaks } = await page.evaluate(lineBreaks, `${view} .f-it[title="${name}"] .f-nm`);
+      expect(text).toBe(name);
+      const extension = name.lastIndexOf('.');
+      for (const at of breaks)
+        expect(name[at - 1] === ' ' || at === extension, `${name} at ${at}`).toBe(true);
+      if (name === 'Landscape.png') expect(breaks).toEqual([extension]);
+    }
+  });
+
 });
 
 describe('hostile names and accessibility', () => {
@@ -330,5 +356,115 @@ describe('hostile names and accessibility', () => {
     expect(landmarks).toEqual(expect.arrayContaining(['Locations', 'Path', 'Preview']));
     if (shots) await page.screenshot({ path: `${shots}/finder-two.png` });
     expect(await axeViolations(page, '#wins')).toEqual([]);
+  });
+});
+
+describe('narrow windows and small screens', () => {
+  const win = 'section[aria-labelledby="wt-finder"]';
+
+  async function sizeWindow(width, height) {
+    await page.evaluate(
+      ([sel, w, h]) =>
+        Object.assign(document.querySelector(sel).style, { width: `${w}px`, height: `${h}px` }),
+      [win, width, height],
+    );
+    await nextFrame();
+  }
+
+  // What the window shows at its size: whether its content has slid sideways inside the frame, the
+  // title-bar and toolbar controls that are drawn but lie outside the frame, and how the sidebar, the
+  // search field and the Locations button are shown.
+  const layout = () =>
+    page.evaluate((sel) => {
+      const el = document.querySelector(sel);
+      const frame = el.getBoundingClientRect();
+      const inFrame = (r) =>
+        r.left >= frame.left - 0.5 &&
+        r.right <= frame.right + 0.5 &&
+        r.top >= frame.top - 0.5 &&
+        r.bottom <= frame.bottom + 0.5;
+      const controls = [...el.querySelectorAll('.win-bar button, .f-tool button, .f-tool input')];
+      const drawn = (c) => c.checkVisibility();
+      const side = el.querySelector('.f-side');
+      const search = el.querySelector('.f-search');
+      return {
+        slid: el.scrollLeft + el.querySelector('.finder').scrollLeft,
+        outside: controls
+          .filter((c) => drawn(c) && !inFrame(c.getBoundingClientRect()))
+          .map((c) => c.className),
+        sidebar: drawn(side) ? Math.round(side.getBoundingClientRect().width) : 0,
+        search: drawn(search)
+          ? search.offsetTop > el.querySelector('.f-back').offsetTop
+            ? 'own row'
+            : 'in row'
+          : 'tucked',
+        locations: drawn(el.querySelector('.f-loc')),
+      };
+    }, win);
+
+  // The Locations button offers the sidebar's places, in its order and groups, and the search.
+  async function expectLocationsMenu() {
+    const places = await page.$$eval(`${view} .f-side > *`, (els) =>
+      els.flatMap((e, i) =>
+        e.matches('button') ? [e.textContent.trim()] : e.matches('.f-sh') && i > 0 ? ['-'] : [],
+      ),
+    );
+    const button = page.locator(`${view} .f-loc`);
+    await button.click();
+    expect(await button.getAttribute('aria-expanded')).toBe('true');
+    expect(await menuLabels(page)).toEqual([...places, '-', 'Search…']);
+    await page.getByRole('menuitem', { name: 'Trash', exact: true }).click();
+    await expect.poll(() => heading(page)).toBe('Trash');
+    await settled(page);
+    expect(await page.evaluate(() => document.activeElement.className)).toContain('f-loc');
+    await button.click();
+    await page.getByRole('menuitem', { name: 'Search…', exact: true }).click();
+    const field = page.locator(`${view} .f-q`);
+    expect(await field.evaluate((f) => f === document.activeElement && f.checkVisibility())).toBe(true);
+    await field.pressSequentially('notes');
+    await expect.poll(() => heading(page)).toBe('Search: notes');
+    await settled(page);
+    // A search that was typed stays shown; going somewhere else empties the field and tucks it away.
+    await button.click();
+    expect(await field.isVisible()).toBe(true);
+    await page.getByRole('menuitem', { name: 'Documents', exact: true }).click();
+    await expect.poll(() => heading(page)).toBe('Documents');
+    expect(await field.inputValue()).toBe('');
+    expect(await field.isVisible()).toBe(false);
+  }
+
+  it('never slide their content sideways, and keep every control in the frame down to 320 x 220', async () => {
+    page = await suite.openPage();
+    await openFinder(page);
+    const sizes = [
+      // width, height, sidebar width, search, Locations button
+      [980, 600, 196, 'in row', false],
+      [700, 500, 136, 'in row', false],
+      [560, 400, 136, 'own row', false],
+      [480, 400, 0, 'tucked', true],
+      [320, 220, 0, 'tucked', true],
+    ];
+    for (const [width, height, sidebar, search, locations] of sizes) {
+      await sizeWindow(width, height);
+      if (search !== 'tucked') await page.locator(`${view} .f-q`).focus();
+      // The preview pane takes room of its own, or covers the items where there is none.
+      await page.locator(`${view} .f-prev`).click();
+      const shown = await layout();
+      expect(shown, `${width} x ${height}`).toEqual({ slid: 0, outside: [], sidebar, search, locations });
+      await page.locator(`${view} .f-prev`).click();
+    }
+    expect(await axeViolations(page, win)).toEqual([]);
+    if (shots) await page.screenshot({ path: `${shots}/finder-320.png` });
+    await expectLocationsMenu();
+    expect(await layout()).toMatchObject({ slid: 0, outside: [] });
+  });
+
+  it('on a small screen (400 x 800) offer the places of the sidebar and the search behind the Locations button', async () => {
+    page = await suite.openPage({ viewport: { width: 400, height: 800 } });
+    await openFinder(page);
+    expect(await layout()).toEqual({ slid: 0, outside: [], sidebar: 0, search: 'tucked', locations: true });
+    await expectLocationsMenu();
+    await page.locator(`${view} .f-loc`).click();
+    expect(await axeViolations(page)).toEqual([]);
   });
 });

@@ -2,7 +2,15 @@
 // folder, the path bar's entries, the sidebar's "My Drive" and Trash, onto themselves and onto the
 // background; the notices name the target as the view knows it, and a refused move says why.
 import { describe, expect, it } from 'vitest';
-import { drive, item, itemNames, openFinder, useFinderSuite, settled, viewSel } from './finder_page.js';
+import {
+  drive,
+  item,
+  itemNames,
+  openFinder,
+  useFinderSuite,
+  settled,
+  viewSel,
+} from './finder_page.js';
 
 const suite = useFinderSuite();
 let page;
@@ -19,7 +27,7 @@ async function makeCase(files) {
   const { node: inbox } = await drive(page, 'mkdir', 'Inbox', folder.id);
   await page.evaluate(
     async ([names, parentId]) => {
-      for (const name of names) await window.vl.drive.uploadFile(new File([name], name), parentId);
+      for (const name of names) await window.vl.upload.uploadFile(new File([name], name), parentId);
     },
     [files, folder.id],
   );
@@ -74,7 +82,7 @@ describe('dropping an item', () => {
     // The view opens in Inbox itself, so its parent is known only from the path.
     const { folder, inbox } = await start([], ({ inbox: sub }) => ({ t: 'folder', id: sub.id }));
     await page.evaluate(
-      async ([parentId]) => window.vl.drive.uploadFile(new File(['x'], 'deep.txt'), parentId),
+      async ([parentId]) => window.vl.upload.uploadFile(new File(['x'], 'deep.txt'), parentId),
       [inbox.id],
     );
     await page.locator(`${view} .f-path button[data-i="0"]`).waitFor();

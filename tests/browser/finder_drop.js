@@ -3,9 +3,30 @@
 // the drag data), delivered as drag events at the centre of an element. The in-page functions are plain
 // functions, so the host tests send the same code through WebDriver. Also the devsuite switch that holds
 // a chunk's answer until the test lets it go.
+import { existsSync, readdirSync } from 'node:fs';
+import path from 'node:path';
 import { profile } from '../support/paths.js';
 
-// Runs in the page. `files` are { name, text } or { name, size } (bytes of zeros); the drag happens at
+// The bytes of a pattern file: `size` bytes from a xorshift generator started at `seed`, so that a chunk
+// stored twice, dropped or out of place changes the file's digest. The same function runs in the page
+// (inside dropFilesInPage) and in the test, which digests the bytes it expects.
+export function patternBytes(size, seed) {
+  const bytes = new Uint8Array(size);
+  let x = seed >>> 0 || 1;
+  for (let i = 0; i < size; i += 1) {
+    x ^= x << 13;
+    x >>>= 0;
+    x ^= x >>> 17;
+    x ^= x << 5;
+    x >>>= 0;
+    bytes[i] = x & 255;
+  }
+  return bytes;
+}
+
+// Runs in the page. `files` are { name, text }, { name, size } (bytes of zeros), { name, size, seed }
+// (the bytes of patternBytes, whose source it is handed as `opts.pattern`) or { picked: true } (the file
+// chosen through a file input as window.vlPicked, which the engine reads from disk); the drag happens at
 // `opts.at` (fractions of the element's width and height, the centre by default); `opts.leave` ends
 // with a dragleave onto `opts.leaveTo` (a selector, or null for outside the window) instead of a drop.
 // Answers which of dragenter and dragover were accepted, and the classes of the view meanwhile.
@@ -17,8 +38,13 @@ export function dropFilesInPage(selector, files, opts = {}) {
   const y = box.top + box.height * fy;
   const target = document.elementFromPoint(x, y) ?? el;
   const data = new DataTransfer();
+  const pattern = opts.pattern ? new Function(`return (${opts.pattern})`)() : null;
   for (const file of files) {
-    const body = file.text ?? new Uint8Array(file.size ?? 0);
+    if (file.picked) {
+      data.items.add(window.vlPicked);
+      continue;
+    }
+    const body = file.text ?? (file.seed ? pattern(file.size, file.seed) : new Uint8Array(file.size ?? 0));
     data.items.add(new File([body], file.name, { type: file.type ?? '' }));
   }
   const fire = (type, on, extra = {}) => {
@@ -104,6 +130,39 @@ export function recordToastsInPage() {
   });
 }
 
+// Runs in the page: from now on window.vlChunkSends lists the index of every chunk the page asks to
+// send, whether the page sends it itself (fetch) or a chunk worker does (its send message).
+export function recordChunkSendsInPage() {
+  window.vlChunkSends = [];
+  if (window.vlChunkSendsHooked) return;
+  window.vlChunkSendsHooked = true;
+  const indexOf = (url) => Number(String(url).match(/\/chunks\/(\d+)$/)?.[1] ?? -1);
+  const fetchBefore = window.fetch;
+  window.fetch = (input, init) => {
+    if (init?.method === 'PUT' && indexOf(input) >= 0) window.vlChunkSends.push(indexOf(input));
+    return fetchBefore(input, init);
+  };
+  const postBefore = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function postMessage(data, ...rest) {
+    if (data?.send) window.vlChunkSends.push(indexOf(data.send.url));
+    return postBefore.call(this, data, ...rest);
+  };
+}
+
+// Runs in the page: presses the view's Cancel button in the very turn a notice starting with `text`
+// shows. window.vlCancelPressed tells whether the button was there to press.
+export function cancelOnNoticeInPage(viewSelector, text) {
+  window.vlCancelPressed = null;
+  const observer = new MutationObserver(() => {
+    if (!document.getElementById('toast')?.textContent?.startsWith(text)) return;
+    observer.disconnect();
+    const button = document.querySelector(`${viewSelector} .f-cancel`);
+    window.vlCancelPressed = Boolean(button);
+    button?.click();
+  });
+  observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+}
+
 // A call of an in-page function above, as script text for WebDriver's execute.
 export function scriptCall(fn) {
   return `return (${fn.toString()}).apply(null, arguments);`;
@@ -115,6 +174,19 @@ const apiBase = `${profile.VL_API_BASE}/drive/v1`;
 // 64 KiB; files under 64 KiB go through untouched.
 export const HOLD_ENV = { VL_DEVSUITE_CHUNK_BYTES: '65536', VL_DEVSUITE_HOLD_CHUNK: '1' };
 export const HOLD_CHUNK_BYTES = 65536;
+
+// The devsuite settings of the upload cases: chunks of `chunkBytes`, the answer to `hold` (a chunk's
+// index or "commit") held back until released.
+export const holdAt = (hold, chunkBytes = HOLD_CHUNK_BYTES) => ({
+  VL_DEVSUITE_CHUNK_BYTES: String(chunkBytes),
+  VL_DEVSUITE_HOLD_CHUNK: String(hold),
+});
+
+// The partial files devsuite keeps of uploads under way in `dataDir`.
+export function partialFiles(dataDir) {
+  const dir = path.join(dataDir, 'uploads');
+  return existsSync(dir) ? readdirSync(dir) : [];
+}
 
 export async function releaseHeldChunk() {
   const response = await fetch(`${apiBase}/__release-chunk`, { method: 'POST' });

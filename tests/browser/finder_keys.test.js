@@ -3,6 +3,7 @@
 // with Undo, the ContextMenu key, and the search that starts 300 ms after the last key.
 import { describe, expect, it } from 'vitest';
 import {
+  drive,
   heading,
   item,
   itemNames,
@@ -72,12 +73,15 @@ describe('arrow keys', () => {
   it.each([560, 700, 900, 400])('Down and Up keep the column in an item area %d px wide', async (width) => {
     page = await suite.openPage();
     await folderOf(14, `Columns ${width}`);
-    // The window grows or shrinks so that the item area gets the width asked for.
+    // The window grows or shrinks so that the item area gets the width asked for; a narrow window's
+    // sidebar narrows as well, so it takes another step or two.
     await page.evaluate(
       ([sel, w]) => {
         const items = document.querySelector(`${sel} .f-items`);
         const win = items.closest('.win');
-        win.style.width = `${win.offsetWidth + (w - items.clientWidth)}px`;
+        for (let step = 0; step < 3 && items.clientWidth !== w; step += 1) {
+          win.style.width = `${win.offsetWidth + (w - items.clientWidth)}px`;
+        }
       },
       [view, width],
     );
@@ -204,6 +208,31 @@ describe('moving to the Trash from the keyboard', () => {
     );
     expect(await itemNames(page)).toContain(doomed);
   });
+
+  it('in the Trash, Delete and Command+Backspace do nothing: its items can only be put back', async () => {
+    page = await suite.openPage();
+    const trashed = await makeFolder(page, `Trashed ${Date.now()}`);
+    await drive(page, 'trash', trashed.id);
+    await openFinder(page, { t: 'section', s: 'trash' });
+    // Every call to move something to the Trash is counted; the key handler would make it at once.
+    await page.evaluate(() => {
+      const api = window.vl.drive.driveApi;
+      const trash = api.trash;
+      window.trashCalls = 0;
+      api.trash = (...args) => {
+        window.trashCalls += 1;
+        return trash(...args);
+      };
+    });
+    await item(page, trashed.name).click();
+    await press('Delete');
+    await press('Meta+Backspace');
+    expect(await page.evaluate(() => window.trashCalls)).toBe(0);
+    expect(await page.locator('#toast.show').count()).toBe(0);
+    expect(await selectedName(page)).toBe(trashed.name);
+    const { items } = await drive(page, 'section', 'trash');
+    expect(items.map((n) => n.id)).toContain(trashed.id);
+  });
 });
 
 describe('search', () => {
@@ -231,6 +260,21 @@ describe('search', () => {
     expect(await heading(page)).toBe('Search: Not');
     expect(await itemNames(page)).toContain('Notes.txt');
     expect(await page.$eval(`${view} .f-back`, (b) => b.disabled)).toBe(false);
+  });
+
+  it('empties the field when the view goes somewhere that is no search', async () => {
+    page = await suite.openPage();
+    await openFinder(page);
+    const field = page.locator(`${view} .f-q`);
+    await field.pressSequentially('notes');
+    await expect.poll(() => heading(page)).toBe('Search: notes');
+    await settled(page);
+    await page.locator(`${view} .f-side [data-go="recent"]`).click();
+    await expect.poll(() => heading(page)).toBe('Recent');
+    expect(await field.inputValue()).toBe('');
+    // Back to the search shows its results; the field is left to the user's next search.
+    await page.locator(`${view} .f-back`).click();
+    await expect.poll(() => heading(page)).toBe('Search: notes');
   });
 
   it('an empty or blank field starts nothing', async () => {

@@ -11,6 +11,7 @@ export const finderModules = {
   auth: 'page/src/auth.js',
   boot: 'page/src/boot.js',
   drive: 'page/src/drive.js',
+  upload: 'page/src/drive_upload.js',
   finder: 'page/src/finder.js',
   windows: 'page/src/windows.js',
   menus: 'page/src/menus.js',

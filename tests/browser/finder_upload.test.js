@@ -4,7 +4,15 @@
 import { describe, expect, it } from 'vitest';
 import { createHash } from 'node:crypto';
 import { axeViolations } from '../support/axe.js';
-import { drive, heading, itemNames, openFinder, useFinderSuite, settled, viewSel } from './finder_page.js';
+import {
+  drive,
+  heading,
+  itemNames,
+  openFinder,
+  useFinderSuite,
+  settled,
+  viewSel,
+} from './finder_page.js';
 import {
   HOLD_CHUNK_BYTES,
   HOLD_ENV,
@@ -110,6 +118,24 @@ describe('dropping files', () => {
     await dropFiles(background, [{ name, text: 'text' }], corner);
     await page.waitForFunction((n) => window.vlToasts.some((t) => t.text === `Uploaded ${n}`), name);
     expect(await namesIn(folderId)).toContain(name);
+    // The view that took the drop lists again, the new text file among its documents.
+    await expect.poll(() => itemNames(page)).toContain(name);
+  });
+
+  it('names each stored file as the service named it', async () => {
+    page = await suite.openPage();
+    const { node: folder } = await drive(page, 'mkdir', `Clash ${Date.now()}`, null);
+    await openFinder(page, { t: 'folder', id: folder.id });
+    await recordToasts();
+    await dropFiles(background, [{ name: 'Notes.txt', text: 'one' }], corner);
+    await page.waitForFunction(() => window.vlToasts.length === 1);
+    await dropFiles(background, [{ name: 'Notes.txt', text: 'two' }], corner);
+    await page.waitForFunction(() => window.vlToasts.length === 2);
+    expect(await toasts()).toEqual([
+      { text: 'Uploaded Notes.txt', bad: false },
+      { text: 'Uploaded Notes (1).txt', bad: false },
+    ]);
+    await expect.poll(async () => (await itemNames(page)).sort()).toEqual(['Notes (1).txt', 'Notes.txt']);
   });
 
   it('refuses files dropped on Recent, and uploads nothing', async () => {
@@ -141,12 +167,14 @@ describe('dropping files', () => {
       ],
       corner,
     );
-    await page.waitForFunction(() => window.vlToasts.length >= 3);
+    await page.waitForFunction(() => window.vlToasts.length >= 4);
     await settled(page);
+    // The batch ends with the failure again, which the third file's notice had covered.
     expect(await toasts()).toEqual([
       { text: 'Uploaded first.txt', bad: false },
       { text: '..: ".." can\'t be used as a name.', bad: true },
       { text: 'Uploaded third.txt', bad: false },
+      { text: '..: ".." can\'t be used as a name.', bad: true },
     ]);
     expect(requests.uploads).toBe(3);
     await expect.poll(() => itemNames(page)).toEqual(['first.txt', 'third.txt']);
@@ -156,8 +184,8 @@ describe('dropping files', () => {
     const sha256 = (text) => createHash('sha256').update(text).digest('hex');
     expect(requests.commits).toEqual([{ sha256: sha256('1') }, { sha256: sha256('3') }]);
     expect(await page.evaluate(() => window.vlDigests)).toEqual([
-      { ok: true, hex: sha256('1') },
-      { ok: true, hex: sha256('3') },
+      { hex: sha256('1') },
+      { hex: sha256('3') },
     ]);
   });
 });
@@ -179,6 +207,6 @@ describe('progress', () => {
     await releaseHeldChunk();
     await page.waitForFunction(() => window.vlToasts.some((t) => t.text === 'Uploaded big.bin'));
     await expect.poll(() => heading(page)).toBe('My Drive');
-    expect(await itemNames(page)).toContain('big.bin');
+    await expect.poll(() => itemNames(page)).toContain('big.bin');
   });
 });

@@ -217,20 +217,26 @@ describe('markup and accessibility', () => {
     expect(await page.getByRole('menuitem', { name: label, exact: true }).count()).toBe(2);
   });
 
-  it('shows where the keyboard focus is, on a disabled item too', async () => {
+  it('shows where the keyboard focus is, on a disabled item too, apart from the item under the pointer', async () => {
     page = await env.openHarness();
     await wireContextOpener();
     await page.focus('#opener');
     await page.keyboard.press('Enter');
-    const look = () =>
-      page.evaluate(() => {
-        const s = getComputedStyle(document.activeElement);
-        return { background: s.backgroundColor, outline: s.outlineStyle };
-      });
-    expect(await look()).toEqual({ background: 'rgb(194, 65, 12)', outline: 'none' });
+    const look = (selector) =>
+      page.evaluate((sel) => {
+        const s = getComputedStyle(sel ? document.querySelector(sel) : document.activeElement);
+        return { background: s.backgroundColor, ring: s.boxShadow };
+      }, selector);
+    const ring = 'rgb(194, 65, 12) 0px 0px 0px 2px inset';
+    expect(await look()).toEqual({ background: 'rgba(194, 65, 12, 0.12)', ring });
     await page.keyboard.press('ArrowDown');
     expect(await focused()).toBe('Locked');
-    expect(await look()).toEqual({ background: 'rgba(0, 0, 0, 0)', outline: 'solid' });
+    expect(await look()).toEqual({ background: 'rgba(0, 0, 0, 0)', ring });
+    // The pointer on another item draws that one in the full colour; the keyboard's keeps its ring.
+    await page.getByRole('menuitem', { name: 'Delete', exact: true }).hover();
+    expect(await look('.ctx button:hover')).toEqual({ background: 'rgb(194, 65, 12)', ring: 'none' });
+    expect(await focused()).toBe('Locked');
+    expect(await look()).toEqual({ background: 'rgba(0, 0, 0, 0)', ring });
   });
 
   it('passes axe-core with a menu and its submenu open', async () => {

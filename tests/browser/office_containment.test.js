@@ -158,8 +158,8 @@ describe('a hostile Word document', () => {
     });
     expect(frame.sandbox).toBe('allow-same-origin');
     expect(frame.policy).toContain("default-src 'none'");
-    // The document's hostile style really is in the frame, where it can reach nothing.
-    expect(frame.styleInFrame).toBe(true);
+    // The document's style values that end their rules never reach the style text at all.
+    expect(frame.styleInFrame).toBe(false);
     expect(frame.nestedFrames).toBe(0);
     expect(frame.links).toEqual([
       ['Script link', null],

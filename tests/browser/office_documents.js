@@ -16,32 +16,54 @@ const escapeXml = (text) =>
 const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
 const R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
 
-export async function hostileDocx() {
+const ML = 'application/vnd.openxmlformats-officedocument.wordprocessingml';
+
+// A Word package's frame: its content types (`defaults` adds [extension, type] pairs, `overrides`
+// [part, type] pairs beside the document's own), the package's link to the document, and the
+// document's relationships, `links`, as [id, kind, target, external].
+function wordPackage({ defaults = [], overrides = [], links = [] }) {
   const zip = new JSZip();
+  const declared = [
+    ...defaults.map(([extension, type]) => `<Default Extension="${extension}" ContentType="${type}"/>`),
+    `<Override PartName="/word/document.xml" ContentType="${ML}.document.main+xml"/>`,
+    ...overrides.map(([part, type]) => `<Override PartName="${part}" ContentType="${type}"/>`),
+  ];
   zip.file(
     '[Content_Types].xml',
-    `<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Default Extension="html" ContentType="text/html"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/><Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/></Types>`,
+    `<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>${declared.join('')}</Types>`,
   );
   zip.file(
     '_rels/.rels',
-    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>`,
+    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="${R}/officeDocument" Target="word/document.xml"/></Relationships>`,
+  );
+  const relationships = links.map(
+    ([id, kind, target, external]) =>
+      `<Relationship Id="${id}" Type="${R}/${kind}" Target="${target}"${external ? ' TargetMode="External"' : ''}/>`,
   );
   zip.file(
     'word/_rels/document.xml.rels',
-    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
-<Relationship Id="rIdStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>
-<Relationship Id="rIdAlt" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/aFChunk" Target="alt.html"/>
-<Relationship Id="rIdJs" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="javascript:parent.__vlCanary='word-link'" TargetMode="External"/>
-<Relationship Id="rIdWeb" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="https://example.com/report" TargetMode="External"/>
-</Relationships>`,
+    `<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">\n${relationships.join('\n')}\n</Relationships>`,
   );
+  return zip;
+}
+
+export async function hostileDocx() {
+  const zip = wordPackage({
+    defaults: [['html', 'text/html']],
+    overrides: [['/word/styles.xml', `${ML}.styles+xml`]],
+    links: [
+      ['rIdStyles', 'styles', 'styles.xml'],
+      ['rIdAlt', 'aFChunk', 'alt.html'],
+      ['rIdJs', 'hyperlink', "javascript:parent.__vlCanary='word-link'", true],
+      ['rIdWeb', 'hyperlink', 'https://example.com/report', true],
+    ],
+  });
   zip.file(
     'word/alt.html',
     `<html><body><script>parent.__vlCanary='altchunk';</script><img src="${canaryUrl('word-altchunk')}"><p>alt chunk text</p></body></html>`,
   );
-  // Style values go into <style> as written: this one closes its rule, hides the desktop's parts and
-  // loads a remote picture and font. (A document may still restyle its own frame; only its own window
-  // can suffer from that.)
+  // Style values that close their rule, hide the desktop's parts and load a remote picture and font,
+  // were they written into the style text as they stand.
   const breakout = `000000;} #root, main, .desk, .win, .viewer { display:none !important } body { background:url(${canaryUrl('word-style-bg')}) !important } @import url(${canaryUrl('word-style-import')}); @font-face { font-family:x; src:url(${partnerCanary('word-font')}) } .x{color:#000`;
   zip.file(
     'word/styles.xml',
@@ -65,6 +87,67 @@ export async function hostileDocx() {
 }
 
 export const docxText = ['Quarterly containment report', 'onerror', 'Script link', 'Web link', 'The end'];
+
+// A Word document whose own style values try to end the rules they stand in: a paragraph style's font
+// name (a quote of each kind, a line break, then rules that hide the page), the theme's font, a
+// numbering level's text and a style's id; beside them a legitimate font name that holds a quote. The
+// line breaks are character references, which XML keeps inside an attribute value.
+export const hostileFontName = `x'"&#10;}html{display:none}body{display:none}`;
+export const quotedFontName = "O'Brien Sans";
+export const styledDocxTexts = {
+  hostile: 'Text in a hostile font',
+  quoted: 'Text in a quoted font',
+  theme: 'Text in the theme font',
+  numbered: 'A numbered line',
+  id: 'Text of a style with a hostile id',
+};
+
+export async function styledDocx() {
+  const A = 'http://schemas.openxmlformats.org/drawingml/2006/main';
+  const zip = wordPackage({
+    overrides: [
+      ['/word/styles.xml', `${ML}.styles+xml`],
+      ['/word/numbering.xml', `${ML}.numbering+xml`],
+      ['/word/theme/theme1.xml', 'application/vnd.openxmlformats-officedocument.theme+xml'],
+    ],
+    links: [
+      ['rIdStyles', 'styles', 'styles.xml'],
+      ['rIdNumbering', 'numbering', 'numbering.xml'],
+      ['rIdTheme', 'theme', 'theme/theme1.xml'],
+    ],
+  });
+  const hostileId = escapeXml('Odd{}html{display:none}p');
+  zip.file(
+    'word/styles.xml',
+    `<?xml version="1.0" encoding="UTF-8"?><w:styles xmlns:w="${W}">
+<w:style w:type="paragraph" w:styleId="Hostile"><w:name w:val="Hostile"/><w:rPr><w:rFonts w:ascii="${hostileFontName.replace(/"/g, '&quot;')}"/></w:rPr></w:style>
+<w:style w:type="paragraph" w:styleId="Quoted"><w:name w:val="Quoted"/><w:rPr><w:rFonts w:ascii="${escapeXml(quotedFontName)}"/></w:rPr></w:style>
+<w:style w:type="paragraph" w:styleId="${hostileId}"><w:name w:val="Odd"/><w:rPr><w:b/></w:rPr></w:style>
+</w:styles>`,
+  );
+  zip.file(
+    'word/theme/theme1.xml',
+    `<?xml version="1.0" encoding="UTF-8"?><a:theme xmlns:a="${A}" name="Hostile"><a:themeElements><a:clrScheme name="c"><a:accent1><a:srgbClr val="000}html{display:none}"/></a:accent1></a:clrScheme><a:fontScheme name="f"><a:majorFont><a:latin typeface="${hostileFontName.replace(/"/g, '&quot;')}"/></a:majorFont><a:minorFont><a:latin typeface="${hostileFontName.replace(/"/g, '&quot;')}"/></a:minorFont></a:fontScheme></a:themeElements></a:theme>`,
+  );
+  zip.file(
+    'word/numbering.xml',
+    `<?xml version="1.0" encoding="UTF-8"?><w:numbering xmlns:w="${W}"><w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/><w:lvlText w:val="${escapeXml('%1."}html{display:none}body{display:none}"')}"/></w:lvl></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num></w:numbering>`,
+  );
+  const paragraph = (props, text, runProps = '') =>
+    `<w:p><w:pPr>${props}</w:pPr><w:r>${runProps}<w:t>${escapeXml(text)}</w:t></w:r></w:p>`;
+  zip.file(
+    'word/document.xml',
+    `<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="${W}" xmlns:r="${R}"><w:body>
+${paragraph('<w:pStyle w:val="Hostile"/>', styledDocxTexts.hostile)}
+${paragraph('<w:pStyle w:val="Quoted"/>', styledDocxTexts.quoted)}
+${paragraph('', styledDocxTexts.theme, '<w:rPr><w:rFonts w:asciiTheme="minorHAnsi"/></w:rPr>')}
+${paragraph('<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr>', styledDocxTexts.numbered)}
+${paragraph(`<w:pStyle w:val="${hostileId}"/>`, styledDocxTexts.id)}
+<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440"/></w:sectPr>
+</w:body></w:document>`,
+  );
+  return zip.generateAsync({ type: 'uint8array' });
+}
 
 // ---- Workbooks ------------------------------------------------------------------------------------
 

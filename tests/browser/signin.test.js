@@ -68,7 +68,13 @@ describe('password sign-in', () => {
       'whatever-1',
       "That email or password didn't match. Try again.",
     ],
-    ['an unverified account', unverifiedAccount.email, unverifiedAccount.password, 'Email not confirmed'],
+    [
+      'an unverified account',
+      unverifiedAccount.email,
+      unverifiedAccount.password,
+      // The service's words, then what to do about them.
+      'Email not confirmed. Check your inbox for the confirmation email.',
+    ],
     ['an empty password', demoAccount.email, '', 'Enter your email and password.'],
     ['an email of spaces', '   ', 'x', 'Enter your email and password.'],
     ['both empty', '', '', 'Enter your email and password.'],
@@ -156,7 +162,7 @@ describe('secrets', () => {
     await signInThroughForm(page, { email: demoAccount.email, password: 'typo-password-1' });
     await expect.poll(() => errorLine().textContent()).not.toBe('');
     await signInThroughForm(page, unverifiedAccount);
-    await expect.poll(() => errorLine().textContent()).toBe('Email not confirmed');
+    await expect.poll(() => errorLine().textContent()).toMatch(/^Email not confirmed\. Check your inbox/);
     await signInThroughForm(page, demoAccount);
     await page.locator('main.desk#desk').waitFor();
     // A reload keeps the session; then sign out.

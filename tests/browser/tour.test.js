@@ -4,7 +4,7 @@ import { afterAll, beforeAll, describe, expect, test, vi } from 'vitest';
 import { startDevsuite } from '../support/devsuite.js';
 import { launchChromium } from '../support/chromium.js';
 import { watchPage } from '../support/auth.js';
-import { playwrightTour, startUrl, tourViewport, tourViews, visitView } from '../support/look_tour.js';
+import { playwrightTour, startUrl, tourViewport, tourViewsFor, visitView } from '../support/look_tour.js';
 
 // The viewers load large libraries (pdf.js, the Office readers) on first use; on a busy shared machine
 // that alone can take most of a minute.
@@ -32,7 +32,7 @@ afterAll(async () => {
 
 // The views build on each other, so they run in order within one page.
 describe('the tour of the desktop in Chromium', () => {
-  test.each(tourViews)('$what', async (view) => {
+  test.each(tourViewsFor('chromium'))('$what', async (view) => {
     await visitView(tour, view);
     expect(seen.errors).toEqual([]);
   });

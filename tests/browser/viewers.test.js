@@ -12,7 +12,13 @@ import { profile } from '../support/paths.js';
 import { makePdf } from './pdf_fixture.js';
 import { longWorkbook, longWorkbookType } from './long_workbook.js';
 import { callInPage, startViewerSuite, viewerPageUrl } from './viewers_page.js';
-import { seededViewerCases, unreachableCases, unreachableText } from './viewers_cases.js';
+import {
+  expectWordStylesContained,
+  seededViewerCases,
+  unreachableCases,
+  unreachableText,
+} from './viewers_cases.js';
+import { quotedFontName, styledDocx, styledDocxTexts } from './office_documents.js';
 
 // pdf.js and its worker are large scripts: on a busy shared machine their first load alone can take
 // most of a minute.
@@ -69,6 +75,22 @@ describe('each viewer shows its seeded file', () => {
   });
 });
 
+describe("a Word document's own styles", () => {
+  test('values that try to end their rules are dropped or kept as text: every line shows, a quoted font name applies', async () => {
+    const node = await callInPage(page, 'uploadFixture', {
+      name: 'Styled.docx',
+      type: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document',
+      base64: Buffer.from(await styledDocx()).toString('base64'),
+    });
+    const shown = await openAndCheck(null, null, node);
+    expect(shown.alert).toBeNull();
+    expectWordStylesContained(
+      await callInPage(page, 'describeWordStyles', [shown.id, styledDocxTexts]),
+      quotedFontName,
+    );
+  });
+});
+
 describe('large files made by the test', () => {
   test('a 350-page PDF shows 200 pages, the last labelled "Page 200 of 350"', async () => {
     const pdf = makePdf(350, { width: 800, height: 100 });
@@ -83,7 +105,7 @@ describe('large files made by the test', () => {
 
   test('a text of 3,000,000 characters shows its first 2,000,000', async () => {
     const node = await page.evaluate(() =>
-      window.vl.drive.uploadFile(
+      window.vl.upload.uploadFile(
         new File(['0123456789'.repeat(300000)], 'Big.txt', { type: 'text/plain' }),
         null,
       ),
@@ -109,7 +131,7 @@ describe('large files made by the test', () => {
     await page.waitForFunction((selector) => document.querySelectorAll(selector).length === 3000, rows, {
       timeout: 240000,
     });
-    expect(await page.$eval(`${rows}:last-child td`, (td) => td.textContent)).toBe('line 2999');
+    expect(await page.$$eval(rows, (all) => all.at(-1).cells[0].textContent)).toBe('line 2999');
   });
 });
 

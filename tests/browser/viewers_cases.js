@@ -117,3 +117,12 @@ export const seededViewerCases = [
     },
   },
 ];
+
+// A Word document whose own style values try to end their rules (office_documents.js): it shows every
+// text, and its legitimate font name with a quote still names the font.
+export function expectWordStylesContained(described, quotedFontName) {
+  expect(described.root).not.toBe('none');
+  expect(described.body).not.toBe('none');
+  for (const [name, text] of Object.entries(described.texts)) expect(text.shown, name).toBe(true);
+  expect(described.texts.quoted.font).toContain(quotedFontName);
+}

@@ -24,7 +24,7 @@ export function countObjectUrls() {
 // Uploads a file made in the page (text, or base64 bytes) to the top level; resolves to its node.
 export async function uploadFixture({ name, type, text, base64 }) {
   const body = base64 ? Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)) : text;
-  return window.vl.drive.uploadFile(new File([body], name, { type }), null);
+  return window.vl.upload.uploadFile(new File([body], name, { type }), null);
 }
 
 // The drive node called `name` (the search finds it wherever it is).
@@ -95,4 +95,91 @@ export function closeViewers() {
 // Opens `node` in `kind` (its default viewer when null) and waits for the load.
 export function openViewerOf([node, kind]) {
   return window.vl.viewers.openViewer(node, kind ?? undefined);
+}
+
+// How the Word document in the window `id` shows `texts` (name -> text): whether its frame's root and
+// body are displayed, whether each text is laid out on screen, and the font family each text's run
+// gets.
+export function describeWordStyles([id, texts]) {
+  const record = window.vl.windows.listWindows().find((w) => w.id === id);
+  const doc = record?.el.querySelector('iframe.vw-frame')?.contentDocument;
+  if (!doc) return null;
+  const view = doc.defaultView;
+  const runOf = (text) => [...doc.querySelectorAll('span')].find((span) => span.textContent === text);
+  const described = {};
+  for (const [name, text] of Object.entries(texts)) {
+    const run = runOf(text);
+    const box = run?.getBoundingClientRect();
+    described[name] = {
+      shown: Boolean(
+        box && box.width > 0 && box.height > 0 && view.getComputedStyle(run).visibility === 'visible',
+      ),
+      font: run ? view.getComputedStyle(run).fontFamily : null,
+    };
+  }
+  return {
+    root: view.getComputedStyle(doc.documentElement).display,
+    body: view.getComputedStyle(doc.body).display,
+    texts: described,
+  };
+}
+
+const twoFrames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+
+// Where to look at the sheet of the window `id`: the top, its first merged cell, a join of two of its
+// tables, the middle, near the end and the end (scroll offsets of its content area).
+export function sheetPlaces(id) {
+  const area = window.vl.windows
+    .listWindows()
+    .find((w) => w.id === id)
+    .el.querySelector('.vw-c');
+  const tables = [...area.querySelectorAll('.vw-sheet table')];
+  const top = (el) => el.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop;
+  return [0, 1200, top(tables[1]) - 200, area.scrollHeight / 2, top(tables.at(-2)) - 100, area.scrollHeight];
+}
+
+// Scrolls the content area of the window `id` to `y` and waits until the page has drawn it twice.
+export async function scrollSheet([id, y]) {
+  const area = window.vl.windows
+    .listWindows()
+    .find((w) => w.id === id)
+    .el.querySelector('.vw-c');
+  area.scrollTo(0, y);
+  await twoFrames();
+  await twoFrames();
+  return area.scrollTop;
+}
+
+// Puts the one table `markup` (SheetJS's markup of the whole sheet), sanitised as the viewer sanitises
+// each piece, in place of the drawn sheet of the window `id`.
+export async function showWholeSheet([id, markup]) {
+  const area = window.vl.windows
+    .listWindows()
+    .find((w) => w.id === id)
+    .el.querySelector('.vw-c');
+  area.querySelector('.vw-sheet').replaceChildren(await window.vl.workbook.sanitiseSheet(markup));
+  await twoFrames();
+  return true;
+}
+
+// The boxes of the cells in sight in the content area of the window `id`, relative to that area,
+// row by row: what the sheet looks like there, in numbers an engine gives the same each time.
+export function cellsInSight(id) {
+  const area = window.vl.windows
+    .listWindows()
+    .find((w) => w.id === id)
+    .el.querySelector('.vw-c');
+  const view = area.getBoundingClientRect();
+  const shown = [];
+  for (const row of area.querySelectorAll('.vw-sheet tr')) {
+    const box = row.getBoundingClientRect();
+    if (box.bottom < view.top || box.top > view.bottom) continue;
+    shown.push(
+      [...row.cells].map((cell) => {
+        const r = cell.getBoundingClientRect();
+        return [cell.textContent, r.left - view.left, r.top - view.top, r.width, r.height];
+      }),
+    );
+  }
+  return shown;
 }

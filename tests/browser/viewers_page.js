@@ -17,6 +17,7 @@ export const viewerPageUrl = new URL(viewerPagePath, startUrl).href;
 const modules = {
   session: 'page/src/session.js',
   drive: 'page/src/drive.js',
+  upload: 'page/src/drive_upload.js',
   windows: 'page/src/windows.js',
   viewers: 'page/src/viewers.js',
   toast: 'page/src/toast.js',

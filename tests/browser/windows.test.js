@@ -110,6 +110,30 @@ describe('opening, reuse and closing', () => {
     expect(await page.getByRole('dialog', { name: title, exact: true }).count()).toBe(1);
   });
 
+  it('never scrolls its content sideways when a control beyond its right edge takes the focus', async () => {
+    page = await env.openHarness();
+    const wide = '<input class="far" aria-label="Far field" style="display:block;margin-left:900px">';
+    await openWindows(['wide'], { w: 400, h: 300, bodies: { wide } });
+    await page.locator(`${sel('wide')} .far`).focus();
+    expect(await page.$eval(sel('wide'), (el) => [el.scrollLeft, el.scrollTop])).toEqual([0, 0]);
+    // The title bar and its buttons stay in the frame.
+    const frame = await rectOf(page, sel('wide'));
+    expect((await rectOf(page, `${sel('wide')} .wb-close`)).left).toBeGreaterThan(frame.left);
+  });
+
+  it('cascades tall windows only as far down as the space above the dock', async () => {
+    page = await env.openHarness();
+    const ids = ['t1', 't2', 't3', 't4', 't5', 't6'];
+    await openWindows(ids, { w: 900, h: 640 });
+    const bottoms = [];
+    for (const id of ids) bottoms.push((await rectOf(page, sel(id))).top + 640);
+    const { height } = page.viewportSize();
+    // The band a maximised window leaves at the bottom is the dock's.
+    for (const bottom of bottoms) expect(bottom).toBeLessThanOrEqual(height - 84);
+    expect(await inlineBox('t1')).toMatchObject({ top: '70px', height: '640px' });
+    expect(await inlineBox('t6')).toMatchObject({ top: `${height - 84 - 640}px` });
+  });
+
   it('passes axe-core with an open window', async () => {
     page = await env.openHarness();
     await openWindows(['finder', 'second']);

@@ -1,6 +1,7 @@
 // Long workbooks in Chromium: the viewer's worker (real SheetJS) hands a sheet over in pieces and the
-// page draws them one after another. In the end the sheet must be what SheetJS writes for the whole
-// sheet, sanitised the same way, in one table; choosing another tab meanwhile shows only that sheet.
+// page draws them one after another, in tables of a few hundred rows. In the end the sheet must hold
+// what SheetJS writes for the whole sheet, sanitised the same way, and look exactly as that one table
+// does, wherever it is scrolled to; choosing another tab meanwhile shows only that sheet.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium } from '../support/chromium.js';
 import { openModulePage, routeModulePage, watchPage } from '../support/auth.js';
@@ -35,13 +36,14 @@ function render(page, bytes) {
     area.className = 'vw-c';
     area.style.cssText = 'height:500px;overflow:auto';
     document.body.append(area);
+    window.__area = area;
     window.__view = await window.vl.workbook.renderWorkbook(content, area, { name: 'Ledger.xlsx' });
     return area.querySelectorAll('.vw-sheet tr').length;
   }, Buffer.from(bytes).toString('base64'));
 }
 
 describe('a long workbook', () => {
-  it('shows its first rows, then every row as SheetJS writes the whole sheet, in one table', async () => {
+  it('shows its first rows, then every row as SheetJS writes the whole sheet', async () => {
     const { page, seen } = await openPage();
     const { bytes, ledgerHtml } = longWorkbook(ROWS);
     const firstRows = await render(page, bytes);
@@ -61,21 +63,57 @@ describe('a long workbook', () => {
       await window.__view.drawn;
       const sheet = document.querySelector('.vw-sheet');
       const reference = await window.vl.workbook.sanitiseSheet(whole);
+      const tables = [...sheet.querySelectorAll('table')];
       return {
-        tables: sheet.querySelectorAll('table').length,
+        tables: tables.length,
         others: sheet.children.length,
-        rows: rowsOf(sheet.querySelector('table')),
+        rows: tables.flatMap(rowsOf),
         expected: rowsOf(reference.querySelector('table')),
       };
     }, ledgerHtml);
-    expect(drawn.tables).toBe(1);
-    expect(drawn.others).toBe(1);
+    expect(drawn.tables).toBeGreaterThan(1);
+    expect(drawn.others).toBe(drawn.tables);
     expect(drawn.rows).toHaveLength(ROWS);
     expect(drawn.rows).toEqual(drawn.expected);
     expect(drawn.rows[49][1]).toEqual(['ACC-49', 31, 1, null]);
     expect(drawn.rows[ROWS - 6][0]).toEqual(['line 2994', 1, 1, 'https://example.com/late']);
     expect(drawn.rows[ROWS - 5][0]).toEqual(['line 2995', 1, 1, null]);
     expect(await page.evaluate(() => window.__vlCanary)).toBeUndefined();
+    expect(seen.errors).toEqual([]);
+    await page.close();
+  });
+
+  it('looks, wherever it is scrolled to, exactly as the one table SheetJS writes', async () => {
+    const { page, seen } = await openPage();
+    await page.addStyleTag({ path: 'page/styles/viewers.css' });
+    const { bytes, ledgerHtml } = longWorkbook(ROWS);
+    await render(page, bytes);
+    await page.evaluate(() => window.__view.drawn);
+    const frames = () =>
+      page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    // The top, the merged cell, a join of two tables, the middle, where the columns widen, the end.
+    const places = await page.evaluate(() => {
+      const tables = [...window.__area.querySelectorAll('.vw-sheet table')];
+      const top = (el) => el.getBoundingClientRect().top - window.__area.getBoundingClientRect().top;
+      return [0, 1200, top(tables[1]) - 200, window.__area.scrollHeight / 2, top(tables.at(-2)) - 100, 1e9];
+    });
+    const shots = async () => {
+      const taken = [];
+      for (const y of places) {
+        await page.evaluate((to) => window.__area.scrollTo(0, to), y);
+        await frames();
+        await frames();
+        taken.push(await page.locator('.vw-c').screenshot());
+      }
+      return taken;
+    };
+    const drawn = await shots();
+    await page.evaluate(async (whole) => {
+      const sheet = window.__area.querySelector('.vw-sheet');
+      sheet.replaceChildren(await window.vl.workbook.sanitiseSheet(whole));
+    }, ledgerHtml);
+    const reference = await shots();
+    drawn.forEach((shot, i) => expect(shot.equals(reference[i]), `at ${places[i]} px`).toBe(true));
     expect(seen.errors).toEqual([]);
     await page.close();
   });

@@ -45,6 +45,19 @@ describe('a document of the host origin in window "main"', () => {
     expect(answers['app.version']).toEqual({ ok: true, value: projectVersion });
   });
 
+  // Each command reaches its own handler: a row of the bridge's handler table that names the wrong
+  // one shows here.
+  test('gets each granted command answered by its own handler', async () => {
+    await env.session.navigateTo('vlhost://app/index.html');
+    const ask = (command) => env.session.executeAsync(askScript, [command]);
+    expect(await ask('app.name')).toEqual({ ok: true, value: 'Velmora Desktop' });
+    expect(await ask('window.label')).toEqual({ ok: true, value: 'main' });
+    // The harness starts without a link of the host's scheme.
+    expect(await ask('deep-link.current')).toEqual({ ok: true, value: null });
+    // The opener needs an address; without one it refuses before opening anything.
+    expect(await ask('opener.open-url')).toEqual({ ok: false, error: 'a url is required' });
+  });
+
   test.each(['dialog.message', 'updater.check', 'process.exit', 'no.such.command'])(
     'is refused %s',
     async (command) => {

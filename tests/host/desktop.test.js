@@ -12,7 +12,11 @@ import { eventually, hostBinary, makeHostEnv } from '../support/host.js';
 import { passwordGrant } from '../support/auth.js';
 import { installRecordingOpener } from './navigation_recorder.js';
 import { desktopDriver } from './desktop_host.js';
-import { setSwitch, shapeDriveForIcons } from '../browser/desktop_page.js';
+import { LONG_NAME, renameTopLevel, setSwitch, shapeDriveForIcons } from '../browser/desktop_page.js';
+import { axeViolations } from '../support/axe.js';
+import { pressKey } from '../support/host_page.js';
+import { hostUi, tabTo } from '../support/look.js';
+import { cutTitle, dockTipReport, titleReport } from '../support/layout_checks.js';
 
 const axeSource = readFileSync(path.join(repoRoot, 'node_modules/axe-core/axe.min.js'), 'utf8');
 const partnerOrigin = 'http://127.0.0.3:8787';
@@ -66,13 +70,8 @@ async function signOutAndIn({ reload = false } = {}) {
 // take either list: both hold the apps used below. Once the launcher is mounted, a frame later this
 // build's load has settled.
 async function catalogueSettled() {
-  await d.until(
-    'return !!document.querySelector(".mb-apps vl-apps.vla-portal") && !!document.querySelector(".dock-ul [data-app=partner]");',
-    'the catalogue',
-  );
-  await session.executeAsync(
-    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0)));',
-  );
+  await d.until('return !!document.querySelector(".mb-apps vl-apps.vla-portal") && !!document.querySelector(".dock-ul [data-app=partner]");', 'the catalogue');
+  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0)));');
 }
 const builtInCatalogue = () =>
   d.until(
@@ -80,10 +79,7 @@ const builtInCatalogue = () =>
     'the built-in catalogue',
   );
 const windowOpen = (title) =>
-  d.until(
-    `return [...document.querySelectorAll("#wins .win:not([hidden]) iframe")].some((f) => f.title === ${JSON.stringify(title)});`,
-    `the ${title} window`,
-  );
+  d.until(`return [...document.querySelectorAll("#wins .win:not([hidden]) iframe")].some((f) => f.title === ${JSON.stringify(title)});`, `the ${title} window`);
 
 describe('the desktop in the host', () => {
   it('appears after sign-in with menu bar, icons and the site catalogue in the dock', async () => {
@@ -110,26 +106,18 @@ describe('the desktop in the host', () => {
     await d.choose('[data-m="window"]', 'Docs');
     await windowOpen('Docs');
     await d.frame('iframe[title="Docs"]');
-    expect(await d.until('return document.querySelector("h1")?.textContent;', 'the app page')).toBe(
-      'Velmora Docs',
-    );
+    expect(await d.until('return document.querySelector("h1")?.textContent;', 'the app page')).toBe('Velmora Docs');
     await d.frame(null);
   });
 
   it('the partner app receives the hand-off in its address fragment only', async () => {
     await d.click('.dock-ul [data-app="partner"]');
-    const src = await d.until(
-      'return document.querySelector("iframe[title=Partner]")?.getAttribute("src");',
-      'the partner address',
-    );
+    const src = await d.until('return document.querySelector("iframe[title=Partner]")?.getAttribute("src");', 'the partner address');
     const match = src.match(/^http:\/\/127\.0\.0\.3:8787\/auth-velmora\.html#vl_handoff=(.+)$/);
     expect(match).not.toBeNull();
     await d.frame('iframe[title="Partner"]');
     expect(
-      await d.until(
-        'return document.body.dataset.handoff === "signed-in" && document.getElementById("handoff-state").textContent;',
-        'the partner page',
-      ),
+      await d.until('return document.body.dataset.handoff === "signed-in" && document.getElementById("handoff-state").textContent;', 'the partner page'),
     ).toBe('Hand-off received: signed in with Velmora.');
     expect(await d.js('return location.hash;')).toBe('');
     await d.frame(null);
@@ -163,16 +151,9 @@ describe('the desktop in the host', () => {
       n.onclick = () => Notification.requestPermission().then((p) => (n.dataset.answer = p));
       document.body.append(n);`);
     await d.click('#paste-probe');
-    expect(
-      await d.until('return document.getElementById("paste-probe").dataset.read;', 'the clipboard read'),
-    ).toBe('velmora clipboard probe');
+    expect(await d.until('return document.getElementById("paste-probe").dataset.read;', 'the clipboard read')).toBe('velmora clipboard probe');
     await d.click('#notify-probe');
-    expect(
-      await d.until(
-        'return document.getElementById("notify-probe").dataset.answer;',
-        'the notification answer',
-      ),
-    ).toBe('denied');
+    expect(await d.until('return document.getElementById("notify-probe").dataset.answer;', 'the notification answer')).toBe('denied');
     await d.frame(null);
     await d.js('document.getElementById("copy-probe").remove();');
   });
@@ -220,16 +201,79 @@ describe('the desktop in the host', () => {
   });
 });
 
+describe('names in the host', () => {
+  const inPage = (fn, arg) => session.execute(`return (${fn})(arguments[0]);`, [arg]);
+  const tipOf = (selector) => eventually(() => inPage(dockTipReport, selector), { what: `the tip of ${selector}` });
+  const whole = (name) => ({ name, shown: true, lifted: true, tipWhole: true, itemWhole: true, tipAbove: true });
+  async function pointAt(selector) {
+    const { x, y, width, height } = await d.js(`return document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect().toJSON();`);
+    await d.pointerTo(Math.round(x + width / 2), Math.round(y + height / 2));
+  }
+
+  it('the dock shows each name whole above its item, under the pointer and under keyboard focus', async () => {
+    await catalogueSettled();
+    for (const [selector, name] of [
+      ['[data-id="finder"]', 'Finder'],
+      ['[data-app="doc-editor"]', 'Docs'],
+      ['[data-id="trash"]', 'Trash'],
+    ]) {
+      await pointAt(`.dock-ul ${selector}`);
+      expect(await tipOf(`.dock-ul ${selector}`), name).toEqual(whole(name));
+    }
+    // With an app's tip shown (its picture holds the app's initial), axe-core finds nothing.
+    await pointAt('.dock-ul [data-app="doc-editor"]');
+    await tipOf('.dock-ul [data-app="doc-editor"]');
+    expect(await axeViolations(session)).toEqual([]);
+    await d.pointerTo(700, 300);
+    await d.js('document.querySelector(".menubar .mb-logo").focus();');
+    await tabTo(hostUi(session, d), '.dock-ul [data-app="doc-editor"]');
+    expect(await tipOf('.dock-ul [data-app="doc-editor"]')).toEqual(whole('Docs'));
+  });
+
+  it('a long file name keeps its start in the menu bar, the title bar, the Window menu and a notice', async () => {
+    await renameTopLevel(new URL(startUrl).origin, (await passwordGrant()).access_token, 'Notes.txt', LONG_NAME);
+    await d.click('.dock-ul [data-id="finder"]');
+    const item = `section[aria-labelledby="wt-finder"] .f-it[title="${LONG_NAME}"]`;
+    await d.until(`return !!document.querySelector(${JSON.stringify(item)});`, 'the long name in the Finder');
+    await d.click(item);
+    await pressKey(session, 'Enter');
+    const title = `${LONG_NAME} — Text Viewer`;
+    await d.until(`return document.querySelector(".win.active .win-title")?.textContent === ${JSON.stringify(title)} && !!document.querySelector(".win.active .vw-txt");`, 'the viewer');
+    expect(await inPage(titleReport, ['.menubar .mb-app'])).toEqual(cutTitle(title));
+    expect(await inPage(titleReport, ['.win.active .win-title > span:last-child'])).toEqual(cutTitle(title));
+    await d.click('.mb-menus [data-m="window"]');
+    const index = await d.until(`const i = [...document.querySelectorAll(".ctx > *")].findIndex((b) => b.textContent === ${JSON.stringify(title)}); return i >= 0 && i + 1;`, 'the Window menu');
+    expect(await inPage(titleReport, ['.ctx > *', index - 1])).toEqual(cutTitle(title));
+    await pressKey(session, 'Escape');
+    await d.click('.win.active .wb-close');
+    await d.click(item);
+    await pressKey(session, 'Delete');
+    await d.until('return !!document.querySelector("#toast.show button");', 'the notice');
+    expect(await inPage(titleReport, ['#toast > span'])).toEqual(cutTitle(`Moved “${LONG_NAME}” to Trash`));
+    await d.click('#toast.show button');
+    await d.until('return document.querySelector("#toast.show")?.textContent === "Restored";', 'the Undo');
+    await d.click('.win.active .wb-close');
+  });
+
+  it('a starred folder wears a star on the desktop and says so in its name', async () => {
+    const icons = await d.until(
+      `const all = [...document.querySelectorAll(".icons .di[data-folder]")];
+       return all.length && all.map((b) => [b.querySelector("span").textContent, b.getAttribute("aria-label"), !!b.querySelector(".star")]);`,
+      'the folder icons',
+    );
+    // The seeded Documents folder is starred, the others are not.
+    expect(icons).toContainEqual(['Documents', 'Documents, starred', true]);
+    expect(icons.filter(([, , star]) => star)).toEqual([['Documents', 'Documents, starred', true]]);
+  });
+});
+
 describe('fallbacks in the host', () => {
-  it.each([['fail'], ['extra']])(
-    'a catalogue script set to %s gives the built-in catalogue',
-    async (mode) => {
-      setSwitch(devsuite, 'catalogue', mode);
-      await signOutAndIn({ reload: true });
-      await builtInCatalogue();
-      setSwitch(devsuite, 'catalogue', null);
-    },
-  );
+  it.each([['fail'], ['extra']])('a catalogue script set to %s gives the built-in catalogue', async (mode) => {
+    setSwitch(devsuite, 'catalogue', mode);
+    await signOutAndIn({ reload: true });
+    await builtInCatalogue();
+    setSwitch(devsuite, 'catalogue', null);
+  });
 
   it('a catalogue script that never answers gives the built-in catalogue after 4 s', async () => {
     setSwitch(devsuite, 'catalogue', 'hang');
@@ -240,28 +284,26 @@ describe('fallbacks in the host', () => {
     setSwitch(devsuite, 'catalogue', null);
   });
 
-  it.each([['fail'], ['empty']])(
-    'a hand-off set to %s opens the partner app at its own address',
-    async (mode) => {
-      setSwitch(devsuite, 'handoff', mode);
-      await signOutAndIn();
-      await d.click('.dock-ul [data-app="partner"]');
-      expect(
-        await d.until(
-          'return document.querySelector("iframe[title=Partner]")?.getAttribute("src");',
-          'the partner address',
-        ),
-      ).toBe(`${partnerOrigin}/`);
-      setSwitch(devsuite, 'handoff', null);
-    },
-  );
+  it.each([['fail'], ['empty']])('a hand-off set to %s opens the partner app at its own address', async (mode) => {
+    setSwitch(devsuite, 'handoff', mode);
+    await signOutAndIn();
+    await d.click('.dock-ul [data-app="partner"]');
+    expect(await d.until('return document.querySelector("iframe[title=Partner]")?.getAttribute("src");', 'the partner address')).toBe(
+      `${partnerOrigin}/`,
+    );
+    setSwitch(devsuite, 'handoff', null);
+  });
 
   it('shows stacks only for kinds present and "Folder 10" before "Folder 9"', async () => {
     await shapeDriveForIcons(new URL(startUrl).origin, (await passwordGrant()).access_token);
     await signOutAndIn();
     await d.until('return !!document.querySelector(".icons [data-folder]");', 'the folder icons');
-    expect(
-      await d.js('return [...document.querySelectorAll(".icons .di span")].map((s) => s.textContent);'),
-    ).toEqual(['My Drive', 'Documents', 'Pictures', 'Folder 10', 'Folder 9']);
+    expect(await d.js('return [...document.querySelectorAll(".icons .di span")].map((s) => s.textContent);')).toEqual([
+      'My Drive',
+      'Documents',
+      'Pictures',
+      'Folder 10',
+      'Folder 9',
+    ]);
   });
 });

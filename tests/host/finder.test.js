@@ -6,6 +6,7 @@ import { afterAll, beforeAll, expect, test } from 'vitest';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { eventually, xdotool } from '../support/host.js';
+import { pressKey } from '../support/host_page.js';
 import { hostSettled, hostView as view, openHostFinder, startFinderHost } from './finder_host.js';
 
 let parts;
@@ -131,4 +132,84 @@ test('Delete moves the selection to the Trash and Undo puts it back; a hostile n
   expect(
     await session.execute('return [window.hacked, document.querySelectorAll(".finder img").length];'),
   ).toEqual([null, 0]);
+});
+
+test('in the Trash, Delete and Command+Backspace do nothing: its items can only be put back', async () => {
+  const name = `Trashed ${Date.now()}`;
+  const id = await session.executeAsync(
+    `const done = arguments[1]; const api = window.vl.drive.driveApi;
+     api.mkdir(arguments[0], null)
+       .then(() => api.list(null))
+       .then(({ items }) => items.find((n) => n.name === arguments[0]).id)
+       .then((made) => api.trash(made).then(() => done(made)))
+       .catch((e) => done('failed: ' + e.message));`,
+    [name],
+  );
+  expect(id).not.toMatch(/^failed/);
+  await session.execute(`document.querySelector('${view} .f-side [data-go="trash"]').click();`);
+  await settled();
+  expect((await state()).names).toContain(name);
+  // Every call that would move something to the Trash is counted, and every key that reaches the
+  // item area is noted with its Command key, so that the keys are known to have arrived.
+  await session.execute(`const api = window.vl.drive.driveApi; const trash = api.trash;
+    window.trashCalls = 0; window.keysSeen = [];
+    api.trash = (...args) => { window.trashCalls += 1; return trash(...args); };
+    document.querySelector('${view} .f-items').addEventListener('keydown',
+      (e) => window.keysSeen.push(e.key + (e.metaKey ? ':meta' : '')), { capture: true });`);
+  await session.execute(
+    `[...document.querySelectorAll('${view} .f-it')].find((e) => e.title === arguments[0]).click();`,
+    [name],
+  );
+  await keys('Delete');
+  // The display's keyboard has no Command key that the engine takes for one; WebDriver's has.
+  await pressKey(session, 'Meta+Backspace');
+  await eventually(async () => (await session.execute('return window.keysSeen.length;')) >= 2, {
+    what: 'both keys',
+  });
+  const { seen, calls } = await session.execute(
+    'return { seen: window.keysSeen, calls: window.trashCalls };',
+  );
+  expect(seen).toEqual(expect.arrayContaining(['Delete', 'Backspace:meta']));
+  expect(calls).toBe(0);
+  const after = await state();
+  // The notice of the test before may still be up; none of this one's.
+  expect(after.toast ?? '').not.toMatch(/Trash/);
+  expect(after.selected).toBe(name);
+  const trashed = await session.executeAsync(
+    `const done = arguments[1]; window.vl.drive.driveApi.section('trash').then((r) => done(r.items.some((n) => n.id === arguments[0])));`,
+    [id],
+  );
+  expect(trashed).toBe(true);
+});
+
+test('starred items wear a star in both views, and the word before their name', async () => {
+  await session.execute(`document.querySelector('${view} .f-side [data-go="root"]').click();`);
+  await settled();
+  const starred = await session.executeAsync(
+    `const done = arguments[0]; window.vl.drive.driveApi.section('starred')
+       .then((r) => done(r.items.map((n) => n.name).sort()), (e) => done(['failed: ' + e.message]));`,
+  );
+  expect(starred.length).toBeGreaterThan(0);
+  const shown = () =>
+    session.execute(`return [...document.querySelectorAll('${view} .f-it')].flatMap((item) => {
+      const star = item.querySelector('.f-ic .star');
+      if (!star) return [];
+      const box = star.getBoundingClientRect();
+      // The word is text of the item before its name, hidden from sight only.
+      const word = item.querySelector('.f-ic .sr');
+      const before = word && word.compareDocumentPosition(item.querySelector('.f-nm')) & Node.DOCUMENT_POSITION_FOLLOWING;
+      return [[item.title, before ? word.textContent : null, box.width > 0 && box.height > 0]];
+    }).sort();`);
+  // The root shows the starred items that lie in it, each with a drawn star.
+  const atRoot = (await state()).names;
+  const here = starred
+    .filter((name) => atRoot.includes(name))
+    .map((name) => [name, 'Starred', true])
+    .sort();
+  expect(here.length).toBeGreaterThan(0);
+  expect(await shown()).toEqual(here);
+  await session.execute(`document.querySelector('${view} .f-vl').click();`);
+  expect(await shown()).toEqual(here);
+  await screenshot('host-finder-starred-list.png');
+  await session.execute(`document.querySelector('${view} .f-vg').click();`);
 });

@@ -347,6 +347,8 @@ describe('files from the computer in the host', () => {
     if (landsIn) {
       expect(result.accepted).toEqual({ enter: true, over: true });
       expect(await namesIn(await landsIn())).toContain(name);
+      // The view that took the drop lists again: a text file is one of the Documents stack's too.
+      if (target === background) await until(`return !!document.querySelector(${q(itemSel(name))});`, name);
     } else {
       expect(await namesIn(null)).not.toContain(name);
     }
@@ -368,10 +370,12 @@ describe('files from the computer in the host', () => {
       ],
       corner,
     );
-    expect(await toastsAfter(since, 3)).toEqual([
+    // The batch ends with the failure again, which the third file's notice had covered.
+    expect(await toastsAfter(since, 4)).toEqual([
       { text: 'Uploaded one.txt', bad: false },
       { text: '..: ".." can\'t be used as a name.', bad: true },
       { text: 'Uploaded three.txt', bad: false },
+      { text: '..: ".." can\'t be used as a name.', bad: true },
     ]);
     await until(`return !!document.querySelector(${q(itemSel('three.txt'))});`, 'the reloaded listing');
     await settled();
@@ -387,8 +391,8 @@ describe('files from the computer in the host', () => {
     // WebKit too digests each stored file in a worker while it is sent; devsuite checked each digest.
     const sha256 = (text) => createHash('sha256').update(text).digest('hex');
     expect(await d.js('return window.vlDigests;')).toEqual([
-      { ok: true, hex: sha256('1') },
-      { ok: true, hex: sha256('3') },
+      { hex: sha256('1') },
+      { hex: sha256('3') },
     ]);
   });
 

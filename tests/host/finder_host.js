@@ -2,11 +2,9 @@
 // page built from the product's sources (tests/support/auth.js) from a copy of its site folder, on the
 // suite's own origin, and the host, driven by WebKitWebDriver under Xvfb, signs in there with a real
 // session and opens Finder windows through the Finder module.
-import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { buildDir, startDevsuite } from '../support/devsuite.js';
-import { buildModulePage, modulePagePath, passwordGrant, recordFor, siteOrigin } from '../support/auth.js';
+import { rmSync } from 'node:fs';
+import { startDevsuite } from '../support/devsuite.js';
+import { modulePagePath, passwordGrant, recordFor, siteOrigin, siteWithModulePage } from '../support/auth.js';
 import { eventually } from '../support/host.js';
 import { finderModules } from '../browser/finder_page.js';
 import { openInHost, startHostOnStartPage } from '../support/host_page.js';
@@ -14,7 +12,7 @@ import { openInHost, startHostOnStartPage } from '../support/host_page.js';
 // devsuiteArgs: more arguments for devsuite (generated folders to seed, for one).
 export async function startFinderHost({ devsuiteArgs = [] } = {}) {
   const parts = {};
-  const siteCopy = mkdtempSync(path.join(tmpdir(), 'vl-finder-site-'));
+  const siteCopy = await siteWithModulePage(finderModules);
   parts.stop = async () => {
     await parts.session?.delete();
     await parts.driver?.stop();
@@ -23,12 +21,6 @@ export async function startFinderHost({ devsuiteArgs = [] } = {}) {
     await parts.devsuite?.stop();
     rmSync(siteCopy, { recursive: true, force: true });
   };
-  cpSync(path.join(buildDir, 'devsuite/site'), siteCopy, { recursive: true });
-  for (const [file, bytes] of await buildModulePage(finderModules, true)) {
-    const target = path.join(siteCopy, modulePagePath, file);
-    mkdirSync(path.dirname(target), { recursive: true });
-    writeFileSync(target, bytes);
-  }
   parts.devsuite = await startDevsuite({ args: ['--site-dir', siteCopy, ...devsuiteArgs] });
   const session = await startHostOnStartPage(parts, { scriptTimeoutMs: 120000 });
   parts.tokens = await passwordGrant();

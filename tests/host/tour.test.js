@@ -4,7 +4,7 @@
 import { beforeAll, describe, expect, test, vi } from 'vitest';
 import { startUrl } from '../support/paths.js';
 import { useHostSuite } from '../support/suite.js';
-import { tourViewport, tourViews, visitView, webdriverTour } from '../support/look_tour.js';
+import { tourViewport, tourViewsFor, visitView, webdriverTour } from '../support/look_tour.js';
 import { desktopDriver } from './desktop_host.js';
 
 // The viewers load large libraries (pdf.js, the Office readers) on first use; on a busy shared machine
@@ -26,7 +26,7 @@ beforeAll(async () => {
 
 // The views build on each other, so they run in order within one window.
 describe('the tour of the desktop in the host', () => {
-  test.each(tourViews)('$what', async (view) => {
+  test.each(tourViewsFor('host'))('$what', async (view) => {
     await visitView(tour, view);
   });
 });

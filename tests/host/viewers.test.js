@@ -15,7 +15,13 @@ import { clickAsUser } from './navigation_recorder.js';
 import { makePdf } from '../browser/pdf_fixture.js';
 import { longWorkbook, longWorkbookType } from '../browser/long_workbook.js';
 import { inPageScript, startViewerSuite, viewerPageUrl } from '../browser/viewers_page.js';
-import { seededViewerCases, unreachableCases, unreachableText } from '../browser/viewers_cases.js';
+import {
+  expectWordStylesContained,
+  seededViewerCases,
+  unreachableCases,
+  unreachableText,
+} from '../browser/viewers_cases.js';
+import { quotedFontName, styledDocx, styledDocxTexts } from '../browser/office_documents.js';
 
 // pdf.js and its worker are large scripts: on a busy shared machine their first load alone can take
 // most of a minute.
@@ -89,7 +95,7 @@ async function openAndCheck(name, kind, node) {
 }
 
 beforeAll(async () => {
-  suite = await startViewerSuite();
+  suite = await startViewerSuite({ extraModules: { workbook: 'page/src/viewers/workbook.js' } });
   xvfb = await startXvfb({ width: 1400, height: 1000 });
   host = makeHostEnv(xvfb.display);
   driver = await startDriver({ env: host.env });
@@ -124,6 +130,22 @@ describe('each viewer shows its seeded file', () => {
   });
 });
 
+describe("a Word document's own styles", () => {
+  test('values that try to end their rules are dropped or kept as text: every line shows, a quoted font name applies', async () => {
+    const node = await inPage('uploadFixture', {
+      name: 'Styled.docx',
+      type: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document',
+      base64: Buffer.from(await styledDocx()).toString('base64'),
+    });
+    const shown = await openAndCheck(null, null, node);
+    expect(shown.alert).toBeNull();
+    expectWordStylesContained(
+      await inPage('describeWordStyles', [shown.id, styledDocxTexts]),
+      quotedFontName,
+    );
+  });
+});
+
 describe('large files made by the test', () => {
   test('a 350-page PDF shows 200 pages, the last labelled "Page 200 of 350"', async () => {
     const pdf = makePdf(350, { width: 800, height: 100 });
@@ -146,7 +168,7 @@ describe('large files made by the test', () => {
     expect(shown).toMatchObject({ textLength: 2000000, textStart: '0123456789'.repeat(4) });
   });
 
-  test('a workbook of 3,000 rows shows its first rows, then every row', async () => {
+  test('a workbook of 3,000 rows shows its first rows, then every row, laid out as the one table', async () => {
     const node = await inPage('uploadFixture', {
       name: 'Ledger.xlsx',
       type: longWorkbookType,
@@ -167,6 +189,23 @@ describe('large files made by the test', () => {
       [rows],
     );
     expect(last).toBe('line 2999');
+
+    // Drawn in tables of a few hundred rows, it is laid out exactly as the one table SheetJS writes:
+    // wherever it is scrolled to, every cell in sight has the same text and the same box.
+    const places = await inPage('sheetPlaces', shown.id);
+    const views = async () => {
+      const seen = [];
+      for (const y of places) {
+        await inPage('scrollSheet', [shown.id, y]);
+        seen.push(await inPage('cellsInSight', shown.id));
+      }
+      return seen;
+    };
+    const drawn = await views();
+    await inPage('showWholeSheet', [shown.id, longWorkbook(3000).ledgerHtml]);
+    const reference = await views();
+    expect(drawn.every((cells) => cells.length > 10)).toBe(true);
+    drawn.forEach((cells, i) => expect(cells, `at ${places[i]} px`).toEqual(reference[i]));
   });
 });
 

@@ -1,7 +1,7 @@
 // Helpers for browser tests that need a signed-in page: tokens straight from devsuite's auth service,
 // a session stored into a browser page, sign-in through the real form, and a module page that exposes
 // the page's own modules (the same source as the product) to page.evaluate.
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { profile, repoRoot, startUrl } from './paths.js';
@@ -171,6 +171,21 @@ export async function buildModulePage(modules, withBoot) {
   }
   builds.set(key, files);
   return files;
+}
+
+// A copy of devsuite's site folder with the module page in it, for a devsuite that serves the page
+// itself (`--site-dir`), so that nothing of the page's traffic passes through the test process (as it
+// does while a route is set). Resolves to the folder; the caller removes it.
+export async function siteWithModulePage(modules, withBoot = true) {
+  const { buildDir } = await import('./devsuite.js');
+  const dir = mkdtempSync(path.join(tmpdir(), 'vl-module-site-'));
+  cpSync(path.join(buildDir, 'devsuite/site'), dir, { recursive: true });
+  for (const [file, bytes] of await buildModulePage(modules, withBoot)) {
+    const target = path.join(dir, modulePagePath, file);
+    mkdirSync(path.dirname(target), { recursive: true });
+    writeFileSync(target, bytes);
+  }
+  return dir;
 }
 
 const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };

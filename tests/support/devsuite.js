@@ -13,9 +13,8 @@ export function devsuitePort() {
   return Number(new URL(profile.VL_START_URL).port || 80);
 }
 
-// Resolves once devsuite prints its ready line. `env` adds variables (e.g. token lifetimes for tests).
-export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
-  const dataDir = mkdtempSync(path.join(tmpdir(), 'vl-devsuite-'));
+// Starts devsuite on `dataDir` and resolves with its process once it prints its ready line.
+async function spawnDevsuite(dataDir, { seed, env, args }) {
   const argv = [
     '--data-dir',
     dataDir,
@@ -45,16 +44,41 @@ export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
       reject(new Error(`devsuite exited with ${code} before it was ready:\n${output}`));
     });
   });
+  return { child, output: () => output };
+}
+
+async function ended(child, signal) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  child.kill(signal);
+  await exited;
+}
+
+// Resolves once devsuite prints its ready line. `env` adds variables (e.g. token lifetimes for tests).
+// halt() ends the running devsuite and keeps its data (with SIGKILL when `crash` is set, as a machine
+// losing power would); resume() starts another on the same data, with `env` in place of the first
+// one's; restart() does both.
+export async function startDevsuite({ seed = true, env = {}, args = [] } = {}) {
+  const dataDir = mkdtempSync(path.join(tmpdir(), 'vl-devsuite-'));
+  let running = await spawnDevsuite(dataDir, { seed, env, args });
   return {
     dataDir,
-    child,
-    output: () => output,
+    get child() {
+      return running.child;
+    },
+    output: () => running.output(),
+    async halt({ crash = false } = {}) {
+      await ended(running.child, crash ? 'SIGKILL' : 'SIGTERM');
+    },
+    async resume({ env: next = env } = {}) {
+      running = await spawnDevsuite(dataDir, { seed: false, env: next, args });
+    },
+    async restart({ env: next = env, crash = false } = {}) {
+      await this.halt({ crash });
+      await this.resume({ env: next });
+    },
     async stop() {
-      if (child.exitCode === null) {
-        const exited = new Promise((resolve) => child.once('exit', resolve));
-        child.kill('SIGTERM');
-        await exited;
-      }
+      await ended(running.child, 'SIGTERM');
       rmSync(dataDir, { recursive: true, force: true });
     },
   };

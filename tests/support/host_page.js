@@ -24,6 +24,7 @@ const keyCodes = {
   Shift: '\uE008',
   Control: '\uE009',
   Alt: '\uE00A',
+  Meta: '\uE03D',
   F10: '\uE03A',
 };
 

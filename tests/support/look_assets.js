@@ -28,7 +28,7 @@ async function assetFacts() {
   );
   // Every blur declaration of each surface's rules, in the order the sheets give them.
   const blur = {};
-  for (const selector of ['.login', '.menubar', '.dock-ul']) {
+  for (const selector of ['.login', '.menubar', '.dock']) {
     const rule = new RegExp(`(?:^|})${selector.replace('.', '\\.')}\\{([^}]*)`, 'g');
     blur[selector] = sheets.flatMap((text) =>
       [...text.matchAll(rule)].flatMap(
@@ -63,7 +63,7 @@ lookAssets.expected = {
   blur: {
     '.login': ['-webkit-backdrop-filter:blur(18px)', 'backdrop-filter:blur(18px)saturate(1.2)'],
     '.menubar': ['-webkit-backdrop-filter:blur(20px)', 'backdrop-filter:blur(20px)saturate(1.4)'],
-    '.dock-ul': ['-webkit-backdrop-filter:blur(24px)', 'backdrop-filter:blur(24px)saturate(1.5)'],
+    '.dock': ['-webkit-backdrop-filter:blur(24px)', 'backdrop-filter:blur(24px)saturate(1.5)'],
   },
   photograph: { status: 200, type: 'image/webp', decoded: true },
 };

@@ -13,6 +13,7 @@ const SEL = 'rgb(211, 70, 15)';
 const CLEAR = 'rgba(0, 0, 0, 0)';
 const LIFTED = 'matrix(1.12, 0, 0, 1.12, 0, -6)';
 const ONLY_CHROMIUM = ['chromium'];
+const STAR_IMAGE = /^url\("?data:image\/svg\+xml,/;
 
 async function closeAllWindows(ui) {
   await ui.read(() => {
@@ -170,6 +171,11 @@ export const setups = [
     run: (ui) => ui.hover('.ctx button:not([aria-disabled="true"])'),
   },
   {
+    // ArrowUp from the first item goes round to the last, away from the item under the pointer.
+    name: 'the keyboard on another menu item',
+    run: (ui) => ui.press('ArrowUp'),
+  },
+  {
     name: 'a dock item under the pointer',
     async run(ui) {
       await ui.press('Escape');
@@ -258,8 +264,8 @@ function rowsFor(setup, engines, entries) {
 const dockLifted = (setup) =>
   rowsFor(setup, null, [
     ['dock item lifted', DOCK_FINDER, 'transform', LIFTED],
-    ['dock tip shown', `${DOCK_FINDER} .dk-tip`, 'opacity', '1'],
-    ['dock tip ignores the pointer', `${DOCK_FINDER} .dk-tip`, 'pointer-events', 'none'],
+    ['dock tip shown', `${DOCK_FINDER} + .dk-tip`, 'opacity', '1'],
+    ['dock tip ignores the pointer', `${DOCK_FINDER} + .dk-tip`, 'pointer-events', 'none'],
   ]);
 
 // The small-screen Finder and shell at 640 px, and the same elements at 641 px.
@@ -279,7 +285,7 @@ const narrow = rowsFor('a 640 px viewport', ONLY_CHROMIUM, [
   ['window no minimum width', '.win.active', 'min-width', '0px'],
   ['resize grip hidden', '.win.active .win-rs', 'display', 'none'],
   ['dock gap', '.dock-ul', 'column-gap', '4px'],
-  ['dock padding', '.dock-ul', 'padding', '6px'],
+  ['dock padding', '.dock-ul', 'padding', '18px 6px 6px'],
   ['dock picture size', '.dk-ic', 'width', '42px'],
   ['dock app picture size', '.dk-ic .vla-ico', 'height', '42px'],
   ['dock tip hidden', '.dk-tip', 'display', 'none'],
@@ -317,7 +323,9 @@ const wide = rowsFor('a 641 px viewport', ONLY_CHROMIUM, [
   ['dock tip present', '.dk-tip', 'display', 'block'],
   ['Finder sidebar shown', '.win.active .f-side', 'display', 'block'],
   ['Finder search shown', '.win.active .f-search', 'display', 'flex'],
-  ['search field width', '.win.active .f-q', 'width', '130px'],
+  // The window is 601 px wide, where the whole toolbar no longer fits: the field gives way, but it is
+  // no small-screen field.
+  ['search field wider than on a small screen', '.win.active .f-q', 'width', /^(?!80px$)\d/],
   ['toolbar gap', '.win.active .f-tool', 'column-gap', '4px'],
   [
     'list rows in five columns',
@@ -358,13 +366,28 @@ export const lookTable = [
     ['icon item left to right', '.icons > li', 'direction', 'ltr'],
     ['dock stacking', '.dock', 'z-index', '4000'],
     ['dock above the bottom', '.dock', 'bottom', '8px'],
-    ['dock blur', '.dock-ul', 'backdrop-filter', 'blur(24px) saturate(1.5)'],
-    ['dock radius', '.dock-ul', 'border-radius', '20px'],
+    // The glass is the dock's own; its list, the scroller, reaches above it with room for a lifted
+    // item and its tip, and lets the pointer through everywhere but on its items.
+    ['dock blur', '.dock', 'backdrop-filter', 'blur(24px) saturate(1.5)'],
+    ['dock radius', '.dock', 'border-radius', '20px'],
+    ['dock glass', '.dock', 'background-color', 'rgba(40, 30, 28, 0.5)'],
+    ['dock list scrolls sideways', '.dock-ul', 'overflow-x', 'auto'],
+    ['dock list clear', '.dock-ul', 'background-color', CLEAR],
+    ['dock list reaches above the glass', '.dock-ul', 'margin-top', '-36px'],
+    ['dock list room above the items', '.dock-ul', 'padding-top', '43px'],
+    ['dock list lets the pointer through', '.dock-ul', 'pointer-events', 'none'],
+    ['dock items take the pointer', '.dock-ul > li', 'pointer-events', 'auto'],
+    ['menu bar name on one line', '.menubar .mb-app', 'white-space', 'nowrap'],
+    ['menu bar name ends with an ellipsis', '.menubar .mb-app', 'text-overflow', 'ellipsis'],
+    ['menu bar menus keep their width', '.menubar .mb-menus', 'flex-shrink', '0'],
     ['dock item at rest', DOCK_FINDER, 'transform', 'none'],
     ['dock item moves in .15s', DOCK_FINDER, 'transition-duration', '0.15s'],
-    ['dock tip invisible', `${DOCK_FINDER} .dk-tip`, 'opacity', '0'],
-    ['dock tip ignores the pointer', `${DOCK_FINDER} .dk-tip`, 'pointer-events', 'none'],
+    ['dock tip invisible', `${DOCK_FINDER} + .dk-tip`, 'opacity', '0'],
+    ['dock tip ignores the pointer', `${DOCK_FINDER} + .dk-tip`, 'pointer-events', 'none'],
     ['windows layer ignores the pointer', '#wins', 'pointer-events', 'none'],
+    // The seeded Documents folder is starred.
+    ['desktop star drawn', '.icons .di .star', 'background-image', STAR_IMAGE, { pseudo: '::before' }],
+    ['desktop star size', '.icons .di .star', 'width', '20px'],
   ]),
   ...rowsFor('two Finder windows', null, [
     ['active close button', '.win.active .wb-close', 'background-color', 'rgb(255, 95, 87)'],
@@ -388,6 +411,8 @@ export const lookTable = [
     ['window radius', '.win.active', 'border-radius', '12px'],
     ['window takes the pointer', '.win.active', 'pointer-events', 'auto'],
     ['title bar height', '.win.active .win-bar', 'height', '38px'],
+    ['window clips without scrolling', '.win.active', 'overflow-x', 'clip'],
+    ['window title ends with an ellipsis', '.win.active .win-title > span', 'text-overflow', 'ellipsis'],
     ['title bar background', '.win.active .win-bar', 'background-color', 'rgb(239, 236, 234)'],
   ]),
   ...rowsFor('a maximised window', null, [
@@ -417,6 +442,13 @@ export const lookTable = [
       'background-color',
       CLEAR,
     ],
+    [
+      'icon-view star drawn',
+      '.win.active .f-it .f-ic .star',
+      'background-image',
+      STAR_IMAGE,
+      { pseudo: '::before' },
+    ],
   ]),
   ...rowsFor('a row selected in list view', null, [
     ['first row plain', '.win.active .v-list .f-it', 'background-color', CLEAR, { index: 0 }],
@@ -440,6 +472,15 @@ export const lookTable = [
     ],
     ['list header sticks', '.win.active .f-lh', 'position', 'sticky'],
     ['list header background', '.win.active .f-lh', 'background-color', 'rgb(251, 250, 249)'],
+    // A selected row colours every element in it; the star is drawn by its pseudo-element all the same.
+    ['list star small', '.win.active .v-list .f-ic .star', 'width', '12px'],
+    [
+      'list star drawn',
+      '.win.active .v-list .f-ic .star',
+      'background-image',
+      STAR_IMAGE,
+      { pseudo: '::before' },
+    ],
   ]),
   ...rowsFor('a toast with an action shown', null, [
     ['shown toast visible', '#toast', 'opacity', '1'],
@@ -449,6 +490,8 @@ export const lookTable = [
     ['toast stacking', '#toast', 'z-index', '9500'],
     ['toast above the dock', '#toast', 'bottom', '96px'],
     ['toast action text', '#toast button', 'color', 'rgb(255, 210, 176)'],
+    ['toast on one line', '#toast', 'white-space', 'nowrap'],
+    ['toast text ends with an ellipsis', '#toast > span', 'text-overflow', 'ellipsis'],
   ]),
   ...rowsFor('the toast with an action hidden again', null, [
     ['hidden toast invisible', '#toast', 'opacity', '0'],
@@ -475,6 +518,13 @@ export const lookTable = [
     ['hovered item text', '.ctx button:not([aria-disabled="true"])', 'color', WHITE],
     ['disabled item still plain', '.ctx button[aria-disabled="true"]', 'background-color', CLEAR],
   ]),
+  ...rowsFor('the keyboard on another menu item', null, [
+    ['focused item tinted', '.ctx button:focus', 'background-color', 'rgba(194, 65, 12, 0.12)'],
+    ['focused item ringed', '.ctx button:focus', 'box-shadow', 'rgb(194, 65, 12) 0px 0px 0px 2px inset'],
+    ['focused item text dark', '.ctx button:focus', 'color', 'rgb(29, 26, 24)'],
+    ['hovered item still full', '.ctx button:hover', 'background-color', 'rgb(194, 65, 12)'],
+    ['hovered item text', '.ctx button:hover', 'color', WHITE],
+  ]),
   ...dockLifted('a dock item under the pointer'),
   ...dockLifted('a dock item under keyboard focus'),
   ...rowsFor('a dock item under keyboard focus', null, [
@@ -486,7 +536,7 @@ export const lookTable = [
   ...rowsFor('reduced motion: a dock item under the pointer', null, [
     ['dock item does not move', DOCK_FINDER, 'transform', 'none'],
     ['dock item without transition', DOCK_FINDER, 'transition-duration', '0s'],
-    ['dock tip shown', `${DOCK_FINDER} .dk-tip`, 'opacity', '1'],
+    ['dock tip shown', `${DOCK_FINDER} + .dk-tip`, 'opacity', '1'],
   ]),
   ...rowsFor('reduced motion: a dock item under keyboard focus', null, [
     ['focused dock item still lifted', DOCK_FINDER, 'transform', LIFTED],

@@ -7,7 +7,9 @@ import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { expect } from 'vitest';
 import { axeViolations } from './axe.js';
-import { demoAccount } from './auth.js';
+import { demoAccount, passwordGrant, siteOrigin } from './auth.js';
+import { cutTitle, dockTipReport, titleReport } from './layout_checks.js';
+import { LONG_NAME, renameTopLevel } from '../browser/desktop_page.js';
 import { hostScreenshot, pressKey, waitInPage } from './host_page.js';
 import { repoRoot, startUrl } from './paths.js';
 
@@ -45,6 +47,8 @@ export function playwrightTour(page) {
     target: page,
     open: (url) => page.goto(url),
     click: (selector) => page.locator(selector).click(),
+    hover: (selector) => page.locator(selector).hover(),
+    viewport: (size) => page.setViewportSize(size),
     fill: (selector, text) => page.locator(selector).fill(text),
     press: (key) => page.keyboard.press(key),
     read: (fn, arg = null) => page.evaluate(fn, arg),
@@ -65,6 +69,10 @@ export function webdriverTour(session, d) {
     target: session,
     open: (url) => session.navigateTo(url),
     click: (selector) => d.click(selector),
+    async hover(selector) {
+      const at = await tour.until(centreOf, selector, selector);
+      await d.pointerTo(at.x, at.y);
+    },
     fill: (selector, text) => d.type(selector, text),
     press: (key) => pressKey(session, key),
     read: (fn, arg = null) => session.execute(script(fn), [arg]),
@@ -79,6 +87,13 @@ export function webdriverTour(session, d) {
 // ---- Conditions run in the page ----------------------------------------------------------------------
 
 const exists = (selector) => document.querySelector(selector) !== null;
+const drawn = (selector) => !!document.querySelector(selector)?.checkVisibility();
+const centreOf = (selector) => {
+  const rect = document.querySelector(selector)?.getBoundingClientRect();
+  return rect
+    ? { x: Math.round(rect.left + rect.width / 2), y: Math.round(rect.top + rect.height / 2) }
+    : null;
+};
 const gone = (selector) => document.querySelector(selector) === null;
 const desktopReady = () =>
   document.getElementById('live')?.textContent === 'Desktop ready' && !!document.querySelector('.icons li');
@@ -164,6 +179,18 @@ async function closeWindowTitled(t, title) {
   );
 }
 
+const DOCK_DOCS = '.dock-ul [data-app="doc-editor"]';
+const LONG_VIEWER = `${LONG_NAME} — Text Viewer`;
+
+// The main Finder window's size, set inline as a resize leaves it.
+const sizeFinder = ([selector, size]) => {
+  const win = document.querySelector(selector);
+  const before = { width: win.style.width, height: win.style.height };
+  Object.assign(win.style, size);
+  return before;
+};
+let finderSize = null;
+
 // name, viewer title and what must be drawn in its content area.
 export const viewerFiles = [
   ['image', 'Landscape.png', 'Preview', 'img.vw-img'],
@@ -202,6 +229,30 @@ export const tourViews = [
       );
       await t.click('.dock-ul [data-id="finder"]');
       await t.until(listingShows, [ITEMS, 'My Drive', null], 'the Finder listing');
+    },
+  },
+  {
+    name: 'dock-tip',
+    what: "a dock item's name tip",
+    async show(t) {
+      await t.hover(DOCK_DOCS);
+      // Every item has come to rest: the one under the pointer lifted, the others down again.
+      await t.until(
+        () => !document.querySelector('.dock').getAnimations({ subtree: true }).length,
+        null,
+        'the dock at rest',
+      );
+    },
+    async check(t) {
+      const tip = await t.until(dockTipReport, DOCK_DOCS, 'the Docs tip');
+      expect(tip).toEqual({
+        name: 'Docs',
+        shown: true,
+        lifted: true,
+        tipWhole: true,
+        itemWhole: true,
+        tipAbove: true,
+      });
     },
   },
   {
@@ -259,6 +310,36 @@ export const tourViews = [
       await t.until(gone, 'dialog.dlg[open]', 'the prompt closed');
     },
   },
+  {
+    name: 'finder-320',
+    what: 'the Finder at its smallest, 320 x 220',
+    async show(t) {
+      if (
+        await t.read(
+          (s) => document.querySelector(s).getAttribute('aria-pressed') === 'true',
+          `${FINDER} .f-prev`,
+        )
+      ) {
+        await t.click(`${FINDER} .f-prev`);
+      }
+      await t.click(`${FINDER} .f-vg`);
+      finderSize = await t.read(sizeFinder, [
+        'section.win[aria-labelledby="wt-finder"]',
+        { width: '320px', height: '220px' },
+      ]);
+      await t.until(drawn, `${FINDER} .f-loc`, 'the Locations button of the narrow Finder');
+    },
+    async check(t) {
+      const slid = await t.read(
+        (s) => document.querySelector(s).scrollLeft,
+        'section.win[aria-labelledby="wt-finder"]',
+      );
+      expect(slid).toBe(0);
+    },
+    async leave(t) {
+      await t.read(sizeFinder, ['section.win[aria-labelledby="wt-finder"]', finderSize]);
+    },
+  },
   ...viewerFiles.map(([name, file, viewer, shown]) => ({
     name: `viewer-${name}`,
     what: `${file} in the ${viewer}`,
@@ -269,7 +350,56 @@ export const tourViews = [
     },
     leave: (t) => closeWindowTitled(t, `${file} — ${viewer}`),
   })),
+  {
+    name: 'viewer-long-name',
+    what: 'a file of a long name in its viewer',
+    async show(t) {
+      const { access_token: token } = await passwordGrant();
+      await renameTopLevel(siteOrigin, token, 'Notes.txt', LONG_NAME);
+      const query = 'Minutes of the quarterly';
+      await t.fill(`${FINDER} .f-q`, query);
+      await t.until(listingShows, [ITEMS, `Search: ${query}`, LONG_NAME], 'the long name among the results');
+      await t.click(item(LONG_NAME));
+      await t.press('Enter');
+      await t.until(viewerShown, [LONG_VIEWER, 'pre.vw-txt'], 'the long-named file shown');
+    },
+    async check(t) {
+      expect(await t.read(titleReport, ['.menubar .mb-app'])).toEqual(cutTitle(LONG_VIEWER));
+      expect(await t.read(titleReport, ['.win.active .win-title > span:last-child'])).toEqual(
+        cutTitle(LONG_VIEWER),
+      );
+    },
+    async leave(t) {
+      await closeWindowTitled(t, LONG_VIEWER);
+      const { access_token: token } = await passwordGrant();
+      await renameTopLevel(siteOrigin, token, LONG_NAME, 'Notes.txt');
+    },
+  },
+  {
+    name: 'small-screen-locations',
+    what: "a small screen with the Finder's Locations menu open",
+    // The host's window cannot be made narrower than 900 px.
+    engines: ['chromium'],
+    async show(t) {
+      await t.viewport({ width: 400, height: 800 });
+      await t.until(
+        (s) => document.querySelector(s)?.checkVisibility(),
+        `${FINDER} .f-loc`,
+        'the Locations button',
+      );
+      await t.click(`${FINDER} .f-loc`);
+      await t.until(exists, '.ctx [role="menuitem"]', 'the Locations menu');
+    },
+    async leave(t) {
+      await t.press('Escape');
+      await t.viewport(tourViewport);
+    },
+  },
 ];
+
+// The views an engine can show, in order.
+export const tourViewsFor = (engine) =>
+  tourViews.filter((view) => (view.engines ?? [engine]).includes(engine));
 
 // Brings the page to `view`, writes its picture and expects axe-core to find nothing there.
 export async function visitView(t, view) {

@@ -40,9 +40,9 @@ Result<std::string> safeRelativePath(const char* raw) {
 }
 
 Result<void> copyData(archive* in, archive* out, std::uint64_t& total, std::uint64_t maxTotal) {
-  const void* block;
-  size_t size;
-  la_int64_t offset;
+  const void* block = nullptr;
+  size_t size = 0;
+  la_int64_t offset = 0;
   while (true) {
     int r = archive_read_data_block(in, &block, &size, &offset);
     if (r == ARCHIVE_EOF) return success();
@@ -72,7 +72,8 @@ Result<void> unpackTarGz(std::string_view data, const std::filesystem::path& int
   if (archive_read_open_memory(in.get(), data.data(), data.size()) != ARCHIVE_OK)
     return fail(std::string("The update archive cannot be read: ") + archive_error_string(in.get()));
 
-  std::uint64_t total = 0, entries = 0;
+  std::uint64_t total = 0;
+  std::uint64_t entries = 0;
   bool any = false;
   while (true) {
     archive_entry* entry = nullptr;
@@ -82,22 +83,21 @@ Result<void> unpackTarGz(std::string_view data, const std::filesystem::path& int
       return fail(std::string("The update archive is damaged: ") + archive_error_string(in.get()));
     if (++entries > limits.maxEntries) return fail("The update archive holds too many entries");
 
-    auto relative = safeRelativePath(archive_entry_pathname(entry));
-    if (!relative) return relative.error();
+    const auto relative = VL_TRY(safeRelativePath(archive_entry_pathname(entry)));
     const auto type = archive_entry_filetype(entry);
     if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) ||
         (type != AE_IFREG && type != AE_IFDIR))
-      return fail("The update archive holds an entry that is neither a file nor a folder: " + *relative);
-    if (relative->empty()) continue;
+      return fail("The update archive holds an entry that is neither a file nor a folder: " + relative);
+    if (relative.empty()) continue;
 
-    const auto target = (into / *relative).string();
+    const auto target = (into / relative).string();
     archive_entry_set_pathname(entry, target.c_str());
     // Files keep their execute bits but never set-id bits or group/other write access.
     archive_entry_set_perm(entry, type == AE_IFDIR ? 0755 : (archive_entry_perm(entry) & 0755) | 0600);
     if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
       return fail(std::string("The update could not be written: ") + archive_error_string(out.get()));
     if (type == AE_IFREG) {
-      if (auto copied = copyData(in.get(), out.get(), total, limits.maxTotalBytes); !copied) return copied;
+      VL_TRY(copyData(in.get(), out.get(), total, limits.maxTotalBytes));
     }
     if (archive_write_finish_entry(out.get()) != ARCHIVE_OK)
       return fail(std::string("The update could not be written: ") + archive_error_string(out.get()));

@@ -21,8 +21,7 @@ struct UnpackLimits {
 // Only regular files and directories are accepted; an entry with an absolute path or a ".."
 // component, a link of either kind, a device, a FIFO or a socket fails the whole unpack. `into` must
 // exist and be empty; on failure it may hold part of the archive, and the caller removes it.
-Result<void> unpackTarGz(std::string_view archive, const std::filesystem::path& into,
-                         UnpackLimits limits = {});
+Result<void> unpackTarGz(std::string_view data, const std::filesystem::path& into, UnpackLimits limits = {});
 
 // How the updater unpacks: unpackTarGz itself, or the same work done by the update helper program.
 using UnpackFunction = std::function<Result<void>(std::string_view archive, const std::filesystem::path& into,

@@ -47,14 +47,13 @@ class CurlTransport : public HttpTransport {
                            std::size_t maxBodyBytes) override {
     std::string target = url;
     for (int hop = 0;; ++hop) {
-      auto answer = fetch(target, accept, maxBodyBytes);
-      if (!answer) return answer.error();
-      if (answer->location.empty()) return std::move(answer->response);
+      auto answer = VL_TRY(fetch(target, accept, maxBodyBytes));
+      if (answer.location.empty()) return std::move(answer.response);
       if (hop == kMaxRedirects)
         return fail("The server redirected more than " + std::to_string(kMaxRedirects) + " times");
-      if (!isAllowedUpdateUrl(answer->location, allowLoopbackHttp_))
-        return fail("The server redirected to an address that is not allowed: " + answer->location);
-      target = std::move(answer->location);
+      if (!isAllowedUpdateUrl(answer.location, allowLoopbackHttp_))
+        return fail("The server redirected to an address that is not allowed: " + answer.location);
+      target = std::move(answer.location);
     }
   }
 

@@ -55,14 +55,14 @@ std::string expandEndpoint(std::string_view endpoint, const EndpointValues& valu
   return url;
 }
 
-bool isAllowedUpdateUrl(std::string_view text, bool allowLoopbackHttp) {
+bool isAllowedUpdateUrl(std::string_view url, bool allowLoopbackHttp) {
   // The same reader as the navigation policy: it takes the authority as a browser and libcurl do (user
   // information before the last "@", so "http://127.0.0.1@example.com/" is the remote host it is) and
   // refuses what a browser would read differently, such as "0x7f.1" for a loopback address.
-  const auto url = parseUrl(text);
-  if (!url || url->host.empty()) return false;
-  if (url->scheme == "https") return true;
-  return allowLoopbackHttp && url->scheme == "http" && isLoopbackIpv4(url->host);
+  const auto parsed = parseUrl(url);
+  if (!parsed || parsed->host.empty()) return false;
+  if (parsed->scheme == "https") return true;
+  return allowLoopbackHttp && parsed->scheme == "http" && isLoopbackIpv4(parsed->host);
 }
 
 bool buildAllowsLoopbackHttp() {

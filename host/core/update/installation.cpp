@@ -97,12 +97,10 @@ Result<void> installVersion(const Installation& installation, std::string_view a
                             const std::string& version, const UnpackFunction& unpack, UnpackLimits limits) {
   if (!isSafeVersionName(version))
     return fail("The update's version \"" + version + "\" cannot name a folder");
-  auto previous = currentTarget(installation);
-  if (!previous) return previous.error();
+  const auto previous = VL_TRY(currentTarget(installation));
   // A second launch of the old program may be offered the version it already installed: it is in place,
   // so the restart that follows simply starts it.
-  if (previous->filename() == version &&
-      checkProgram(installation.root / *previous, installation.programName))
+  if (previous.filename() == version && checkProgram(installation.root / previous, installation.programName))
     return success();
 
   std::error_code ec;
@@ -145,7 +143,7 @@ Result<void> installVersion(const Installation& installation, std::string_view a
   }
   // The new version is on probation from the moment "current" names it, so the note goes first. Should
   // the switch fail, the note goes again: the running version is the one that stays.
-  if (auto noted = startProbation(installation, version, previous->filename().string()); !noted) {
+  if (auto noted = startProbation(installation, version, previous.filename().string()); !noted) {
     removeQuietly(destination);
     restore();
     return noted;
@@ -158,7 +156,7 @@ Result<void> installVersion(const Installation& installation, std::string_view a
   }
   forgetRollback(installation);
   if (hadLeftover) removeQuietly(aside);
-  removeOlderVersions(installation, version, *previous);
+  removeOlderVersions(installation, version, previous);
   return success();
 }
 

@@ -42,26 +42,34 @@ Result<std::pair<std::string, std::string>> download(const json& object, const s
 
 }  // namespace
 
-bool isRfc3339DateTime(std::string_view s) {
-  int year, month, day, hour, minute, second;
-  if (!digitsAt(s, 0, 4, year) || s.size() < 19 || s[4] != '-' || !digitsAt(s, 5, 2, month) || s[7] != '-' ||
-      !digitsAt(s, 8, 2, day) || (s[10] != 'T' && s[10] != 't') || !digitsAt(s, 11, 2, hour) ||
-      s[13] != ':' || !digitsAt(s, 14, 2, minute) || s[16] != ':' || !digitsAt(s, 17, 2, second))
+bool isRfc3339DateTime(std::string_view text) {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  if (!digitsAt(text, 0, 4, year) || text.size() < 19 || text[4] != '-' || !digitsAt(text, 5, 2, month) ||
+      text[7] != '-' || !digitsAt(text, 8, 2, day) || (text[10] != 'T' && text[10] != 't') ||
+      !digitsAt(text, 11, 2, hour) || text[13] != ':' || !digitsAt(text, 14, 2, minute) || text[16] != ':' ||
+      !digitsAt(text, 17, 2, second))
     return false;
   if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
       second > 60)
     return false;
   std::size_t at = 19;
-  if (at < s.size() && s[at] == '.') {
+  if (at < text.size() && text[at] == '.') {
     std::size_t start = ++at;
-    while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
     if (at == start) return false;
   }
-  if (at == s.size()) return false;  // the offset is required
-  if (s[at] == 'Z' || s[at] == 'z') return at + 1 == s.size();
-  int offsetHour, offsetMinute;
-  if ((s[at] != '+' && s[at] != '-') || s.size() != at + 6 || !digitsAt(s, at + 1, 2, offsetHour) ||
-      s[at + 3] != ':' || !digitsAt(s, at + 4, 2, offsetMinute))
+  if (at == text.size()) return false;  // the offset is required
+  if (text[at] == 'Z' || text[at] == 'z') return at + 1 == text.size();
+  int offsetHour = 0;
+  int offsetMinute = 0;
+  if ((text[at] != '+' && text[at] != '-') || text.size() != at + 6 ||
+      !digitsAt(text, at + 1, 2, offsetHour) || text[at + 3] != ':' ||
+      !digitsAt(text, at + 4, 2, offsetMinute))
     return false;
   return offsetHour <= 23 && offsetMinute <= 59;
 }
@@ -73,21 +81,17 @@ Result<ManifestRelease> parseManifest(std::string_view text, std::string_view pl
     return fail("The update manifest is not a JSON object");
 
   ManifestRelease release;
-  auto version = optionalText(manifest, "version");
-  if (!version) return version.error();
-  if (!*version) return fail("The update manifest has no \"version\"");
-  auto parsed = parseSemVer(**version);
-  if (!parsed) return fail("The update manifest's version \"" + **version + "\" is not a semantic version");
+  const auto version = VL_TRY(optionalText(manifest, "version"));
+  if (!version) return fail("The update manifest has no \"version\"");
+  auto parsed = parseSemVer(*version);
+  if (!parsed) return fail("The update manifest's version \"" + *version + "\" is not a semantic version");
   release.version = *parsed;
-  release.versionText = **version;
+  release.versionText = *version;
 
-  auto notes = optionalText(manifest, "notes");
-  if (!notes) return notes.error();
-  release.notes = *notes;
+  release.notes = VL_TRY(optionalText(manifest, "notes"));
 
-  auto pubDate = optionalText(manifest, "pub_date");
-  if (!pubDate) return pubDate.error();
-  if (*pubDate && !isRfc3339DateTime(**pubDate))
+  const auto pubDate = VL_TRY(optionalText(manifest, "pub_date"));
+  if (pubDate && !isRfc3339DateTime(*pubDate))
     return fail("The update manifest's \"pub_date\" is not an RFC 3339 date-time");
 
   if (auto platforms = manifest.find("platforms"); platforms != manifest.end()) {
@@ -105,13 +109,9 @@ Result<ManifestRelease> parseManifest(std::string_view text, std::string_view pl
     }
     if (!entry) return fail("The update manifest has no entry for the platform " + plain);
     if (!entry->is_object()) return fail("The update manifest's entry for " + used + " is not an object");
-    auto files = download(*entry, "for the platform " + used);
-    if (!files) return files.error();
-    std::tie(release.url, release.signature) = *files;
+    std::tie(release.url, release.signature) = VL_TRY(download(*entry, "for the platform " + used));
   } else {
-    auto files = download(manifest, "at its top level");
-    if (!files) return files.error();
-    std::tie(release.url, release.signature) = *files;
+    std::tie(release.url, release.signature) = VL_TRY(download(manifest, "at its top level"));
   }
   return release;
 }

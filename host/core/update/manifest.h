@@ -22,7 +22,7 @@ struct ManifestRelease {
 
 // Reads a manifest. `platformKey` is "<os>-<arch>"; an entry "<platformKey>-<bundleType>" is
 // preferred over the plain key.
-Result<ManifestRelease> parseManifest(std::string_view json, std::string_view platformKey,
+Result<ManifestRelease> parseManifest(std::string_view text, std::string_view platformKey,
                                       std::string_view bundleType);
 
 // Whether `text` is an RFC 3339 date-time ("2026-12-14T05:00:00Z", "2026-12-14T07:00:00.5+02:00").

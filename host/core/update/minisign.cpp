@@ -93,7 +93,7 @@ Result<std::string> verifyMinisign(const MinisignPublicKey& key, std::string_vie
     return fail("The signature was created with a different key than the one provided");
 
   const auto* signature = reinterpret_cast<const unsigned char*>(sig->data() + 10);
-  int verified;
+  int verified = -1;
   if (prehashed) {
     std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
     crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(data.data()),

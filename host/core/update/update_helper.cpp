@@ -59,9 +59,8 @@ class HelperTransport : public HttpTransport {
                       std::string(helper::kMaxBytes), std::to_string(maxBodyBytes), url});
     ChildOptions options;
     options.maxOutput = maxBodyBytes + helper::kMaxFrameHead;
-    auto outcome = runHelper(program_, arguments, options);
-    if (!outcome) return outcome.error();
-    return helper::parseFramedResponse(outcome->output);
+    auto outcome = VL_TRY(runHelper(program_, arguments, options));
+    return helper::parseFramedResponse(outcome.output);
   }
 
  private:
@@ -102,17 +101,14 @@ std::shared_ptr<HttpTransport> makeHelperTransport(std::filesystem::path program
 UnpackFunction makeHelperUnpack(std::filesystem::path program) {
   return [program = std::move(program)](std::string_view archive, const std::filesystem::path& into,
                                         const UnpackLimits& limits) -> Result<void> {
-    auto file = archiveFile(archive);
-    if (!file) return file.error();
+    auto file = VL_TRY(archiveFile(archive));
     ChildOptions options;
-    options.input = file->get();
-    auto outcome =
-        runHelper(program,
-                  {std::string(helper::kUnpack), std::string(helper::kMaxTotalBytes),
-                   std::to_string(limits.maxTotalBytes), std::string(helper::kMaxEntries),
-                   std::to_string(limits.maxEntries), std::string(helper::kStandardInput), into.string()},
-                  options);
-    if (!outcome) return outcome.error();
+    options.input = file.get();
+    VL_TRY(runHelper(program,
+                     {std::string(helper::kUnpack), std::string(helper::kMaxTotalBytes),
+                      std::to_string(limits.maxTotalBytes), std::string(helper::kMaxEntries),
+                      std::to_string(limits.maxEntries), std::string(helper::kStandardInput), into.string()},
+                     options));
     return success();
   };
 }

@@ -36,9 +36,7 @@ Result<UpdaterSettings> parseUpdaterSettings(std::string_view text) {
   }
   auto pubkey = json.find("pubkey");
   if (pubkey == json.end() || !pubkey->is_string()) return fail("The updater settings hold no public key");
-  auto key = parseMinisignPublicKey(pubkey->get<std::string>());
-  if (!key) return key.error();
-  settings.key = *key;
+  settings.key = VL_TRY(parseMinisignPublicKey(pubkey->get<std::string>()));
   return settings;
 }
 
@@ -65,24 +63,23 @@ Result<std::optional<UpdateRelease>> Updater::checkEndpoint(const std::string& e
   if (!isAllowedUpdateUrl(url, options_.allowLoopbackHttp))
     return fail("The update endpoint is not an HTTPS address: " + url);
 
-  auto response = options_.transport->get(url, "application/json", options_.maxManifestBytes);
-  if (!response) return response.error();
-  if (response->status == 204) return std::optional<UpdateRelease>{};
-  if (!isSuccess(response->status))
-    return fail("`Update check failed with status: " + statusText(response->status) + "`");
+  const auto response = VL_TRY(options_.transport->get(url, "application/json", options_.maxManifestBytes));
+  if (response.status == 204) return std::optional<UpdateRelease>{};
+  if (!isSuccess(response.status))
+    return fail("`Update check failed with status: " + statusText(response.status) + "`");
 
-  auto manifest = parseManifest(response->body, platformKey_, kBundleType);
-  if (!manifest) return manifest.error();
-  if (!(manifest->version > options_.running)) return std::optional<UpdateRelease>{};
+  auto manifest = VL_TRY(parseManifest(response.body, platformKey_, kBundleType));
+  if (!(manifest.version > options_.running)) return std::optional<UpdateRelease>{};
   // A version that failed to start here and was rolled back is not offered again; a later one is.
   if (auto installation = findInstallation(options_.executable)) {
-    if (rolledBackVersion(*installation) == manifest->version.toString())
+    if (rolledBackVersion(*installation) == manifest.version.toString())
       return std::optional<UpdateRelease>{};
   }
-  if (!isAllowedUpdateUrl(manifest->url, options_.allowLoopbackHttp))
-    return fail("The update archive is not at an HTTPS address: " + manifest->url);
-  return std::optional<UpdateRelease>{
-      UpdateRelease{manifest->versionText, manifest->notes, manifest->url, manifest->signature}};
+  if (!isAllowedUpdateUrl(manifest.url, options_.allowLoopbackHttp))
+    return fail("The update archive is not at an HTTPS address: " + manifest.url);
+  return std::optional<UpdateRelease>{UpdateRelease{std::move(manifest.versionText),
+                                                    std::move(manifest.notes), std::move(manifest.url),
+                                                    std::move(manifest.signature)}};
 }
 
 Result<std::string> Updater::download(const std::string& url) {
@@ -98,24 +95,21 @@ Result<std::string> Updater::download(const std::string& url) {
 Result<void> Updater::install(const UpdateRelease& release) {
   auto version = parseSemVer(release.version);
   if (!version) return fail("The update's version \"" + release.version + "\" is not a semantic version");
-  auto installation = findInstallation(options_.executable);
-  if (!installation) return installation.error();
+  const auto installation = VL_TRY(findInstallation(options_.executable));
 
-  auto archive = download(release.url);
-  if (!archive) return archive.error();
+  const auto archive = VL_TRY(download(release.url));
   // Nothing of the archive is looked at before its signature verified against the configured key.
-  if (auto verified = verifyMinisign(options_.settings.key, release.signature, *archive); !verified)
-    return verified.error();
+  VL_TRY(verifyMinisign(options_.settings.key, release.signature, archive));
   if (!options_.unpack) return fail("The updater has no way to unpack an update");
-  return installVersion(*installation, *archive, version->toString(), options_.unpack, options_.unpackLimits);
+  return installVersion(installation, archive, version->toString(), options_.unpack, options_.unpackLimits);
 }
 
-void Updater::confirmStarted() {
+void Updater::confirmStarted() const {
   if (auto installation = findInstallation(options_.executable))
     leaveProbation(*installation, options_.executable.parent_path().filename().string());
 }
 
-std::optional<RollbackNotice> Updater::takeRollbackNotice() {
+std::optional<RollbackNotice> Updater::takeRollbackNotice() const {
   auto installation = findInstallation(options_.executable);
   if (!installation) return std::nullopt;
   return update::takeRollbackNotice(*installation, options_.executable.parent_path().filename().string());
@@ -130,10 +124,10 @@ std::filesystem::path Updater::restartProgram() const {
   return found->currentProgram();
 }
 
-void Updater::restart() {
+void Updater::restart() const {
   const auto program = restartProgram();
-  const std::string name = program.filename().string();
-  char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
+  std::string name = program.filename().string();
+  char* argv[] = {name.data(), nullptr};
   ::execv(program.c_str(), argv);
   // execv only returns when the program could not be started; the process must end all the same.
   std::_Exit(EXIT_FAILURE);
@@ -145,10 +139,8 @@ Result<std::unique_ptr<Updater>> makeUpdater(std::string_view settingsJson, cons
                                              UnpackFunction unpack) {
   if (!transport) return fail("The updater has no HTTP transport");
   if (!unpack) return fail("The updater has no way to unpack an update");
-  auto settings = parseUpdaterSettings(settingsJson);
-  if (!settings) return settings.error();
   UpdaterOptions options;
-  options.settings = std::move(*settings);
+  options.settings = VL_TRY(parseUpdaterSettings(settingsJson));
   options.running = running;
   options.executable = std::move(executable);
   options.transport = std::move(transport);

@@ -31,7 +31,7 @@ struct UpdaterSettings {
   MinisignPublicKey key;
 };
 
-Result<UpdaterSettings> parseUpdaterSettings(std::string_view json);
+Result<UpdaterSettings> parseUpdaterSettings(std::string_view text);
 
 struct UpdaterOptions {
   UpdaterSettings settings;
@@ -56,15 +56,15 @@ class Updater {
   // Downloads, verifies against the configured key, and only then installs.
   Result<void> install(const UpdateRelease& release);
   // Starts the installation's current version in place of this process. Never returns.
-  [[noreturn]] void restart();
+  [[noreturn]] void restart() const;
   // What restart() starts: the current version's launcher (or, lacking one, its program), or this
   // program again when it is not installed in an updatable layout.
   std::filesystem::path restartProgram() const;
 
   // The running version loaded its page: it leaves probation (see probation.h).
-  void confirmStarted();
+  void confirmStarted() const;
   // The launcher's note of a rollback to the running version, once.
-  std::optional<RollbackNotice> takeRollbackNotice();
+  std::optional<RollbackNotice> takeRollbackNotice() const;
 
   const UpdaterOptions& options() const { return options_; }
 

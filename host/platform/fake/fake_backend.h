@@ -71,6 +71,7 @@ struct FakeWindow {
 class FakeApp : public App {
  public:
   explicit FakeApp(SemVer version = {});
+  ~FakeApp() override = default;
   FakeApp(const FakeApp&) = delete;
   FakeApp& operator=(const FakeApp&) = delete;
 
@@ -172,6 +173,8 @@ class FakeBackend : public Backend {
  public:
   FakeBackend();
   ~FakeBackend() override;
+  FakeBackend(const FakeBackend&) = delete;
+  FakeBackend& operator=(const FakeBackend&) = delete;
 
   // --- what the host did ---
   std::vector<std::string> calls() const { return calls_; }

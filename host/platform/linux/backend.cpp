@@ -23,6 +23,8 @@ class LinuxApplication final : public Application {
       : app_(std::move(app)), setup_(std::move(setup)), listener_(std::move(listener)) {}
 
   ~LinuxApplication() override { stopServices(); }
+  LinuxApplication(const LinuxApplication&) = delete;
+  LinuxApplication& operator=(const LinuxApplication&) = delete;
 
   int run() override {
     g_idle_add_full(G_PRIORITY_DEFAULT, &LinuxApplication::runSetup, this, nullptr);
@@ -63,14 +65,13 @@ class LinuxBackend final : public Backend {
   }
 
   Result<std::unique_ptr<Application>> build(AppDefinition definition, const HostConfig& config) override {
-    auto services = checkServices(definition.services, config);
-    if (!services) return services.error();
+    const auto services = VL_TRY(checkServices(definition.services, config));
     if (!gtk_init_check(&argc_, &argv_)) {
       return fail("no display is available: GTK could not open one (is DISPLAY or WAYLAND_DISPLAY set?)");
     }
-    LaunchInfo launch{args_, services->deepLinkSchemes, automationRequested()};
+    LaunchInfo launch{args_, services.deepLinkSchemes, automationRequested()};
     std::unique_ptr<update::Updater> updater;
-    if (services->updater) {
+    if (services.updater) {
       auto made = update::makeLinuxUpdater(config);
       if (!made) return fail("the updater cannot start: " + made.error().message);
       updater = std::move(*made);
@@ -80,9 +81,7 @@ class LinuxBackend final : public Backend {
     std::unique_ptr<InstanceListener> listener;
     for (auto& service : definition.services) {
       if (service.name != vl::service::kSingleInstance) continue;  // the others need nothing started
-      auto claimed = claimSingleInstance(config, service, app);
-      if (!claimed) return claimed.error();
-      listener = std::move(*claimed);
+      listener = VL_TRY(claimSingleInstance(config, service, app));
     }
     return std::unique_ptr<Application>(
         new LinuxApplication(app, std::move(definition.setup), std::move(listener)));
@@ -107,17 +106,15 @@ class LinuxBackend final : public Backend {
   Result<std::unique_ptr<InstanceListener>> claimSingleInstance(const HostConfig& config,
                                                                 const ServiceEntry& service,
                                                                 const std::shared_ptr<LinuxApp>& app) {
-    auto paths =
-        single_instance::rendezvousPaths(config.identifier, std::getenv("XDG_RUNTIME_DIR"), getuid());
-    if (!paths) return paths.error();
+    const auto paths =
+        VL_TRY(single_instance::rendezvousPaths(config.identifier, std::getenv("XDG_RUNTIME_DIR"), getuid()));
     GCharPtr cwd(g_get_current_dir());
-    auto outcome = claimInstance(*paths, single_instance::LaunchMessage{args_, cwd ? cwd.get() : ""});
-    if (!outcome) return outcome.error();
-    if (std::holds_alternative<HandedOver>(*outcome)) {
+    auto outcome = VL_TRY(claimInstance(paths, single_instance::LaunchMessage{args_, cwd ? cwd.get() : ""}));
+    if (std::holds_alternative<HandedOver>(outcome)) {
       // The running copy has this launch; this process ends before any window exists.
       std::exit(0);
     }
-    auto listener = std::move(std::get<std::unique_ptr<InstanceListener>>(*outcome));
+    auto listener = std::move(std::get<std::unique_ptr<InstanceListener>>(outcome));
     std::weak_ptr<LinuxApp> weak = app;
     listener->start([weak, onSecondLaunch = service.onSecondLaunch](single_instance::LaunchMessage message) {
       if (auto strong = weak.lock()) onSecondLaunch(strong, std::move(message.args), std::move(message.cwd));

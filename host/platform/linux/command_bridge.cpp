@@ -2,11 +2,14 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <array>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "bridge_protocol.h"
 #include "command_grant.h"
+#include "command_handlers.h"
 #include "linux_app.h"
 #include "webview_window.h"
 
@@ -24,27 +27,62 @@ void reply(WebKitUserMessage* message, const json& answer) {
 json refused(const std::string& why) { return json{{"ok", false}, {"error", why}}; }
 json answered(json value) { return json{{"ok", true}, {"value", std::move(value)}}; }
 
-// Carries out a command the grant allowed.
-json run(LinuxApp& app, const WebViewWindow& window, const std::string& command, const json& args) {
-  if (command == "app.name") return answered(app.config().productName);
-  if (command == "app.version") return answered(app.packageVersion().toString());
-  if (command == "window.title") return answered(window.title());
-  if (command == "window.label") return answered(window.label());
-  if (command == "deep-link.current") {
-    auto urls = app.launchUrls();
-    if (!urls || urls->empty()) return answered(nullptr);
-    return answered(*urls);
-  }
-  if (command == "opener.open-url") {
-    if (!args.is_object() || !args.contains("url") || !args["url"].is_string())
-      return refused("a url is required");
-    auto url = parseUrl(args["url"].get<std::string>());
-    static const std::set<std::string> openable{"mailto", "tel", "http", "https"};
-    if (!url || !openable.contains(url->scheme)) return refused("the opener does not open this address");
-    auto opened = app.openWithSystem(url->text);
-    return opened ? answered(nullptr) : refused(opened.error().message);
-  }
-  return refused("the command is not available on this platform");
+using native_commands::NativeCommand;
+
+// One handler per command this backend carries out, keyed by the shared table's ids. Commands of the
+// withheld sets have none: the grant refuses them before a handler is looked for.
+using Handler = json (*)(LinuxApp& app, const WebViewWindow& window, const json& args);
+
+struct CommandHandler {
+  NativeCommand command;
+  Handler run;
+};
+
+json appName(LinuxApp& app, const WebViewWindow& /*window*/, const json& /*args*/) {
+  return answered(app.config().productName);
+}
+
+json appVersion(LinuxApp& app, const WebViewWindow& /*window*/, const json& /*args*/) {
+  return answered(app.packageVersion().toString());
+}
+
+json windowTitle(LinuxApp& /*app*/, const WebViewWindow& window, const json& /*args*/) {
+  return answered(window.title());
+}
+
+json windowLabel(LinuxApp& /*app*/, const WebViewWindow& window, const json& /*args*/) {
+  return answered(window.label());
+}
+
+json deepLinkCurrent(LinuxApp& app, const WebViewWindow& /*window*/, const json& /*args*/) {
+  auto urls = app.launchUrls();
+  if (!urls || urls->empty()) return answered(nullptr);
+  return answered(*urls);
+}
+
+json openUrl(LinuxApp& app, const WebViewWindow& /*window*/, const json& args) {
+  if (!args.is_object() || !args.contains("url") || !args["url"].is_string())
+    return refused("a url is required");
+  auto url = parseUrl(args["url"].get<std::string>());
+  static const std::set<std::string> openable{"mailto", "tel", "http", "https"};
+  if (!url || !openable.contains(url->scheme)) return refused("the opener does not open this address");
+  auto opened = app.openWithSystem(url->text);
+  return opened ? answered(nullptr) : refused(opened.error().message);
+}
+
+constexpr std::array kHandlers{
+    CommandHandler{NativeCommand::AppName, appName},
+    CommandHandler{NativeCommand::AppVersion, appVersion},
+    CommandHandler{NativeCommand::WindowTitle, windowTitle},
+    CommandHandler{NativeCommand::WindowLabel, windowLabel},
+    CommandHandler{NativeCommand::DeepLinkCurrent, deepLinkCurrent},
+    CommandHandler{NativeCommand::OpenerOpenUrl, openUrl},
+};
+
+const CommandHandler* handlerFor(NativeCommand command) {
+  const auto* found = std::find_if(kHandlers.begin(), kHandlers.end(),
+                                   [&](const CommandHandler& handler) { return handler.command == command; });
+  return found == kHandlers.end() ? nullptr : found;
 }
 
 }  // namespace
@@ -71,8 +109,15 @@ bool handleBridgeMessage(LinuxApp& app, const WebViewWindow& window, WebKitUserM
     reply(message, refused(decision.reason));
     return true;
   }
-  reply(message, run(app, window, asked.command, parsed.value("args", json::object())));
+  const auto* handler = handlerFor(*decision.command);
+  if (!handler) {
+    reply(message, refused("the command is not available on this platform"));
+    return true;
+  }
+  reply(message, handler->run(app, window, parsed.value("args", json::object())));
   return true;
 }
+
+bool hasCommandHandler(native_commands::NativeCommand command) { return handlerFor(command) != nullptr; }
 
 }  // namespace vl::platform::linux_gtk

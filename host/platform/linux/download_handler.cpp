@@ -17,7 +17,7 @@ bool pathTaken(const std::filesystem::path& path) {
   return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
 }
 
-gboolean onDecideDestination(WebKitDownload* download, const gchar* suggestedName, gpointer) {
+gboolean onDecideDestination(WebKitDownload* download, const gchar* suggestedName, gpointer /*userData*/) {
   std::string folder = downloadsFolder();
   if (folder.empty() || g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
     webkit_download_cancel(download);
@@ -31,7 +31,7 @@ gboolean onDecideDestination(WebKitDownload* download, const gchar* suggestedNam
   return TRUE;
 }
 
-void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+void onDownloadStarted(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer /*userData*/) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), nullptr);
 }
 

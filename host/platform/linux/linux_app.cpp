@@ -54,9 +54,7 @@ Result<WindowLabel> LinuxApp::createOnMainThread(WebViewWindowOptions options) {
       auto* main = viewOf(std::string(kMainWindowLabel));
       return main ? main : firstView();
     };
-    auto context = WebContext::create(std::move(contextOptions));
-    if (!context) return context.error();
-    context_ = std::move(*context);
+    context_ = VL_TRY(WebContext::create(std::move(contextOptions)));
   }
   std::string label = options.label;
   windows_[label] = std::make_unique<WebViewWindow>(*this, *context_, std::move(options));

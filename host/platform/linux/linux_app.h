@@ -32,6 +32,8 @@ class LinuxApp final : public App, public std::enable_shared_from_this<LinuxApp>
   // `updater` is null when no "updater" service was registered.
   LinuxApp(HostConfig config, LaunchInfo launch, std::unique_ptr<update::Updater> updater);
   ~LinuxApp() override;
+  LinuxApp(const LinuxApp&) = delete;
+  LinuxApp& operator=(const LinuxApp&) = delete;
 
   void listenEvent(const std::string& name, std::function<void(const std::string& payload)> handler) override;
   Result<WindowLabel> createWebViewWindow(WebViewWindowOptions options) override;

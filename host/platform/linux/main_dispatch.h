@@ -17,6 +17,8 @@ class MainDispatcher {
   // Must be constructed on the thread that runs the GLib main loop.
   MainDispatcher();
   ~MainDispatcher();
+  MainDispatcher(const MainDispatcher&) = delete;
+  MainDispatcher& operator=(const MainDispatcher&) = delete;
 
   bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }
 

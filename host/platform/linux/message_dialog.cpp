@@ -15,7 +15,9 @@ void onResponse(GtkDialog* dialog, int response, gpointer data) {
   if (callback) callback(accepted);
 }
 
-void deleteDone(gpointer data, GClosure*) { delete static_cast<std::function<void(bool)>*>(data); }
+void deleteDone(gpointer data, GClosure* /*closure*/) {
+  delete static_cast<std::function<void(bool)>*>(data);
+}
 
 }  // namespace
 

@@ -72,7 +72,7 @@ gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* reque
   return TRUE;
 }
 
-gboolean onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer self) {
+gboolean onQueryPermissionState(WebKitWebView* /*view*/, WebKitPermissionStateQuery* query, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
   auto* securityOrigin = webkit_permission_state_query_get_security_origin(query);
   std::optional<Url> origin;

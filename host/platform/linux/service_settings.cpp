@@ -47,10 +47,9 @@ Result<CheckedServices> checkServices(const std::vector<ServiceEntry>& services,
     if (!known.contains(service.name)) return fail("unknown service \"" + service.name + "\"");
     if (!seen.insert(service.name).second)
       return fail("the service \"" + service.name + "\" is registered twice");
-    auto settings = settingsOf(config, service.name);
-    if (!settings) return settings.error();
+    const auto settings = VL_TRY(settingsOf(config, service.name));
     if (service.name == vl::service::kDeepLink) {
-      json schemes = memberAt(*settings, {"desktop", "schemes"});
+      json schemes = memberAt(settings, {"desktop", "schemes"});
       if (!isStringList(schemes, true)) {
         return fail("the service \"deep-link\" needs a non-empty list of schemes in desktop.schemes");
       }

@@ -116,19 +116,17 @@ Result<UniqueFd> listenOn(const std::string& socketPath) {
 
 Result<ClaimOutcome> claimInstance(const single_instance::RendezvousPaths& paths,
                                    const single_instance::LaunchMessage& message) {
-  auto frame = single_instance::encode(message);
-  if (!frame) return frame.error();
-  if (auto directory = ensurePrivateDirectory(paths); !directory) return directory.error();
+  const auto frame = VL_TRY(single_instance::encode(message));
+  VL_TRY(ensurePrivateDirectory(paths));
   UniqueFd lock(open(paths.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!lock) return fail(errnoText("cannot open " + paths.lock));
 
   auto deadline = Clock::now() + kClaimPatience;
   for (;;) {
-    if (sendToRunningCopy(paths.socket, *frame) == SendResult::Delivered) return ClaimOutcome{HandedOver{}};
+    if (sendToRunningCopy(paths.socket, frame) == SendResult::Delivered) return ClaimOutcome{HandedOver{}};
     if (flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-      auto socket = listenOn(paths.socket);
-      if (!socket) return socket.error();
-      return ClaimOutcome{std::make_unique<InstanceListener>(paths, std::move(lock), std::move(*socket))};
+      auto socket = VL_TRY(listenOn(paths.socket));
+      return ClaimOutcome{std::make_unique<InstanceListener>(paths, std::move(lock), std::move(socket))};
     }
     // Another copy holds the lock: it is running or still starting. Try it again shortly.
     if (Clock::now() >= deadline) return fail("another copy of the program is running but does not answer");

@@ -4,9 +4,9 @@
 // not pull in the toolkits' own (large) headers. Each alias is the one the toolkit itself declares.
 //
 // The struct tags begin with an underscore and a capital letter, a spelling C++ reserves; they are the
-// toolkits' own names and must be spelled as the toolkits spell them, hence the NOLINT on each line.
+// toolkits' own names and must be spelled as the toolkits spell them.
 
-using GtkWidget = struct _GtkWidget;                  // NOLINT(bugprone-reserved-identifier)
-using WebKitUserMessage = struct _WebKitUserMessage;  // NOLINT(bugprone-reserved-identifier)
-using WebKitWebContext = struct _WebKitWebContext;    // NOLINT(bugprone-reserved-identifier)
-using WebKitWebView = struct _WebKitWebView;          // NOLINT(bugprone-reserved-identifier)
+using GtkWidget = struct _GtkWidget;
+using WebKitUserMessage = struct _WebKitUserMessage;
+using WebKitWebContext = struct _WebKitWebContext;
+using WebKitWebView = struct _WebKitWebView;

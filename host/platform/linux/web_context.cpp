@@ -34,12 +34,12 @@ void serveLocalOrigin(WebKitURISchemeRequest* request, gpointer userData) {
 }
 
 #ifdef VL_DEV_PROFILE
-WebKitWebView* automationCreateView(WebKitAutomationSession*, gpointer userData) {
+WebKitWebView* automationCreateView(WebKitAutomationSession* /*session*/, gpointer userData) {
   const auto* options = static_cast<const WebContextOptions*>(userData);
   return options->automationView ? options->automationView() : nullptr;
 }
 
-void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer userData) {
+void automationStarted(WebKitWebContext* /*context*/, WebKitAutomationSession* session, gpointer userData) {
   const auto* options = static_cast<const WebContextOptions*>(userData);
   GHandle<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
   webkit_application_info_set_name(info.get(), options->applicationName.c_str());

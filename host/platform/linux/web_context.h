@@ -27,6 +27,8 @@ class WebContext {
  public:
   static Result<std::unique_ptr<WebContext>> create(WebContextOptions options);
   ~WebContext();
+  WebContext(const WebContext&) = delete;
+  WebContext& operator=(const WebContext&) = delete;
 
   WebKitWebContext* get() const { return context_.get(); }
   bool automation() const { return options_.automation; }

@@ -23,8 +23,8 @@ void askNewWindow(const WebViewWindowOptions& options, WebKitNavigationAction* a
   if (url && options.onNewWindow) options.onNewWindow(*url, WindowFeatures{});
 }
 
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                        gpointer self) {
+gboolean onDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, gpointer self) {
   const auto& options = static_cast<WebViewWindow*>(self)->options();
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     auto* action =
@@ -50,27 +50,27 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 }
 
 // window.open() arrives here rather than as a new-window decision.
-GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+GtkWidget* onCreate(WebKitWebView* /*view*/, WebKitNavigationAction* action, gpointer self) {
   askNewWindow(static_cast<WebViewWindow*>(self)->options(), action);
   return nullptr;
 }
 
 // A load that finished, or failed and shows why, proves the program starts; the app takes it from here.
-void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void onLoadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   auto* window = static_cast<WebViewWindow*>(self);
   window->app().windowLoaded(window->label());
 }
 
 // An automation session ends by closing its view.
-void onViewClose(WebKitWebView*, gpointer self) { static_cast<WebViewWindow*>(self)->close(); }
+void onViewClose(WebKitWebView* /*view*/, gpointer self) { static_cast<WebViewWindow*>(self)->close(); }
 
-gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+gboolean onUserMessage(WebKitWebView* /*view*/, WebKitUserMessage* message, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
   return handleBridgeMessage(window->app(), *window, message) ? TRUE : FALSE;
 }
 
-void onDestroy(GtkWidget*, gpointer self) {
+void onDestroy(GtkWidget* /*widget*/, gpointer self) {
   auto* window = static_cast<WebViewWindow*>(self);
   window->forgetWidget();
   // The app drops this window (and its object) and ends the loop when it was the last one.

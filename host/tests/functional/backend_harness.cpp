@@ -81,7 +81,7 @@ HostConfig harnessConfig() {
 }
 
 // Dialogs are asked for from a worker, as the update task does.
-void askFromWorker(AppHandle app, std::string style) {
+void askFromWorker(const AppHandle& app, const std::string& style) {
   app->spawnTask([app, style] {
     MessageDialog dialog{"Update available", "Velmora Desktop 9.9.9 is available.", DialogKind::Info, {}, {}};
     if (style == "custom") {
@@ -95,7 +95,7 @@ void askFromWorker(AppHandle app, std::string style) {
 
 // Every fifth step is a navigation the worker waits for; the others are closures it only queues. The
 // closures record their step and whether they ran on the thread that runs the setup step.
-void mixFromWorker(AppHandle app, Url start) {
+void mixFromWorker(const AppHandle& app, const Url& start) {
   auto mainThread = std::this_thread::get_id();
   auto steps = std::make_shared<std::vector<int>>();  // touched on the main thread only
   auto onMain = std::make_shared<bool>(true);
@@ -123,11 +123,7 @@ void mixFromWorker(AppHandle app, Url start) {
   });
 }
 
-// The app as the setup step saw it, to tell at the end whether the application let it go.
-std::weak_ptr<App> seenApp;
-
-Result<void> setup(AppHandle app) {
-  seenApp = app;
+Result<void> setup(const AppHandle& app) {
   // As the host does, an app-wide listener whose closure keeps a copy of the app's handle.
   app->listenEvent("deep-link://new-url", [app](const std::string&) { (void)app->findWindow("main"); });
   const char* url = std::getenv("VL_HARNESS_URL");
@@ -145,15 +141,14 @@ Result<void> setup(AppHandle app) {
     say("new-window " + target.text);
     return NewWindowDecision::Refuse;
   };
-  auto window = app->createWebViewWindow(std::move(options));
-  if (!window) return window.error();
+  VL_TRY(app->createWebViewWindow(std::move(options)));
   if (const char* dialog = std::getenv("VL_HARNESS_DIALOG")) askFromWorker(app, dialog);
   if (std::getenv("VL_HARNESS_ORDER")) mixFromWorker(app, *start);
   say("ready");
   return success();
 }
 
-void onSecondLaunch(AppHandle app, std::vector<std::string> args, std::string) {
+void onSecondLaunch(const AppHandle& app, const std::vector<std::string>& args, const std::string& /*cwd*/) {
   say("second-launch " + nlohmann::json(args).dump());
   if (auto main = app->findWindow("main")) static_cast<void>(app->focusWindow(*main));
 }
@@ -162,6 +157,7 @@ void onSecondLaunch(AppHandle app, std::vector<std::string> args, std::string) {
 
 int main(int argc, char** argv) {
   auto backend = makeSystemBackend(argc, argv);
+  std::weak_ptr<App> seenApp;
   AppBuilder builder;
   builder.service({"updater", {}})
       .service({"dialog", {}})
@@ -169,7 +165,11 @@ int main(int argc, char** argv) {
       .service({"single-instance", onSecondLaunch})
       .service({"deep-link", {}})
       .service({"opener", {}})
-      .setup(setup);
+      // The app as the setup step saw it, to tell at the end whether the application let it go.
+      .setup([&seenApp](const AppHandle& app) {
+        seenApp = app;
+        return setup(app);
+      });
   auto application = backend->build(builder.take(), harnessConfig());
   if (!application) backend->fatal("error while running Velmora Desktop: " + application.error().message);
   const int status = (*application)->run();

@@ -25,8 +25,11 @@ int main(int argc, char** argv) {
   event.xclient.window = window;
   event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
   event.xclient.format = 32;
+  // A client message's payload is a union in Xlib's own event type; format 32 means its longs.
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-union-access)
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
+  // NOLINTEND(cppcoreguidelines-pro-type-union-access)
   if (!XSendEvent(display.get(), window, False, NoEventMask, &event)) return 1;
   XSync(display.get(), False);
   return 0;

@@ -4,6 +4,7 @@
 
 using vl::CommandGrant;
 using namespace vl::command_grant;
+using namespace vl::native_commands;
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(CommandGrant, a_local_document_in_main_may_ask_the_window_title) {
 
 TEST(CommandGrant, refusals) {
   struct Case {
-    const char* why;
+    const char* why = nullptr;
     CommandRequest request;
   };
   const Case cases[] = {
@@ -90,11 +91,20 @@ TEST(CommandGrant, a_set_the_grant_does_not_name_is_refused) {
 }
 
 TEST(CommandGrant, every_known_command_has_a_set) {
-  for (const char* command :
-       {"app.name", "app.version", "window.title", "window.label", "event.emit", "deep-link.current",
-        "opener.open-url", "dialog.message", "updater.check", "process.exit"}) {
-    EXPECT_TRUE(commandSetOf(command).has_value()) << command;
+  for (const char* command : {"app.name", "app.version", "window.title", "window.label", "deep-link.current",
+                              "opener.open-url", "dialog.message", "updater.check", "process.exit"}) {
+    auto known = findNativeCommand(command);
+    ASSERT_TRUE(known.has_value()) << command;
+    EXPECT_FALSE(known->set.empty()) << command;
   }
+  EXPECT_FALSE(findNativeCommand("fs.read").has_value());
   EXPECT_TRUE(isWithheldSet("dialog:default"));
   EXPECT_FALSE(isWithheldSet("core:window:default"));
+}
+
+TEST(CommandGrant, an_allowed_decision_names_the_command_to_carry_out) {
+  auto allowed = decide(shippedGrants(), request("main", kLocal, kLocal, "window.label"));
+  ASSERT_TRUE(allowed.allowed) << allowed.reason;
+  EXPECT_EQ(allowed.command, NativeCommand::WindowLabel);
+  EXPECT_FALSE(decide(shippedGrants(), request("main", kLocal, kLocal, "dialog.ask")).command.has_value());
 }

@@ -98,7 +98,7 @@ TEST(DeepLinkPayload, a_huge_array_is_read_in_order_and_one_bad_element_anywhere
 
 TEST(DeepLinkTarget, only_the_query_travels) {
   struct Case {
-    const char* link;
+    const char* link = nullptr;
     std::optional<std::string> target;
   };
   const Case cases[] = {

@@ -52,7 +52,7 @@ class FreeDownloadPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(FreeDownloadPath, never_names_a_file_that_exists) {
   const auto& c = GetParam();
-  auto exists = [&](const std::filesystem::path& p) { return c.taken.count(p.filename().string()) > 0; };
+  auto exists = [&](const std::filesystem::path& p) { return c.taken.contains(p.filename().string()); };
   EXPECT_EQ(freeDownloadPath("/home/u/Downloads", c.name, exists),
             std::filesystem::path("/home/u/Downloads") / c.expected);
 }

@@ -9,8 +9,12 @@
 namespace vl::bridge {
 namespace {
 
-// Keeps the compiler from dropping an allocation that is written and freed unread.
-void* volatile keep = nullptr;
+// These tests are about what glibc's malloc and free do with large blocks, so they call them by hand.
+// NOLINTBEGIN(cppcoreguidelines-no-malloc)
+
+// Keeps the compiler from dropping an allocation that is written and freed unread: a global that the
+// compiler must assume someone reads.
+void* volatile keep = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 void* touched(std::size_t bytes) {
   void* block = std::malloc(bytes);
@@ -24,7 +28,8 @@ bool getsOwnMapping(std::size_t bytes) {
   const auto before = mallinfo2();
   void* block = touched(bytes);
   const auto during = mallinfo2();
-  const bool own = block && during.hblks == before.hblks + 1 && during.hblkhd >= before.hblkhd + bytes;
+  const bool own =
+      block != nullptr && during.hblks == before.hblks + 1 && during.hblkhd >= before.hblkhd + bytes;
   std::free(block);
   const auto after = mallinfo2();
   return own && after.hblks == before.hblks && after.hblkhd == before.hblkhd;
@@ -71,6 +76,8 @@ TEST(HeapPolicy, LargeBlocksKeepTheirOwnMappingAfterLargerOnesWereFreed) {
       },
       testing::ExitedWithCode(0), "");
 }
+
+// NOLINTEND(cppcoreguidelines-no-malloc)
 
 }  // namespace
 }  // namespace vl::bridge

@@ -14,7 +14,7 @@ TEST(SemVer, ParsesAndFormatsValidVersions) {
                          "1.0.0+20130313144700",
                          "1.0.0-beta+exp.sha.5114f85",
                          "18446744073709551615.0.0"};
-  for (auto text : cases) {
+  for (const auto* text : cases) {
     auto v = parseSemVer(text);
     ASSERT_TRUE(v) << text;
     EXPECT_EQ(v->toString(), text);
@@ -26,7 +26,7 @@ TEST(SemVer, RefusesInvalidVersions) {
                          "1.00.0", "1.0.0-", "1.0.0-01", "1.0.0-a..b", "1.0.0+",
                          "v1.0.0", " 1.0.0", "1.0.0 ",   "1.0.0-a_b",  "18446744073709551616.0.0",
                          "-1.0.0"};
-  for (auto text : cases) EXPECT_FALSE(parseSemVer(text)) << "'" << text << "'";
+  for (const auto* text : cases) EXPECT_FALSE(parseSemVer(text)) << "'" << text << "'";
 }
 
 // Each version orders strictly before the next, as in the precedence example of semantic versioning.
@@ -36,7 +36,8 @@ TEST(SemVer, PrecedenceOrder) {
                            "1.0.0-rc.1",  "1.0.0",         "1.0.1",
                            "1.1.0",       "2.0.0",         "10.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
-    auto a = *parseSemVer(ordered[i]), b = *parseSemVer(ordered[i + 1]);
+    auto a = *parseSemVer(ordered[i]);
+    auto b = *parseSemVer(ordered[i + 1]);
     EXPECT_TRUE(a < b) << ordered[i] << " < " << ordered[i + 1];
     EXPECT_TRUE(b > a) << ordered[i + 1] << " > " << ordered[i];
     EXPECT_FALSE(a == b);

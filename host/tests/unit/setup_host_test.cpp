@@ -29,7 +29,7 @@ struct Harness {
         .backgroundTask = [runs = taskRuns](const vl::platform::AppHandle&) { ++*runs; },
     };
   }
-  vl::Result<void> setup(std::string startUrl = kStart) {
+  vl::Result<void> setup(const std::string& startUrl = kStart) {
     return vl::setupHost(app.handle(), settings(startUrl));
   }
 };

@@ -66,7 +66,7 @@ TEST(SingleInstanceProtocol, a_message_at_the_size_limit_is_accepted) {
 
 TEST(SingleInstanceProtocol, encoding_refuses_what_the_reader_would_refuse) {
   struct Case {
-    const char* why;
+    const char* why = nullptr;
     LaunchMessage message;
   };
   const Case cases[] = {

@@ -112,7 +112,7 @@ class HelperProcess : public ::testing::Test {
   TempDir dir;
 
   fs::path standIn(const std::string& script, fs::perms perms = fs::perms(0755)) {
-    const auto program = dir.path() / std::string(helper::kProgramName);
+    auto program = dir.path() / std::string(helper::kProgramName);
     writeFile(program, "#!/bin/sh\n" + script + "\n", perms);
     return program;
   }
@@ -239,7 +239,8 @@ TEST(HelperUnpack, hostile_and_oversized_archives_are_refused_as_in_process) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.archive.empty());
-    TempDir viaHelper, here;
+    TempDir viaHelper;
+    TempDir here;
     auto refused = makeHelperUnpack(updateHelperProgram())(c.archive, viaHelper.path(), c.limits);
     auto refusedHere = unpackTarGz(c.archive, here.path(), c.limits);
     ASSERT_FALSE(refused);
@@ -257,7 +258,8 @@ TEST(HelperUnpack, a_release_unpacks_with_its_modes_as_in_process) {
   const auto archive =
       makeTarGz({fileEntry("velmora-desktop", "#!/bin/sh\n", 04775), dirEntry("web-extension"),
                  fileEntry("web-extension/libvelmora-bridge.so", "extension", 0666)});
-  TempDir viaHelper, here;
+  TempDir viaHelper;
+  TempDir here;
   auto unpacked = makeHelperUnpack(updateHelperProgram())(archive, viaHelper.path(), UnpackLimits{});
   ASSERT_TRUE(unpacked) << unpacked.error().message;
   ASSERT_TRUE(unpackTarGz(archive, here.path()));
@@ -274,7 +276,8 @@ TEST(HelperCommandLine, wrong_arguments_and_folders_are_refused) {
   writeFile(archive, makeTarGz({fileEntry("velmora-desktop", "x", 0755)}));
   writeFile(dir.path() / "full/file", "x");
   fs::create_directory(dir.path() / "empty");
-  const std::string total(helper::kMaxTotalBytes), entries(helper::kMaxEntries);
+  const std::string total(helper::kMaxTotalBytes);
+  const std::string entries(helper::kMaxEntries);
   const struct {
     const char* name;
     std::vector<std::string> arguments;

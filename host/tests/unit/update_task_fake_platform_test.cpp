@@ -27,6 +27,8 @@ struct TaskThread {
   ~TaskThread() {
     if (thread.joinable()) thread.join();
   }
+  TaskThread(const TaskThread&) = delete;
+  TaskThread& operator=(const TaskThread&) = delete;
   void join() { thread.join(); }
   bool restarted = false;
   std::thread thread;

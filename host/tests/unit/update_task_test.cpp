@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "update_fake_app.h"
 
@@ -19,7 +20,7 @@ using namespace updatetest;
 std::unique_ptr<FakeApp> appOffering(std::optional<std::string> notes, DialogEnd end) {
   auto app = std::make_unique<FakeApp>(projectVersion());
   app->setUpdateCheck(std::optional<UpdateRelease>{
-      UpdateRelease{nextVersion(), notes, "https://updates.test/a.tar.gz", "sig"}});
+      UpdateRelease{nextVersion(), std::move(notes), "https://updates.test/a.tar.gz", "sig"}});
   app->queueDialogEnd(end);
   return app;
 }

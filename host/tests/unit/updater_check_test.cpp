@@ -160,7 +160,7 @@ TEST(UpdaterSettings, UnusableSettingsAreRefused) {
       R"({"endpoints":["https://u.test/"]})",
       R"({"endpoints":["https://u.test/"],"pubkey":"bm90IGEga2V5"})",
   };
-  for (auto settings : cases) EXPECT_FALSE(parseUpdaterSettings(settings)) << settings;
+  for (const auto* settings : cases) EXPECT_FALSE(parseUpdaterSettings(settings)) << settings;
 }
 
 }  // namespace

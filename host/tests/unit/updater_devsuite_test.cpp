@@ -76,6 +76,8 @@ class Devsuite {
     }
     if (output_ >= 0) ::close(output_);
   }
+  Devsuite(const Devsuite&) = delete;
+  Devsuite& operator=(const Devsuite&) = delete;
 
   // Reads its output until the ready line; false when it exits or stays silent for long.
   bool waitReady(std::string& seen) {

@@ -12,14 +12,14 @@ using vl::withQuery;
 namespace {
 
 struct Parsed {
-  const char* input;
-  const char* scheme;
-  const char* host;
+  const char* input = nullptr;
+  const char* scheme = nullptr;
+  const char* host = nullptr;
   std::optional<int> port;
-  const char* path;
+  const char* path = nullptr;
   std::optional<std::string> query;
   std::optional<std::string> fragment;
-  const char* text;
+  const char* text = nullptr;
 };
 
 void expectParsed(const Parsed& want) {

@@ -13,12 +13,14 @@ export function resetDockForTests() {
   wiring = null;
 }
 
+// The name tip follows the button rather than standing in it: shown, its text would join the text of
+// an app picture (the app's initial) into a visible label that the button's name does not contain.
 function dockItem(attrs, label, open, picture, name) {
   const dot = open ? raw('<span class="dk-dot" aria-hidden="true"></span>') : '';
   return html`<li>
     <button type="button" class="dk" ${raw(attrs)} aria-label="${label}${open ? ' (open)' : ''}">
-      ${picture}<span class="dk-tip" aria-hidden="true">${name}</span>${dot}
-    </button>
+      ${picture}${dot}
+    </button><span class="dk-tip" aria-hidden="true">${name}</span>
   </li>`;
 }
 
@@ -26,18 +28,22 @@ export function dockMarkup(apps, openIds) {
   const finderOpen = openIds.some((id) => id.startsWith('finder'));
   const tool = (name, cls) => raw(`<span class="dk-ic ${cls}">${toolIcons[name]}</span>`);
   return html`${dockItem('data-id="finder"', 'Finder', finderOpen, tool('finder', 'dk-finder'), 'Finder')}${apps
-      .filter((app) => app.id !== 'home')
-      .map((app) =>
-        dockItem(
-          String(html`data-app="${app.id}"`),
-          app.name,
-          openIds.includes(`app-${app.id}`),
-          html`<span class="dk-ic">${raw(app.iconHtml)}</span>`,
-          app.name,
-        ),
-      )}
-    <li class="dk-sep" aria-hidden="true"></li>
-    ${dockItem('data-id="trash"', 'Trash', false, tool('trash', 'dk-trash'), 'Trash')}`;
+    .filter((app) => app.id !== 'home')
+    .map((app) =>
+      dockItem(
+        String(html`data-app="${app.id}"`),
+        app.name,
+        openIds.includes(`app-${app.id}`),
+        html`<span class="dk-ic">${raw(app.iconHtml)}</span>`,
+        app.name,
+      ),
+    )}<li class="dk-sep" aria-hidden="true"></li>${dockItem(
+    'data-id="trash"',
+    'Trash',
+    false,
+    tool('trash', 'dk-trash'),
+    'Trash',
+  )}`;
 }
 
 function toggleFinder() {

@@ -2,7 +2,7 @@
 import { html, raw, setMarkup } from '../html.js';
 import { driveApi } from '../drive.js';
 import { classifyNode, stackOf, stacks } from '../filekinds.js';
-import { fileIcon, stackIcon } from '../icons.js';
+import { STAR_BADGE, fileIcon, stackIcon } from '../icons.js';
 import { showToast } from '../toast.js';
 import { openContextMenu } from '../menus.js';
 import { ROOT, nodeMenuItems, openFinder } from './peers.js';
@@ -36,19 +36,25 @@ export function desktopItems(nodes) {
   return { folders, stacks: shown };
 }
 
+// A starred folder wears the star on its picture and says so in its name.
 function iconMarkup({ folders, stacks: shown }) {
   const icon = (attrs, picture, name, label) =>
-    html`<li>
-      <button type="button" class="di" ${raw(attrs)} ${label ? html`aria-label="${label}"` : ''}>
-        ${raw(picture)}<span>${name}</span>
-      </button>
-    </li>`;
+    html`<li><button type="button" class="di" ${raw(attrs)} ${label ? html`aria-label="${label}"` : ''}>${raw(
+      picture,
+    )}<span>${name}</span></button></li>`;
   return [
     icon('data-root="1"', fileIcon('folder'), 'My Drive'),
     ...shown.map((s) =>
-      icon(String(html`data-stack="${s.id}"`), stackIcon(s.id), s.name, `${s.name}, ${s.count} files`),
+      icon(String(html`data-stack="${s.id}"`), stackIcon(s.id), s.name, `${s.name}, ${s.count} file${s.count > 1 ? 's' : ''}`),
     ),
-    ...folders.map((f) => icon(String(html`data-folder="${f.id}"`), fileIcon('folder'), f.name)),
+    ...folders.map((f) =>
+      icon(
+        String(html`data-folder="${f.id}"`),
+        fileIcon('folder') + (f.starred ? STAR_BADGE : ''),
+        f.name,
+        f.starred && `${f.name}, starred`,
+      ),
+    ),
   ];
 }
 
@@ -142,6 +148,10 @@ export async function renderDesktopIcons() {
     const listing = await driveApi.list(null);
     nodes = Array.isArray(listing?.items) ? listing.items : [];
   } catch (error) {
+    // The icons already shown stay, without a notice that would take the place of the one the change
+    // that led here has shown (its Undo): the drive did not change because it could not be listed, and
+    // the next listing that succeeds draws them again.
+    if (list.querySelector('.di')) return;
     if (mine === renderCount) showToast(error.message, true);
   }
   if (mine !== renderCount || !list.isConnected) return;

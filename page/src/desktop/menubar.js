@@ -3,7 +3,7 @@ import { html } from '../html.js';
 import { signOut } from '../session.js';
 import { showToast } from '../toast.js';
 import { closeContextMenu, openMenuBarMenu } from '../menus.js';
-import { listWindows, toggleWindow, windowTitleText } from '../windows.js';
+import { NARROW_QUERY, listWindows, toggleWindow, windowTitleText } from '../windows.js';
 import { menuAppEntry, openAppWindow } from '../catalogue.js';
 import { ROOT, openFinder, sectionLocation } from './peers.js';
 
@@ -27,13 +27,7 @@ export function accountInitial(name) {
 
 export function menuBarMarkup(name) {
   return html`<header class="menubar">
-    <button
-      type="button"
-      class="mb-logo"
-      aria-haspopup="menu"
-      aria-expanded="false"
-      aria-label="Velmora menu"
-    >
+    <button type="button" class="mb-logo" aria-haspopup="menu" aria-expanded="false" aria-label="Velmora menu">
       <img src="/favicon.svg" alt="" width="18" height="18" />
     </button>
     <strong class="mb-app">Finder</strong>
@@ -45,15 +39,7 @@ export function menuBarMarkup(name) {
     <span class="mb-sp"></span>
     <div id="vl-apps-host" class="mb-apps"></div>
     <time class="mb-clock"></time>
-    <button
-      type="button"
-      class="mb-user"
-      aria-haspopup="menu"
-      aria-expanded="false"
-      aria-label="Account: ${name}"
-    >
-      ${accountInitial(name)}
-    </button>
+    <button type="button" class="mb-user" aria-haspopup="menu" aria-expanded="false" aria-label="Account: ${name}">${accountInitial(name)}</button>
   </header>`;
 }
 
@@ -66,19 +52,24 @@ function uploadFiles() {
   setTimeout(() => document.querySelector('.win.active .f-up')?.click(), UPLOAD_DELAY_MS);
 }
 
+// Windows of the same title (two Finders at My Drive) are told apart by a counter after the title.
 function windowEntries() {
   const open = listWindows();
   if (!open.length) return [['No open windows', () => {}]];
-  return open.map((record) => [
-    windowTitleText(record),
-    () => (record.minimized ? toggleWindow(record.id) : record.focus()),
-  ]);
+  const seen = {};
+  return open.map((record) => {
+    const title = windowTitleText(record);
+    const n = (seen[title] = (seen[title] ?? 0) + 1);
+    return [n > 1 ? `${title} (${n})` : title, () => (record.minimized ? toggleWindow(record.id) : record.focus())];
+  });
 }
 
 const menus = {
   logo: () => [
     ['About Velmora Desktop', () => showToast(ABOUT_TEXT)],
     ['Velmora Dashboard', openMenuApp('home', 'Dashboard', '/app/#apps')],
+    // A small screen hides the menu bar's menus; a minimised window is brought back from here then.
+    ...(matchMedia(NARROW_QUERY).matches ? [['Window', 0, windowEntries()]] : []),
     ['-'],
     signOutEntry,
   ],

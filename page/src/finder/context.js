@@ -1,6 +1,6 @@
 // The Finder's two context menus: the item menu of one node and the menu of the item area's
 // background. Both return the focus to the item area when closed from the keyboard.
-import { openContextMenu } from '../menus.js';
+import { closeContextMenu, openContextMenu, openMenuBarMenu } from '../menus.js';
 import { createFolder, nodeMenuItems } from '../file_actions.js';
 
 // api: the view's controller (view.js).
@@ -29,4 +29,29 @@ export function backgroundMenuItems(api) {
 
 export function openBackgroundMenu(api, x, y) {
   openContextMenu(x, y, backgroundMenuItems(api), { returnFocus: api.el.items });
+}
+
+// The search field of a Finder too narrow to show it is shown on demand, and goes again once it has
+// lost the focus without a text in it (the style sheet keeps a field with a text shown).
+function showSearch({ view, el }) {
+  view.root.classList.add('f-finding');
+  el.q.focus();
+  el.q.addEventListener('blur', () => view.root.classList.remove('f-finding'), {
+    once: true,
+    signal: view.signal,
+  });
+}
+
+// The sidebar's places, in its order and with its groups, and the search, as the menu of the Locations
+// button, which stands in for the sidebar where the Finder is too narrow to show it. Each entry presses
+// the sidebar's own button, so both go to the same places.
+export function toggleLocationsMenu(api, button) {
+  if (button.getAttribute('aria-expanded') === 'true') return closeContextMenu();
+  const entries = [];
+  for (const place of api.el.side.children) {
+    if (place.matches('.f-sh') && entries.length) entries.push(['-']);
+    else if (place.matches('button')) entries.push([place.textContent.trim(), () => place.click()]);
+  }
+  entries.push(['-'], ['Search…', () => showSearch(api)]);
+  openMenuBarMenu(button, entries);
 }

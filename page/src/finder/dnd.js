@@ -4,11 +4,12 @@
 // The helpers take the view context: root (the view's element; it has the class `dropping` while files
 // hover over the main area), items (the item area), cache (the node cache, a Map from id to node),
 // nodeOf(element) (the node of an item element or of an element inside one), reload(), setHeading(text),
-// uploadTarget() and signal (the view's AbortSignal, which ends every listener).
+// location(), uploadTarget() and signal (the view's AbortSignal, which ends every listener).
 import { driveApi } from '../drive.js';
 import { showToast } from '../toast.js';
 import { notifyDriveChanged } from '../drive_events.js';
 import { uploadFiles } from './upload.js';
+import { isTrash } from './location.js';
 
 export const NODE_TYPE = 'application/x-vl-node';
 const FILES_TYPE = 'Files';
@@ -153,7 +154,9 @@ export function bindTrashTarget(el, view, trash) {
       event.preventDefault();
       event.stopPropagation();
       const node = view.cache.get(event.dataTransfer?.getData(NODE_TYPE));
-      if (node) trash(node);
+      // An item of the Trash itself is already there: trashing it again would only offer an Undo that
+      // puts it back in My Drive.
+      if (node && !isTrash(view.location())) trash(node);
     },
     { signal },
   );

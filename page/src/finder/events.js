@@ -4,7 +4,7 @@ import { showToast } from '../toast.js';
 import { createFolder } from '../file_actions.js';
 import { ROOT, searchFor, sectionAt, stackAt } from './location.js';
 import { keyAction } from './keys.js';
-import { openBackgroundMenu, openItemMenu } from './context.js';
+import { openBackgroundMenu, openItemMenu, toggleLocationsMenu } from './context.js';
 import { bindDropTarget, bindItemDrops, bindMainArea, bindTrashTarget, startNodeDrag } from './dnd.js';
 import { uploadFiles } from './upload.js';
 
@@ -26,6 +26,7 @@ function runKey(api, event) {
     columns: api.columns(),
     pageRows: api.pageRows(),
     hasParent: api.hasParent(),
+    inTrash: api.inTrash(),
   });
   if (!action) return;
   if (action.prevent) event.preventDefault();
@@ -100,6 +101,8 @@ function wireToolbar(api, signal) {
     else createFolder(target.parentId, () => view.reload());
   });
   click(view.root.querySelector('.f-up'), () => el.file.click());
+  const places = view.root.querySelector('.f-loc');
+  click(places, () => toggleLocationsMenu(api, places));
   el.file.addEventListener(
     'change',
     () => {

@@ -25,8 +25,15 @@ export function moveTarget(key, state) {
 
 const isMove = (key) => key === 'Home' || key === 'End' || Object.hasOwn(steps, key);
 
+function trashAction(selected, state) {
+  if (!selected) return null;
+  return { do: state.inTrash ? 'none' : 'trash', prevent: true };
+}
+
 // The action of a key press: { do, prevent } or null for keys the item area leaves alone.
-// state: { index, count, columns, pageRows, hasParent }.
+// state: { index, count, columns, pageRows, hasParent, inTrash }. What is in the Trash can only be put
+// back, so there the keys that move an item to the Trash do nothing (they would trash it again, and the
+// Undo of that would put it back in My Drive).
 export function keyAction(event, state) {
   const { key } = event;
   if (isMove(key)) {
@@ -40,10 +47,10 @@ export function keyAction(event, state) {
     case ' ':
       return { do: 'preview', prevent: true };
     case 'Backspace':
-      if (event.metaKey) return selected ? { do: 'trash', prevent: true } : null;
+      if (event.metaKey) return trashAction(selected, state);
       return { do: state.hasParent ? 'up' : 'none', prevent: true };
     case 'Delete':
-      return selected ? { do: 'trash', prevent: true } : null;
+      return trashAction(selected, state);
     case 'F10':
       // Shift+F10 is the menu key of keyboards without one, and the only one that WebDriver and
       // many laptops can send; it asks for the same menu.

@@ -3,9 +3,13 @@
 // escaping `html` tag or in as text; icons are this page's own drawings.
 import { html, raw, setMarkup } from '../html.js';
 import { classifyNode, formatSize, stacks } from '../filekinds.js';
-import { fileIcon, stackIcon, toolIcons } from '../icons.js';
+import { STAR_BADGE, fileIcon, stackIcon, toolIcons } from '../icons.js';
 
 const icon = (name) => raw(toolIcons[name]);
+// A window with its sidebar drawn: the button that offers the sidebar's places where it is hidden.
+const placesIcon = raw(
+  '<svg viewBox="0 0 24 24" aria-hidden="true"><rect x="3" y="4" width="18" height="16" rx="3"/><path d="M9 4v16M5.5 8h1.5M5.5 11h1.5"/></svg>',
+);
 
 // `names` holds the accessible names of the view's landmarks, which differ between Finder windows.
 export function frameMarkup(names) {
@@ -27,6 +31,15 @@ export function frameMarkup(names) {
       <div class="f-tool" role="toolbar" aria-label="Folder actions">
         <button type="button" class="ib f-back" aria-label="Back">${icon('back')}</button>
         <button type="button" class="ib f-fwd" aria-label="Forward">${icon('fwd')}</button>
+        <button
+          type="button"
+          class="ib f-loc"
+          aria-label="Locations"
+          aria-haspopup="menu"
+          aria-expanded="false"
+        >
+          ${placesIcon}
+        </button>
         <h3 class="f-name"></h3>
         <span class="f-sp"></span>
         <div class="seg" role="group" aria-label="View">
@@ -63,17 +76,31 @@ export function frameMarkup(names) {
     </div>`;
 }
 
-// Each kind's picture is parsed once per size and copied into every item that shows it.
+// A starred item wears the star on its picture, and its name (taken from its content) begins with the
+// word.
+const STARRED = `${STAR_BADGE}<span class="sr">Starred</span>`;
+
+// Each kind's picture, with the star or without, is parsed once per size and copied into every item
+// that shows it.
 const iconTemplates = new Map();
-function iconCopy(kind, size) {
-  const key = `${kind}:${size}`;
+function iconCopy(kind, size, starred) {
+  const key = `${kind}:${size}:${starred}`;
   let template = iconTemplates.get(key);
   if (!template) {
     template = document.createElement('template');
-    setMarkup(template, raw(fileIcon(kind, size)));
+    setMarkup(template, raw(fileIcon(kind, size) + (starred ? STARRED : '')));
     iconTemplates.set(key, template);
   }
   return template.content.cloneNode(true);
+}
+
+// An icon-view name wraps at its spaces and, failing those, before its extension: "Landscape" over
+// ".png" rather than "Landscape.pn" over "g". A name without a dot past its first character has no
+// extension. The engines break a one-line list name there too, so list names get no break.
+function writeName(label, name, breakable) {
+  const dot = breakable ? name.lastIndexOf('.') : -1;
+  if (dot > 0) label.replaceChildren(name.slice(0, dot), document.createElement('wbr'), name.slice(dot));
+  else label.textContent = name;
 }
 
 // Formatting a date in the user's locale costs far more than filling an item, and a folder's items
@@ -129,7 +156,7 @@ export function createItemElement(mode) {
   return item;
 }
 
-// The kind whose picture an item shows, so that a reused item keeps a picture that still fits.
+// The kind (and star) whose picture an item shows, so that a reused item keeps a picture that still fits.
 const shownKinds = new WeakMap();
 
 // Writes node `node`, item `index` of `count` in the sorted listing, into `item` (from
@@ -145,12 +172,13 @@ export function fillItem(item, node, { mode, idPrefix, index, count, selected })
   item.setAttribute('aria-setsize', String(count));
   item.setAttribute('aria-posinset', String(index + 1));
   const [icon, label, modified, size, kind] = item.children;
-  const shown = `${fileKind(node)}:${mode}`;
+  const starred = Boolean(node.starred);
+  const shown = `${fileKind(node)}:${mode}:${starred}`;
   if (shownKinds.get(item) !== shown) {
-    icon.replaceChildren(iconCopy(fileKind(node), mode === 'list' ? 20 : 56));
+    icon.replaceChildren(iconCopy(fileKind(node), mode === 'list' ? 20 : 56, starred));
     shownKinds.set(item, shown);
   }
-  label.textContent = name;
+  writeName(label, name, mode !== 'list');
   if (mode !== 'list') return;
   modified.textContent = dateText(node.updatedAt);
   size.textContent = node.kind === 'folder' ? '—' : formatSize(node.size);

@@ -1,12 +1,11 @@
 // The Finder's preview pane: the selected node's picture, name and details, its actions, and for small
 // enough images, media and text files their content. Content that arrives after the pane has moved on
-// is dropped, and every object URL the pane makes is revoked when the pane moves on, closes, or the user
-// signs out.
+// is dropped, and every object URL the pane makes is revoked when the pane moves on or closes (with its
+// view, also when every window closes at sign-out).
 import { html, raw, setMarkup } from '../html.js';
 import { classifyNode, formatSize } from '../filekinds.js';
 import { fileIcon } from '../icons.js';
 import { driveApi } from '../drive.js';
-import { onSessionChange } from '../session.js';
 
 // Inline previews read the whole file into memory, so larger files show their details only.
 export const PREVIEW_BYTE_LIMIT = 209715200;
@@ -15,22 +14,12 @@ export const PREVIEW_TEXT_LIMIT = 20000;
 const TEXT_PREFIX_BYTES = PREVIEW_TEXT_LIMIT * 4;
 const CONTENT_KINDS = new Set(['image', 'video', 'audio', 'text']);
 
-// Open panes, so that signing out can revoke what they show.
+// Open panes, so that a test can close what the last one left.
 let livePanes = new Set();
-let listening = false;
 
 export function resetPreviewsForTests() {
   for (const pane of livePanes) pane.close();
   livePanes = new Set();
-  listening = false;
-}
-
-function listenForSignOut() {
-  if (listening) return;
-  listening = true;
-  onSessionChange((session) => {
-    if (!session) for (const pane of livePanes) pane.close();
-  });
 }
 
 // What the preview of a node needs: "none" (details only), "pdf" (the PDF Viewer button) or the kind of
@@ -185,6 +174,5 @@ export function createPreviewPane({ pane, button, actions, signal }) {
   pane.addEventListener('click', onClick, { signal });
   signal?.addEventListener('abort', () => controller.close(), { once: true });
   livePanes.add(controller);
-  listenForSignOut();
   return controller;
 }

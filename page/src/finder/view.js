@@ -31,6 +31,7 @@ import {
   uploadTargetOf,
 } from './location.js';
 import { wireView } from './events.js';
+import { setCancelButton } from './upload_cancel.js';
 
 export const VIEW_KEY = 'vl-desktop-view';
 
@@ -125,9 +126,11 @@ export function createFinderView(location, onTitle, options = {}) {
     location: () => history.current,
     uploadTarget: () => uploadTargetOf(history.current),
     reload: () => load({ keep: true }),
+    // A text in place of the title (upload progress); null puts the title back.
     setHeading(text) {
-      el.name.textContent = text;
+      el.name.textContent = text ?? titleOf(history.current, path);
     },
+    setUploadCancel: (run) => setCancelButton(el.name, el.items, run),
     nodeOf(target) {
       const item = target instanceof Element ? target.closest('.f-it') : null;
       return item && el.items.contains(item) ? (cache.get(item.dataset.id) ?? null) : null;
@@ -250,6 +253,8 @@ export function createFinderView(location, onTitle, options = {}) {
   async function load({ keep = false } = {}) {
     const serial = ++loadSerial;
     const location = history.current;
+    // A search's text stays in the field only while a search is shown (or is being typed).
+    if (location.t !== 'search' && document.activeElement !== el.q) el.q.value = '';
     const staying =
       keep && listed === location && items.length > 0 && el.items.getAttribute('role') === 'listbox';
     const kept = staying ? { scrollTop: el.items.scrollTop } : null;
@@ -260,6 +265,7 @@ export function createFinderView(location, onTitle, options = {}) {
     try {
       const result = await fetchLocation(location);
       if (serial !== loadSerial) return;
+      if (quotaMissing) loadQuota();
       showListing(result, kept, before);
     } catch (error) {
       if (serial !== loadSerial) return;
@@ -321,12 +327,15 @@ export function createFinderView(location, onTitle, options = {}) {
     updatePreview();
   }
 
+  // The quota is an extra: a failure leaves the box empty until the next listing that succeeds.
+  let quotaMissing = false;
   async function loadQuota() {
+    quotaMissing = false;
     try {
       const { used, limit } = await driveApi.quota();
       setMarkup(el.quota, quotaMarkup(used, limit));
     } catch {
-      // The quota is an extra: the box stays empty.
+      quotaMissing = true;
     }
   }
 

@@ -2,6 +2,7 @@
 // link with a download name, and its object URL is released a minute later (or at sign-out, whichever
 // comes first). Saving to disk is the engine's work; inside the desktop host, the host's.
 import { driveApi } from '../drive.js';
+import { onSessionChange } from '../session.js';
 import { showToast } from '../toast.js';
 import { DOWNLOAD_TYPE } from './content_type.js';
 
@@ -9,6 +10,8 @@ export const DOWNLOAD_URL_LIFETIME_MS = 60000;
 
 // Object URL -> timer of the downloads whose URL is still alive.
 let pending = new Map();
+// The removal of the sign-out listener, registered with the first download.
+let stopWatching = null;
 
 function revoke(url) {
   clearTimeout(pending.get(url));
@@ -17,6 +20,9 @@ function revoke(url) {
 }
 
 function saveBlob(blob, name) {
+  stopWatching ??= onSessionChange((session) => {
+    if (!session) revokeDownloads();
+  });
   // The link never shows the file: it carries no type an engine could display as a document.
   const url = URL.createObjectURL(new Blob([blob], { type: DOWNLOAD_TYPE }));
   pending.set(
@@ -51,5 +57,7 @@ export function revokeDownloads() {
 
 export function resetDownloadsForTests() {
   revokeDownloads();
+  stopWatching?.();
+  stopWatching = null;
   pending = new Map();
 }

@@ -19,7 +19,7 @@ import { setMarkup } from '../html.js';
 
 // The current context of each content area.
 let current = new WeakMap();
-// Areas whose load still holds resources, so that sign-out can reach them without knowing windows.
+// Areas whose load still holds resources, so that a test's reset can end them without knowing windows.
 let live = new Set();
 
 function runCleanups(cleanups) {
@@ -98,13 +98,8 @@ export function releaseArea(area) {
   entry.end();
 }
 
-// Ends every load on the page (sign-out).
-export function releaseAllAreas() {
-  for (const area of [...live]) releaseArea(area);
-}
-
 export function resetLoadsForTests() {
-  releaseAllAreas();
+  for (const area of [...live]) releaseArea(area);
   current = new WeakMap();
   live = new Set();
 }

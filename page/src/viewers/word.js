@@ -7,8 +7,11 @@
 // without "allow-scripts") and whose content security policy forbids every network request. The
 // document's styles stay inside the frame, alternative chunks are not drawn, images and fonts are data
 // URLs, and each element the library makes passes through the factory below, which keeps only web,
-// mail and in-document link targets and drops anything that could run or load.
+// mail and in-document link targets and drops anything that could run or load. The style text the
+// library writes is made by the engine's own CSS parser (word_styles.js), so that no value of a
+// document can break out of its rule and hide the document's own text.
 import { routeLinks, linkKind } from './document_links.js';
+import { guardStyleText } from './word_styles.js';
 
 export const framePolicy =
   "default-src 'none'; img-src data: blob:; font-src data: blob:; style-src 'unsafe-inline'";
@@ -80,8 +83,11 @@ function setProperty(el, key, value) {
 
 // An element factory with the library's calling convention ({ ns, tagName, className, style, children,
 // ...props }), making every node in the frame's own document so the frame's policy applies to it.
+// The library calls the factory as a method of its renderer, and that is where the renderer's style
+// text is guarded, before it writes its first rule; the factory's own calls below pass no renderer.
 export function frameFactory(doc) {
-  const h = (elem) => {
+  function h(elem) {
+    guardStyleText(this);
     if (typeof elem === 'string') return doc.createTextNode(elem);
     if (elem && typeof elem.nodeType === 'number') return elem;
     const { ns, tagName, className, style, children, ...props } = elem;
@@ -103,7 +109,7 @@ export function frameFactory(doc) {
       if (child !== null && child !== undefined) el.append(h(child));
     }
     return el;
-  };
+  }
   return h;
 }
 

@@ -6,6 +6,7 @@
 import { openWorkbookInWorker } from './workbook_reader.js';
 import { linkKind, routeLinks } from './document_links.js';
 import { noteElement } from './load_context.js';
+import { sheetPlacer } from './sheet_tables.js';
 
 const sheetTags = [
   'table',
@@ -129,66 +130,25 @@ function selectTab(view, name) {
   }
 }
 
-function rowsOfPlainTable(fragment) {
-  const table = fragment.childNodes.length === 1 ? fragment.firstChild : null;
-  const sections = table?.localName === 'table' ? [...table.children] : [];
-  const plain =
-    sections.length > 0 &&
-    sections.every((s) => s.localName === 'tbody' && [...s.children].every((r) => r.localName === 'tr'));
-  return plain ? sections.flatMap((section) => [...section.children]) : null;
-}
-
-// The engine lays a whole table out again whenever rows join it, so rows of a long sheet wait outside
-// the document and join the table in batches that grow with it (at least half as many rows as it
-// already has): the layouts then add up to a few times one layout of the whole sheet, where joining
-// every piece at once would cost a layout of the growing table per piece.
-const minRowsPerBatch = 200;
-
-// Puts sanitised pieces of one sheet into the sheet area. A piece that is one plain table gives its
-// rows to the table already shown, so that the sheet stays one table; anything else a piece holds
-// (only table markup passes the sanitiser) goes after what is shown. `last` says no piece follows.
-function sheetPlacer(area) {
-  let table = null;
-  let shownRows = 0;
-  const held = document.createDocumentFragment();
-  const flush = () => {
-    if (!table || !held.firstChild) return;
-    shownRows += held.childNodes.length;
-    const body =
-      table.tBodies[table.tBodies.length - 1] ?? table.appendChild(document.createElement('tbody'));
-    body.append(held);
-  };
-  return (fragment, last) => {
-    const rows = table ? rowsOfPlainTable(fragment) : null;
-    if (rows) {
-      held.append(...rows);
-    } else {
-      flush();
-      area.append(fragment);
-      table = area.lastElementChild?.localName === 'table' ? area.lastElementChild : null;
-      shownRows = table ? table.rows.length : 0;
-    }
-    if (last || held.childNodes.length >= Math.max(minRowsPerBatch, shownRows / 2)) flush();
-  };
-}
-
 // Rows asked for in the first piece: enough to fill the window at once.
 const firstPieceRows = 60;
 // What one piece may cost the page (sanitising and inserting), so that the page stays responsive
 // while a long sheet is drawn; the rows asked for next follow what the last piece cost. The engine
-// lays the new rows out when it next draws the page, in a task of its own.
-const pieceBudgetMs = 35;
+// lays the new rows out when it next draws the page, in a task of its own, whose cost follows the
+// piece's cells: a piece holds at most as many as the engine lays out well within a frame.
+const pieceBudgetMs = 25;
 const maxPieceRows = 1000;
+const maxPieceCells = 1200;
 
 function nextPieceRows(rows, elapsed) {
   const scaled = Math.floor((rows * pieceBudgetMs) / Math.max(elapsed, 1));
   return Math.max(10, Math.min(maxPieceRows, scaled, rows * 2));
 }
 
-// Lets the page handle input and draw between two pieces.
-function yieldToPage() {
-  if (globalThis.scheduler?.yield) return globalThis.scheduler.yield();
-  return new Promise((resolve) => setTimeout(resolve, 0));
+// Lets the page handle input and draw between two pieces: the next one starts once the page has been
+// drawn with the last, so that its layout is its own task and measuring it costs nothing.
+function nextFrame() {
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }
 
 // Shows the sheet called `name` (nothing when the workbook has none of that name) and marks its tab.
@@ -201,7 +161,10 @@ async function showSheet(view, book, name, signal) {
   const stale = () => view.drawing !== draw || signal?.aborted;
   let first = true;
   let rows = firstPieceRows;
+  view.placer?.stop();
   const place = sheetPlacer(view.sheet);
+  view.placer = place;
+  signal?.addEventListener('abort', () => place.stop(), { once: true });
   // A piece asked for ahead may fail after its draw is replaced; it is then handled by nobody.
   const ask = (from) => {
     const answer = book.rows(name, from, rows);
@@ -212,6 +175,7 @@ async function showSheet(view, book, name, signal) {
   const drawPiece = async () => {
     const piece = await pending;
     if (stale()) return false;
+    place.measure();
     // Ask for the next piece before drawing this one, so the worker writes it meanwhile.
     if (piece.next !== null) pending = ask(piece.next);
     const started = performance.now();
@@ -223,7 +187,7 @@ async function showSheet(view, book, name, signal) {
     }
     if (fragment) place(fragment, piece.next === null);
     first = false;
-    rows = nextPieceRows(rows, performance.now() - started);
+    rows = Math.min(nextPieceRows(rows, performance.now() - started), place.rowsFor(maxPieceCells));
     return piece.next !== null;
   };
   // A draw that a newer one replaced fails quietly: its sheet is no longer wanted.
@@ -235,10 +199,13 @@ async function showSheet(view, book, name, signal) {
   let more = await drawNext();
   const drawn = (async () => {
     while (more) {
-      await yieldToPage();
+      await nextFrame();
       if (stale()) return;
       more = await drawNext();
     }
+    // The columns of the last rows, once they are laid out.
+    await nextFrame();
+    if (!stale()) place.measure();
   })();
   return { drawn };
 }

@@ -422,6 +422,56 @@ describe('getAccessToken', () => {
     expect(sessionStorage.getItem(MESSAGE_KEY)).toBeNull();
   });
 
+  // A refresh that never reached the auth service, or that it could not answer, says nothing about
+  // the session: it stays stored, nobody is told, the callers hear that the service cannot be reached,
+  // and the next request refreshes again (and then succeeds).
+  it.each([
+    ['a network failure', () => Promise.reject(new TypeError('Failed to fetch'))],
+    ['a 500', () => json({ msg: 'Internal error' }, 500)],
+    ['a 503 whose body is not JSON', () => new Response('<h1>Service Unavailable</h1>', { status: 503 })],
+    ['a rate limit (429)', () => json({ msg: 'Too many requests' }, 429)],
+  ])('a refresh met by %s keeps the session and refreshes again next time', async (_name, firstAnswer) => {
+    signedIn(nowS - 1);
+    let answers = 0;
+    const calls = fakeAuthService({
+      'POST /auth/v1/token?grant_type=refresh_token': () => {
+        answers += 1;
+        if (answers === 1) return firstAnswer();
+        return json({ access_token: 'A1', refresh_token: 'R1', expires_in: 3600, user: verifiedUser });
+      },
+    });
+    const listener = vi.fn();
+    onSessionChange(listener);
+    const stored = localStorage.getItem(SESSION_KEY);
+    const results = await Promise.allSettled([getAccessToken(), getAccessToken()]);
+    expect(results.map((r) => [r.status, r.reason?.status])).toEqual([
+      ['rejected', 0],
+      ['rejected', 0],
+    ]);
+    expect(results[0].reason.message).not.toMatch(/Internal|Too many|Failed/);
+    expect(getSession()?.access_token).toBe('A0');
+    expect(localStorage.getItem(SESSION_KEY)).toBe(stored);
+    expect(sessionStorage.getItem(MESSAGE_KEY)).toBeNull();
+    expect(listener).not.toHaveBeenCalled();
+    expect(await getAccessToken()).toBe('A1');
+    expect(calls.map((c) => c.key)).toEqual(Array(2).fill('POST /auth/v1/token?grant_type=refresh_token'));
+    expect(getSession().refresh_token).toBe('R1');
+  });
+
+  it.each([
+    [400, 'Invalid Refresh Token: Refresh Token Not Found'],
+    [401, 'Invalid API key'],
+  ])('a refresh refused with %i signs out', async (status, text) => {
+    signedIn(nowS - 1);
+    fakeAuthService({
+      'POST /auth/v1/token?grant_type=refresh_token': () => json({ error_description: text }, status),
+      'POST /auth/v1/logout?scope=local': () => new Response(null, { status: 204 }),
+    });
+    await expect(getAccessToken()).rejects.toMatchObject({ status });
+    expect(getSession()).toBeNull();
+    expect(sessionStorage.getItem(MESSAGE_KEY)).toBe('Your session ended. Please sign in again.');
+  });
+
   it('a failed refresh signs out once with its message and rejects every caller', async () => {
     signedIn(nowS - 1);
     const calls = fakeAuthService({

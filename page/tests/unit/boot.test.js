@@ -172,7 +172,8 @@ describe('boot', () => {
     expect(outsidePress[2].signal.aborted).toBe(true);
     expect(anchor.getAttribute('aria-expanded')).toBe('false');
     expect(run).not.toHaveBeenCalled();
-    expect(onClose).not.toHaveBeenCalled();
+    // The window's own close ran, so that what it held (a Finder view, a viewer's content) went too.
+    expect(onClose).toHaveBeenCalledTimes(1);
     expect(currentScreen()).toBe('login');
   });
 

@@ -9,7 +9,7 @@ import { loadSession, resetSessionForTests, setSession } from '../../src/session
 import { resetAuthForTests } from '../../src/auth.js';
 import { minimizeWindow, onWindowsChanged, openWindow, resetWindowsForTests } from '../../src/windows.js';
 import { resetMenusForTests } from '../../src/menus.js';
-import { resetToastForTests } from '../../src/toast.js';
+import { resetToastForTests, showToast } from '../../src/toast.js';
 import { notifyDriveChanged, resetDriveEventsForTests } from '../../src/drive_events.js';
 import { focusHome, resetFocusForTests } from '../../src/focus.js';
 
@@ -125,10 +125,23 @@ describe('the desktop', () => {
     expect($('main#desk.desk[aria-label="Desktop"] .icons[aria-label="Desktop items"]')).not.toBeNull();
     expect($$('.dock-ul .dk').map((b) => b.getAttribute('aria-label'))).toEqual(['Finder', 'Trash']);
     await settle();
-    listings[0]([file('1', 'a.pdf'), folder('f', 'Work')]);
+    const starred = { ...folder('s', 'Starred work'), starred: true };
+    listings[0]([file('1', 'a.pdf'), file('2', 'b.png'), file('3', 'c.png'), folder('f', 'Work'), starred]);
     await settle();
-    expect($$('.icons .di span').map((s) => s.textContent)).toEqual(['My Drive', 'Documents', 'Work']);
-    expect($('[data-stack="documents"]').getAttribute('aria-label')).toBe('Documents, 1 files');
+    expect($$('.icons .di span').map((s) => s.textContent)).toEqual([
+      'My Drive',
+      'Documents',
+      'Pictures',
+      'Starred work',
+      'Work',
+    ]);
+    // One file is one file.
+    expect($('[data-stack="documents"]').getAttribute('aria-label')).toBe('Documents, 1 file');
+    expect($('[data-stack="pictures"]').getAttribute('aria-label')).toBe('Pictures, 2 files');
+    // Only the starred folder wears the star and says so in its name.
+    expect($('[data-folder="s"]').getAttribute('aria-label')).toBe('Starred work, starred');
+    expect($$('.icons .star').map((star) => star.closest('.di').dataset.folder)).toEqual(['s']);
+    expect($('[data-folder="f"]').hasAttribute('aria-label')).toBe(false);
     await vi.advanceTimersByTimeAsync(50);
     expect($('#live').textContent).toBe('Desktop ready');
     // The catalogue script cannot load here, so the built-in list arrives and fills the dock.
@@ -158,6 +171,26 @@ describe('the desktop', () => {
     await settle();
     expect($('#toast').textContent).toBe('Drive is down');
     expect($$('.icons .di')).toHaveLength(1);
+  });
+
+  it('a failed listing keeps the icons shown and the notice on screen; the next that succeeds draws them anew', async () => {
+    signIn();
+    showDesktop();
+    await settle();
+    listings[0]([folder('w', 'Work')]);
+    await settle();
+    showToast('Moved “x” to Trash', false, { label: 'Undo', run() {} });
+    renderDesktopIcons();
+    await settle();
+    listings[1]([], 503);
+    await settle();
+    expect($('#toast').textContent).toBe('Moved “x” to TrashUndo');
+    expect($$('.icons .di span').map((s) => s.textContent)).toEqual(['My Drive', 'Work']);
+    renderDesktopIcons();
+    await settle();
+    listings[2]([folder('w', 'Work'), folder('p', 'Plans')]);
+    await settle();
+    expect($$('.icons .di span').map((s) => s.textContent)).toEqual(['My Drive', 'Plans', 'Work']);
   });
 
   it('an icon render from an earlier build is ignored', async () => {

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { API_BASE } from '../../src/config.js';
 import { getAccessToken } from '../../src/auth.js';
 import { DriveError, driveApi, driveFetch, driveJson, errorMessage } from '../../src/drive.js';
+import { onDriveChanged, resetDriveEventsForTests } from '../../src/drive_events.js';
 
 vi.mock('../../src/auth.js', () => ({ getAccessToken: vi.fn() }));
 
@@ -33,7 +34,21 @@ beforeEach(() => {
 afterEach(() => {
   vi.unstubAllGlobals();
   vi.clearAllMocks();
+  resetDriveEventsForTests();
 });
+
+// A success whose body stops before its end, as when the connection drops in the middle of it.
+function answerCutOff() {
+  answers.push(() => {
+    const body = new ReadableStream({
+      start(controller) {
+        controller.enqueue(new TextEncoder().encode('{"items":['));
+        controller.error(new TypeError('network error'));
+      },
+    });
+    return new Response(body, { status: 200 });
+  });
+}
 
 describe('driveFetch', () => {
   test('sends the bearer token to the API base followed by the path', async () => {
@@ -101,6 +116,39 @@ describe('driveFetch', () => {
     expect(error.message).toBe("Can't reach Velmora Drive. Check your connection.");
   });
 
+  test('a token refresh that could not reach the auth service is the unreachable DriveError', async () => {
+    getAccessToken.mockRejectedValueOnce(
+      Object.assign(new Error('the auth service could not be reached'), { status: 0 }),
+    );
+    const error = await driveFetch('/x').catch((e) => e);
+    expect(error).toBeInstanceOf(DriveError);
+    expect(error).toMatchObject({ status: 0, message: "Can't reach Velmora Drive. Check your connection." });
+    expect(requests).toHaveLength(0);
+  });
+
+  test.each([
+    ['a request that found no service', () => fetch.mockRejectedValueOnce(new TypeError('Failed to fetch'))],
+    ['a body that stopped before its end', () => answerCutOff()],
+  ])(
+    'after %s, the next request that reaches the service tells the drive listeners, once',
+    async (_name, fail) => {
+      const told = vi.fn();
+      onDriveChanged(told);
+      answer();
+      await driveFetch('/a');
+      fail();
+      await driveApi.blob('n1').catch(() => {});
+      told.mockClear();
+      // An answer of any status has reached the service.
+      answer('{}', { status: 500 });
+      await driveFetch('/c').catch(() => {});
+      expect(told).toHaveBeenCalledTimes(1);
+      answer();
+      await driveFetch('/d');
+      expect(told).toHaveBeenCalledTimes(1);
+    },
+  );
+
   test.each([
     [500, '{"userMessage":"Disk full","message":"ENOSPC","error":"io"}', 'Disk full'],
     [500, '{"message":"ENOSPC","error":"io"}', 'ENOSPC'],
@@ -139,6 +187,17 @@ describe('driveJson', () => {
     const error = await driveApi.rename('n1', 'New name').catch((e) => e);
     expect(error).toBeInstanceOf(SyntaxError);
     expect(error).not.toBeInstanceOf(DriveError);
+  });
+
+  test.each([
+    ['a listing', () => driveApi.list(null)],
+    ['the content for a viewer', () => driveApi.blob('n1')],
+    ['a download', () => driveApi.download('n1')],
+  ])('%s whose body stops before its end is the unreachable DriveError', async (_name, call) => {
+    answerCutOff();
+    const error = await call().catch((e) => e);
+    expect(error).toBeInstanceOf(DriveError);
+    expect(error).toMatchObject({ status: 0, message: "Can't reach Velmora Drive. Check your connection." });
   });
 
   test('a success whose body is not JSON fails with the engine parse error', async () => {

@@ -136,7 +136,27 @@ describe('actions', () => {
     await actions.trashNode(file(), changed);
     driveApi.restore.mockRejectedValueOnce(new Error('No way'));
     toast().querySelector('button').click();
-    await vi.waitFor(() => expect(toast().textContent).toBe('Undo failed: No way'));
+    await vi.waitFor(() => expect(toast().firstChild.textContent).toBe('Undo failed: No way'));
+  });
+
+  it('keeps the Undo on its failure, so that it restores once the service is back', async () => {
+    await actions.trashNode(file(), changed);
+    const away = Object.assign(new Error("Can't reach Velmora Drive. Check your connection."), { status: 0 });
+    driveApi.restore.mockRejectedValueOnce(away).mockRejectedValueOnce(away);
+    for (let i = 0; i < 2; i += 1) {
+      toast().querySelector('button').click();
+      await vi.waitFor(() =>
+        expect(toast().firstChild.textContent).toBe(
+          "Undo failed: Can't reach Velmora Drive. Check your connection.",
+        ),
+      );
+      expect(toast().className).toBe('toast show bad act');
+      expect(toast().querySelector('button').textContent).toBe('Undo');
+    }
+    toast().querySelector('button').click();
+    await vi.waitFor(() => expect(toast().textContent).toBe('Restored'));
+    expect(driveApi.restore).toHaveBeenCalledTimes(3);
+    expect([changed.mock.calls.length, notified.mock.calls.length]).toEqual([2, 2]);
   });
 
   it('creates a folder under the parent with the prompt\u2019s trimmed answer', async () => {

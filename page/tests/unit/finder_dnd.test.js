@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { driveApi, DriveError, uploadFile } from '../../src/drive.js';
+import { driveApi, DriveError } from '../../src/drive.js';
+import { uploadFile } from '../../src/drive_upload.js';
 import { showToast } from '../../src/toast.js';
 import { notifyDriveChanged } from '../../src/drive_events.js';
 import { resetUploadsForTests } from '../../src/finder/upload.js';
@@ -15,9 +16,10 @@ import {
   targetName,
 } from '../../src/finder/dnd.js';
 
+vi.mock('../../src/drive_upload.js', () => ({ uploadFile: vi.fn() }));
 vi.mock('../../src/drive.js', async (importOriginal) => {
   const actual = await importOriginal();
-  return { ...actual, uploadFile: vi.fn(), driveApi: { ...actual.driveApi, move: vi.fn() } };
+  return { ...actual, driveApi: { ...actual.driveApi, move: vi.fn() } };
 });
 vi.mock('../../src/toast.js', () => ({ showToast: vi.fn() }));
 vi.mock('../../src/announce.js', () => ({ announce: vi.fn() }));
@@ -69,6 +71,7 @@ beforeEach(() => {
     ]),
     reload: vi.fn(async () => {}),
     setHeading: vi.fn(),
+    location: () => location,
     uploadTarget: () => uploadTargetOf(location),
     nodeOf: (target) => view.cache.get(target.closest('.f-it')?.dataset.id) ?? null,
     signal: controller.signal,
@@ -250,9 +253,12 @@ describe('the Trash in the sidebar', () => {
   });
 
   it.each([
-    ['an item of this view', 'n1', [{ id: 'n1', name: 'a.txt', kind: 'file' }]],
-    ['an item this view never listed', 'other', []],
-  ])('trashes %s only', (_name, id, trashed) => {
+    ['an item of this view', 'n1', { t: 'folder', id: 'f1' }, [{ id: 'n1', name: 'a.txt', kind: 'file' }]],
+    ['an item this view never listed', 'other', { t: 'folder', id: 'f1' }, []],
+    // Trashed again, its Undo would put it back in My Drive.
+    ['nothing while the view shows the Trash', 'n1', { t: 'section', s: 'trash' }, []],
+  ])('trashes %s only', (_name, id, shown, trashed) => {
+    location = shown;
     trashEl.dispatchEvent(dragEvent('drop', { node: id }));
     expect(trash.mock.calls.map(([node]) => node)).toEqual(trashed);
   });

@@ -219,7 +219,14 @@ describe('keys', () => {
     expect(action).toEqual({ do: expected >= 0 ? 'select' : 'none', index: expected, prevent: true });
   });
 
-  const state = (index, hasParent = false) => ({ index, count: 5, columns: 1, pageRows: 4, hasParent });
+  const state = (index, hasParent = false, inTrash = false) => ({
+    index,
+    count: 5,
+    columns: 1,
+    pageRows: 4,
+    hasParent,
+    inTrash,
+  });
   it.each([
     [{ key: 'Enter' }, state(2), 'open'],
     [{ key: 'Enter' }, state(-1), null],
@@ -230,6 +237,10 @@ describe('keys', () => {
     [{ key: 'Backspace', metaKey: true }, state(-1), null],
     [{ key: 'Delete' }, state(0), 'trash'],
     [{ key: 'Delete' }, state(-1), null],
+    // In the Trash an item can only be put back: the trashing keys are taken and do nothing.
+    [{ key: 'Delete' }, state(0, false, true), 'none'],
+    [{ key: 'Backspace', metaKey: true }, state(0, false, true), 'none'],
+    [{ key: 'Delete' }, state(-1, false, true), null],
     [{ key: 'ContextMenu' }, state(0), 'menu'],
     [{ key: 'ContextMenu' }, state(-1), null],
     [{ key: 'F10', shiftKey: true }, state(0), 'menu'],

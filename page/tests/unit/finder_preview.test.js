@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { driveApi } from '../../src/drive.js';
-import { notifySessionChange, resetSessionForTests, setSession } from '../../src/session.js';
 import {
   PREVIEW_BYTE_LIMIT,
   PREVIEW_TEXT_LIMIT,
@@ -67,7 +66,6 @@ beforeEach(() => {
 
 afterEach(() => {
   resetPreviewsForTests();
-  resetSessionForTests();
   vi.restoreAllMocks();
   vi.clearAllMocks();
 });
@@ -254,27 +252,14 @@ describe('object URLs', () => {
     ['the same selection again', () => open(nodes.photo)],
     ['hiding the pane', () => preview.update({ open: false, node: nodes.photo })],
     ['closing the pane', () => preview.close()],
+    // Also at sign-out: every window's close disposes of its view.
     ['the view going away', () => controller.abort()],
-    [
-      'signing out',
-      () => {
-        setSession(null);
-        notifySessionChange();
-      },
-    ],
   ])('are revoked on %s', async (_name, moveOn) => {
     await showImage();
     expect(liveUrls()).toHaveLength(1);
     moveOn();
     expect(liveUrls()).toEqual([]);
     expect(revoked).toHaveLength(1);
-  });
-
-  it('stay when a session is told about that is signed in', async () => {
-    await showImage();
-    setSession({ access_token: 'new', refresh_token: 'r', expires_in: 3600, user: {} });
-    notifySessionChange();
-    expect(liveUrls()).toHaveLength(1);
   });
 
   it('balance over many selections', async () => {

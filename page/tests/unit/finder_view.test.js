@@ -390,3 +390,44 @@ describe('a Finder view', () => {
     expect(driveApi.list).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('item names and stars', () => {
+  it.each([
+    // name, the icon-view name's markup
+    ['Landscape.png', 'Landscape<wbr>.png'],
+    ['<b>x</b>.v2.txt', '&lt;b&gt;x&lt;/b&gt;.v2<wbr>.txt'],
+    ['.profile', '.profile'],
+    ['No extension', 'No extension'],
+  ])('an icon-view name of %j may break before its extension only', async (name, markup) => {
+    driveApi.list.mockResolvedValue({ items: [node('n1', name)], path: [] });
+    await open();
+    const nameEl = root.querySelector('.f-it .f-nm');
+    expect(nameEl.innerHTML).toBe(markup);
+    expect(nameEl.textContent).toBe(name);
+    expect(root.querySelector('.f-it').title).toBe(name);
+    // A list row stays one line: no break at all.
+    root.querySelector('.f-vl').click();
+    expect(root.querySelector('.f-it .f-nm').innerHTML).toBe(markup.replace('<wbr>', ''));
+  });
+
+  it('marks starred items in both views with the star and the word before the name', async () => {
+    driveApi.list.mockResolvedValue({
+      // Folders, whose picture holds no text of its own.
+      items: [node('s1', 'Starred', 'folder', { starred: true }), node('p1', 'Plain', 'folder')],
+      path: [],
+    });
+    await open();
+    for (const mode of ['.f-vg', '.f-vl']) {
+      root.querySelector(mode).click();
+      const marks = [...root.querySelectorAll('.f-it')].map((item) => [
+        item.dataset.id,
+        item.querySelectorAll('.f-ic .star[aria-hidden="true"]').length,
+        item.textContent.startsWith('Starred') && item.querySelector('.f-ic .sr')?.textContent,
+      ]);
+      expect(marks).toEqual([
+        ['p1', 0, false],
+        ['s1', 1, 'Starred'],
+      ]);
+    }
+  });
+});

@@ -66,6 +66,21 @@ describe('cascade', () => {
     expect(cascadePosition(viewport, windowSize(viewport), 0)).toEqual({ left: 12, top: 70 });
   });
 
+  it.each([
+    // A 640 px tall viewer stops stepping down where its bottom would reach into the dock's band.
+    [{ width: 1440, height: 900 }, 900, 640, [70, 98, 126, 154, 176, 176]],
+    // The tallest window a viewport gives keeps the first slot and stays there.
+    [{ width: 800, height: 600 }, 900, 580, [70, 70, 70, 70, 70, 70]],
+    // A 600 px Finder on 1440 x 900 still takes every step.
+    [{ width: 1440, height: 900 }, 980, 600, [70, 98, 126, 154, 182, 210]],
+  ])('keeps the cascade of a window on %o, %i x %i, above the dock', (viewport, w, h, tops) => {
+    const size = windowSize(viewport, w, h);
+    const placed = [0, 1, 2, 3, 4, 5].map((slot) => cascadePosition(viewport, size, slot));
+    expect(placed.map((p) => p.top)).toEqual(tops);
+    for (const p of placed)
+      expect(p.top + size.height).toBeLessThanOrEqual(Math.max(viewport.height - 84, 70 + size.height));
+  });
+
   it('rounds a half pixel of centring upward', () => {
     // (1441 - 900) / 2 = 270.5 rounds to 271.
     expect(cascadePosition({ width: 1441, height: 900 }, { width: 900, height: 580 }, 0).left).toBe(201);

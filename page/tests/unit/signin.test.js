@@ -1,5 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { MSG_EMPTY_FIELDS, MSG_NO_MATCH, renderSignIn, signInErrorText } from '../../src/signin.js';
+import {
+  MSG_CHECK_INBOX,
+  MSG_EMPTY_FIELDS,
+  MSG_NO_MATCH,
+  renderSignIn,
+  signInErrorText,
+} from '../../src/signin.js';
 import { SESSION_KEY, getSession, onSessionChange, resetSessionForTests } from '../../src/session.js';
 import { resetActivityForTests } from '../../src/activity.js';
 import { resetAuthForTests } from '../../src/auth.js';
@@ -115,7 +121,8 @@ describe('renderSignIn', () => {
 
 describe('signInErrorText', () => {
   it.each([
-    ['Email not confirmed', 'Email not confirmed'],
+    // The service's words stay, and the way out follows them.
+    ['Email not confirmed', `Email not confirmed. ${MSG_CHECK_INBOX}`],
     ['Please CONFIRM first', 'Please CONFIRM first'],
     ['Account not Verified', 'Account not Verified'],
     ['Invalid login credentials', MSG_NO_MATCH],
@@ -179,7 +186,7 @@ describe('submitting', () => {
     [
       'unconfirmed email',
       () => json({ code: 400, error_code: 'email_not_confirmed', msg: 'Email not confirmed' }, 400),
-      'Email not confirmed',
+      `Email not confirmed. ${MSG_CHECK_INBOX}`,
     ],
     ['server fault without JSON', () => new Response('oops', { status: 500 }), MSG_NO_MATCH],
     ['unreachable service', () => Promise.reject(new TypeError('Failed to fetch')), MSG_NO_MATCH],

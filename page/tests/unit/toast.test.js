@@ -28,6 +28,20 @@ describe('showToast', () => {
     expect(toast().querySelectorAll('button')).toHaveLength(action ? 1 : 0);
   });
 
+  it('shows no error notice while the sign-in screen is shown, and shows them again after', () => {
+    showToast('Saved');
+    const signIn = document.createElement('main');
+    signIn.className = 'login';
+    document.body.append(signIn);
+    showToast('Invalid Refresh Token: Refresh Token Not Found', true);
+    expect(toast().textContent).toBe('Saved');
+    showToast('Signed out elsewhere');
+    expect(toast().textContent).toBe('Signed out elsewhere');
+    signIn.remove();
+    showToast('Move to Trash failed: gone', true);
+    expect(toast().textContent).toBe('Move to Trash failed: gone');
+  });
+
   it('reuses one element for every notice', () => {
     showToast('One');
     showToast('Two', true);

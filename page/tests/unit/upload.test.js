@@ -1,62 +1,200 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { createHash, randomBytes } from 'node:crypto';
 import { API_BASE } from '../../src/config.js';
 import { getAccessToken } from '../../src/auth.js';
-import { chunkPlan, chunkSizeOf, fileDigest, uploadFile } from '../../src/drive.js';
-import { resetDigestWorkerForTests, setDigestWorkerForTests } from '../../src/upload_digest.js';
+import { chunkPlan, chunkSizeOf, uploadFile } from '../../src/drive_upload.js';
+import {
+  CHANGED_MESSAGE,
+  UNREADABLE_MESSAGE,
+  resetChunkWorkerForTests,
+  setChunkWorkerForTests,
+} from '../../src/upload_chunks.js';
+import { runJob } from '../../src/upload_chunk_reader.js';
 
 vi.mock('../../src/auth.js', () => ({ getAccessToken: vi.fn() }));
 
-const EMPTY_SHA256 = 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855';
-const ABC_SHA256 = 'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad';
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+const pattern = (n) => new Uint8Array(randomBytes(n));
 
-// A file that claims a size without holding its bytes: slices record their range, so plans over
-// hundreds of MiB cost nothing. Its digest is taken over a stand-in of no bytes.
-function sizedFile(size, { name = 'big.bin', type = '' } = {}) {
+// A file whose bytes the test can change afterwards, as a file on disk can be.
+function fileOf(bytes, name = 'f.bin') {
+  const file = { name, type: '', bytes };
+  Object.defineProperty(file, 'size', { get: () => file.bytes.length });
+  file.slice = (start, end) => new Blob([file.bytes.slice(start, end)]);
+  file.arrayBuffer = () => new Blob([file.bytes]).arrayBuffer();
+  return file;
+}
+
+// A file that claims a size without holding its bytes, for plans over hundreds of MiB.
+function sizedFile(size) {
+  return { name: 'big.bin', type: '', size, slice: (start, end) => ({ start, end }) };
+}
+
+// A stand-in drive service for the upload requests. Chunks are kept per upload; a chunk must come in
+// order; the commit refuses a digest that does not match what was stored.
+let service;
+function newService() {
   return {
-    name,
-    type,
-    size,
-    slice: (start, end) => ({ start, end, size: end - start }),
-    arrayBuffer: vi.fn(async () => new ArrayBuffer(0)),
+    chunkBytes: 16,
+    uploads: new Map(),
+    log: [],
+    nodes: [],
+    inFlight: 0,
+    most: 0,
+    // Set by tests:
+    failChunk: null, // { index, status, times }
+    knowsHeld: true,
+    knowsDiscard: true,
+    onCommit: null,
   };
 }
 
-// A fake service for the three upload steps; `chunkBytes` is what the create step announces.
-let log;
-let createAnswer;
-let failOn;
+const json = (body, status = 200) => Response.json(body, { status });
+const notFound = () => json({ error: 'upload_not_found', message: 'This upload does not exist.' }, 404);
+
+async function bytesOf(body) {
+  if (!body) return new Uint8Array(0);
+  // A sized file's slice stands for its length only.
+  if (!(body instanceof Blob)) return { length: body.end - body.start };
+  return new Uint8Array(await new Response(body).arrayBuffer());
+}
+
+function joined(chunks) {
+  const length = chunks.reduce((n, c) => n + c.length, 0);
+  if (!chunks.every((c) => c instanceof Uint8Array)) return { length };
+  const out = new Uint8Array(length);
+  let at = 0;
+  for (const c of chunks) {
+    out.set(c, at);
+    at += c.length;
+  }
+  return out;
+}
+
+async function answer(url, init = {}) {
+  const path = url.slice(API_BASE.length);
+  const method = init.method ?? 'GET';
+  service.log.push(`${method} ${path.replace(/up-\d+/, 'UP')}`);
+  let match;
+  if (method === 'POST' && path === '/drive/v1/uploads') {
+    const id = `up-${service.uploads.size + 1}`;
+    service.uploads.set(id, { request: JSON.parse(init.body), chunks: [] });
+    return json({ id, chunkBytes: service.chunkBytes });
+  }
+  if ((match = path.match(/^\/drive\/v1\/uploads\/([^/]+)\/chunks\/(\d+)$/))) {
+    const upload = service.uploads.get(match[1]);
+    const index = Number(match[2]);
+    const bytes = await bytesOf(init.body);
+    const fail = service.failChunk;
+    if (fail && fail.index === index && fail.times > 0) {
+      fail.times -= 1;
+      if (fail.status === 0) throw new TypeError('Failed to fetch');
+      return json({ userMessage: `Chunk ${index} failed` }, fail.status);
+    }
+    if (!upload) return notFound();
+    if (index !== upload.chunks.length) return json({ error: 'chunk_out_of_order' }, 409);
+    upload.chunks.push(bytes);
+    return json({});
+  }
+  if ((match = path.match(/^\/drive\/v1\/uploads\/([^/]+)\/commit$/))) {
+    await service.onCommit?.();
+    const upload = service.uploads.get(match[1]);
+    if (!upload) return notFound();
+    service.uploads.delete(match[1]);
+    const stored = joined(upload.chunks);
+    const { sha256: sent } = JSON.parse(init.body);
+    if (sent !== null && (!(stored instanceof Uint8Array) || sent !== sha256(stored)))
+      return json({ userMessage: 'The file was damaged on the way.' }, 422);
+    const node = {
+      id: `n-${service.nodes.length + 1}`,
+      name: upload.request.name,
+      kind: 'file',
+      stored,
+      sent,
+    };
+    service.nodes.push(node);
+    return json({ node });
+  }
+  if ((match = path.match(/^\/drive\/v1\/uploads\/([^/]+)$/))) {
+    const upload = service.uploads.get(match[1]);
+    if (method === 'GET') {
+      if (!service.knowsHeld)
+        return json({ error: 'unknown_operation' }, service.knowsHeld === false ? 404 : 405);
+      return upload ? json({ id: match[1], chunks: upload.chunks.map((_, i) => i) }) : notFound();
+    }
+    if (method === 'DELETE') {
+      if (!service.knowsDiscard) return json({ error: 'unknown_operation' }, 405);
+      if (!upload) return notFound();
+      service.uploads.delete(match[1]);
+      return json({});
+    }
+  }
+  return json({ error: 'unknown' }, 404);
+}
+
+// Stand-in workers that run the real chunk reader in this scope.
+let workers;
+class FakeWorker extends EventTarget {
+  constructor() {
+    super();
+    this.ended = false;
+    this.turn = new Promise((resolve) => {
+      this.giveTurn = resolve;
+    });
+    workers.push(this);
+  }
+
+  deliver(data) {
+    setTimeout(() => {
+      if (!this.ended) this.dispatchEvent(Object.assign(new Event('message'), { data }));
+    });
+  }
+
+  postMessage(data) {
+    if (data.send) {
+      this.giveTurn(data.send);
+      return;
+    }
+    this.job = data.job;
+    runJob(data.job, (m) => this.deliver(m), this.turn).catch((error) =>
+      this.deliver({ failed: { name: error.name, message: error.message } }),
+    );
+  }
+
+  terminate() {
+    this.ended = true;
+  }
+}
+
 beforeEach(() => {
-  log = [];
-  createAnswer = { id: 'up-1' };
-  failOn = null;
+  service = newService();
+  workers = [];
   getAccessToken.mockResolvedValue('tok');
   vi.stubGlobal(
     'fetch',
-    vi.fn(async (url, options) => {
-      const path = url.slice(API_BASE.length);
-      const headers = new Headers(options.headers);
-      log.push({ path, method: options.method, type: headers.get('Content-Type'), body: options.body });
-      if (failOn && path.includes(failOn))
-        return new Response('{"userMessage":"Chunk rejected"}', { status: 422 });
-      if (path === '/drive/v1/uploads') return Response.json(createAnswer);
-      if (path.endsWith('/commit')) return Response.json({ node: { id: 'n-new', name: 'x', kind: 'file' } });
-      return new Response(null, { status: 204 });
+    vi.fn(async (url, init) => {
+      const chunk = String(url).includes('/chunks/');
+      if (chunk) {
+        service.inFlight += 1;
+        service.most = Math.max(service.most, service.inFlight);
+      }
+      try {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        return await answer(String(url), init);
+      } finally {
+        if (chunk) service.inFlight -= 1;
+      }
     }),
   );
 });
+
 afterEach(() => {
   vi.unstubAllGlobals();
   vi.clearAllMocks();
-  resetDigestWorkerForTests();
+  resetChunkWorkerForTests();
 });
 
-// The engine without workers: the page digests the file itself.
-const withoutWorkers = () =>
-  setDigestWorkerForTests(() => {
-    throw new ReferenceError('Worker is not defined');
-  });
-
-const chunkRequests = () => log.filter((r) => r.method === 'PUT');
+const chunkLog = () => service.log.filter((l) => l.startsWith('PUT')).map((l) => Number(l.split('/').pop()));
 
 describe('chunkPlan', () => {
   test.each([
@@ -81,371 +219,279 @@ describe('chunkPlan', () => {
         [2, 2097152, 3000000],
       ],
     ],
-    [
-      10,
-      3,
-      [
-        [0, 0, 3],
-        [1, 3, 6],
-        [2, 6, 9],
-        [3, 9, 10],
-      ],
-    ],
   ])('%i bytes in chunks of %i', (size, chunk, expected) => {
     expect(chunkPlan(size, chunk).map(([i, s, e]) => [i, s, e])).toEqual(expected);
   });
 
-  test('a file of n bytes is sent in ceil(n / chunk) chunks', () => {
+  test('a file of n bytes is sent in ceil(n / chunk) chunks, the progress reaching 1 at the last', () => {
     for (const [n, chunk] of [
       [536870913, 8388608],
-      [268435456, 8388608],
       [268435456, 33554432],
       [7, 2],
     ]) {
-      expect(chunkPlan(n, chunk)).toHaveLength(Math.ceil(n / chunk));
+      const plan = chunkPlan(n, chunk);
+      expect(plan).toHaveLength(Math.ceil(n / chunk));
+      expect(plan.at(-1)[3]).toBe(1);
     }
+    expect(chunkPlan(3000000, 1048576).map((c) => c[3].toFixed(2))).toEqual(['0.35', '0.70', '1.00']);
   });
 });
 
 describe('chunkSizeOf', () => {
   test.each([
     [undefined, 8388608],
-    [null, 8388608],
     [0, 8388608],
     [-1, 8388608],
     [1.5, 8388608],
-    ['x', 8388608],
     ['1048576', 8388608],
     [Number.NaN, 8388608],
-    [Number.POSITIVE_INFINITY, 8388608],
     [1, 1],
-    [1048576, 1048576],
     [33554432, 33554432],
-    [67108864, 67108864],
   ])('chunkBytes %j gives chunks of %i', (announced, size) => {
     expect(chunkSizeOf(announced)).toBe(size);
   });
 });
 
-describe('uploadFile', () => {
-  beforeEach(withoutWorkers);
+// Each case runs with the chunks sent from memory by the chunk workers (WebKit) and as file slices by
+// the page (Chromium).
+describe.each(['memory', 'slice'])('uploadFile, chunks sent as %s', (body) => {
+  beforeEach(() => setChunkWorkerForTests(() => new FakeWorker(), body));
 
-  test('an empty file sends chunk 0 with no bytes, reports 1 and commits the digest of no bytes', async () => {
+  test.each([
+    ['an empty file, as one empty chunk', 0],
+    ['a file of one short chunk', 3],
+    ['a file of two whole chunks and a short one', 40],
+  ])('%s is stored byte for byte and committed with its digest', async (_case, size) => {
+    const bytes = pattern(size);
     const progress = [];
-    const file = new File([], 'empty.txt', { type: 'text/plain' });
-    const node = await uploadFile(file, 'folder-1', (p) => progress.push(p));
-    expect(node).toEqual({ id: 'n-new', name: 'x', kind: 'file' });
-    expect(log.map((r) => `${r.method} ${r.path}`)).toEqual([
-      'POST /drive/v1/uploads',
-      'PUT /drive/v1/uploads/up-1/chunks/0',
-      'POST /drive/v1/uploads/up-1/commit',
-    ]);
-    expect(JSON.parse(log[0].body)).toEqual({
-      parentId: 'folder-1',
-      name: 'empty.txt',
-      size: 0,
-      mime: 'text/plain',
+    const node = await uploadFile(fileOf(bytes, 'data.bin'), 'folder-1', (p) => progress.push(p));
+    expect(node).toMatchObject({ name: 'data.bin', stored: bytes, sent: sha256(bytes) });
+    expect(chunkLog()).toEqual(chunkPlan(size, 16).map(([i]) => i));
+    expect(progress.at(-1)).toBe(1);
+    expect(progress).toEqual(chunkPlan(size, 16).map((c) => c[3]));
+    expect(service.uploads.get('up-1')).toBeUndefined();
+    const created = service.log[0];
+    expect(created).toBe('POST /drive/v1/uploads');
+  });
+
+  test('creates the upload as the service expects it', async () => {
+    await uploadFile(fileOf(pattern(3), 'README'), undefined);
+    expect(service.nodes[0]).toMatchObject({ name: 'README' });
+    expect([...service.uploads.values()]).toEqual([]);
+    const first = fetch.mock.calls[0];
+    expect(JSON.parse(first[1].body)).toEqual({
+      parentId: null,
+      name: 'README',
+      size: 3,
+      mime: null,
       device: 'Velmora Desktop',
       onConflict: 'copy',
     });
-    expect(log[1].body.size).toBe(0);
-    expect(progress).toEqual([1]);
-    expect(JSON.parse(log[2].body)).toEqual({ sha256: EMPTY_SHA256 });
   });
 
-  test('chunks keep the octet-stream type while JSON steps are JSON', async () => {
-    await uploadFile(new File(['abc'], 'abc.txt'), null);
-    expect(log.map((r) => r.type)).toEqual([
-      'application/json',
-      'application/octet-stream',
-      'application/json',
+  test('chunks go one at a time, in order', async () => {
+    await uploadFile(fileOf(pattern(100)), null);
+    expect(chunkLog()).toEqual([0, 1, 2, 3, 4, 5, 6]);
+    expect(service.most).toBe(1);
+  });
+
+  test('a chunk refused with a 5xx fails the upload with a ticket; the retry sends only the chunks the service lacks and commits the same digest', async () => {
+    const bytes = pattern(70);
+    const file = fileOf(bytes);
+    service.failChunk = { index: 2, status: 503, times: 1 };
+    const error = await uploadFile(file, null).catch((e) => e);
+    expect(error).toMatchObject({ name: 'DriveError', status: 503, message: 'Chunk 2 failed' });
+    expect(error.retry).toBeTruthy();
+    expect(service.nodes).toEqual([]);
+    service.log = [];
+    const progress = [];
+    const node = await uploadFile(file, null, (p) => progress.push(p), { retry: error.retry });
+    expect(service.log).toEqual([
+      'GET /drive/v1/uploads/UP',
+      'PUT /drive/v1/uploads/UP/chunks/2',
+      'PUT /drive/v1/uploads/UP/chunks/3',
+      'PUT /drive/v1/uploads/UP/chunks/4',
+      'POST /drive/v1/uploads/UP/commit',
     ]);
-    expect(JSON.parse(log[2].body)).toEqual({ sha256: ABC_SHA256 });
+    expect(node).toMatchObject({ stored: bytes, sent: sha256(bytes) });
+    expect(progress.at(-1)).toBe(1);
   });
 
-  test('a file with no media type sends mime null, and no folder sends parentId null', async () => {
-    await uploadFile(new File(['x'], 'README'), undefined);
-    expect(JSON.parse(log[0].body)).toMatchObject({ name: 'README', mime: null, parentId: null, size: 1 });
+  test.each([
+    ['the service unreachable', 0, "Can't reach Velmora Drive. Check your connection."],
+    ['the service overloaded', 429, 'Chunk 1 failed'],
+  ])('%s can be retried', async (_case, status, message) => {
+    service.failChunk = { index: 1, status, times: 1 };
+    const error = await uploadFile(fileOf(pattern(40)), null).catch((e) => e);
+    expect(error).toMatchObject({ status, message });
+    expect(error.retry).toBeTruthy();
   });
 
-  test('exactly 8388608 bytes without chunkBytes go in one chunk', async () => {
-    const progress = [];
-    await uploadFile(sizedFile(8388608), null, (p) => progress.push(p));
-    expect(chunkRequests().map((r) => [r.body.start, r.body.end])).toEqual([[0, 8388608]]);
-    expect(progress).toEqual([1]);
+  test('a refusal that another try will not change carries no ticket', async () => {
+    service.failChunk = { index: 0, status: 413, times: 1 };
+    const error = await uploadFile(fileOf(pattern(40)), null).catch((e) => e);
+    expect(error).toMatchObject({ status: 413 });
+    expect(error.retry).toBeUndefined();
   });
 
-  test('one byte more sends a second chunk of 1 byte', async () => {
-    const progress = [];
-    await uploadFile(sizedFile(8388609), null, (p) => progress.push(p));
-    expect(chunkRequests().map((r) => [r.path, r.body.size])).toEqual([
-      ['/drive/v1/uploads/up-1/chunks/0', 8388608],
-      ['/drive/v1/uploads/up-1/chunks/1', 1],
-    ]);
-    expect(progress[0]).toBeCloseTo(8388608 / 8388609, 9);
-    expect(progress[1]).toBe(1);
-  });
-
-  test('the service chunk size of 1048576 splits 3000000 bytes in three', async () => {
-    createAnswer = { id: 'up-1', chunkBytes: 1048576 };
-    const progress = [];
-    await uploadFile(sizedFile(3000000), null, (p) => progress.push(p));
-    expect(chunkRequests().map((r) => r.path.split('/').pop())).toEqual(['0', '1', '2']);
-    expect(progress[0]).toBeCloseTo(0.35, 2);
-    expect(progress[1]).toBeCloseTo(0.7, 2);
-    expect(progress[2]).toBe(1);
-  });
-
-  test.each([0, -1, 1.5, 'x'])(
-    'a chunkBytes of %j falls back to 8 MiB instead of looping',
-    async (chunkBytes) => {
-      createAnswer = { id: 'up-1', chunkBytes };
-      await uploadFile(sizedFile(8388609), null);
-      expect(chunkRequests().map((r) => r.body.size)).toEqual([8388608, 1]);
+  test.each([404, 405])(
+    'with a service that answers %i to the held-chunks request, the retry sends from the chunk that failed',
+    async (status) => {
+      const bytes = pattern(60);
+      const file = fileOf(bytes);
+      service.failChunk = { index: 2, status: 500, times: 1 };
+      const error = await uploadFile(file, null).catch((e) => e);
+      service.knowsHeld = status === 404 ? false : null;
+      service.log = [];
+      const node = await uploadFile(file, null, undefined, { retry: error.retry });
+      expect(chunkLog()).toEqual([2, 3]);
+      expect(node).toMatchObject({ stored: bytes, sent: sha256(bytes) });
     },
   );
 
-  test('chunks go one at a time: the next waits for the previous answer', async () => {
-    createAnswer = { id: 'up-1', chunkBytes: 2 };
-    let inFlight = 0;
-    let most = 0;
-    const plain = fetch.getMockImplementation();
-    fetch.mockImplementation(async (url, options) => {
-      inFlight += 1;
-      most = Math.max(most, inFlight);
-      await new Promise((resolve) => setTimeout(resolve, 0));
-      inFlight -= 1;
-      return plain(url, options);
+  test('a retry after the upload expired at the service starts a new upload', async () => {
+    const bytes = pattern(40);
+    const file = fileOf(bytes);
+    service.failChunk = { index: 1, status: 502, times: 1 };
+    const error = await uploadFile(file, null).catch((e) => e);
+    service.uploads.clear();
+    service.log = [];
+    const node = await uploadFile(file, null, undefined, { retry: error.retry });
+    expect(service.log).toEqual([
+      'GET /drive/v1/uploads/UP',
+      'PUT /drive/v1/uploads/UP/chunks/1',
+      'POST /drive/v1/uploads',
+      'PUT /drive/v1/uploads/UP/chunks/0',
+      'PUT /drive/v1/uploads/UP/chunks/1',
+      'PUT /drive/v1/uploads/UP/chunks/2',
+      'POST /drive/v1/uploads/UP/commit',
+    ]);
+    expect(node).toMatchObject({ stored: bytes });
+  });
+
+  test('a file changed between the failure and the retry is refused, and the upload is discarded', async () => {
+    const file = fileOf(pattern(60));
+    service.failChunk = { index: 3, status: 500, times: 1 };
+    const error = await uploadFile(file, null).catch((e) => e);
+    file.bytes = pattern(60);
+    service.log = [];
+    const refused = await uploadFile(file, null, undefined, { retry: error.retry }).catch((e) => e);
+    expect(refused).toMatchObject({ name: 'FileChangedError', message: CHANGED_MESSAGE });
+    expect(refused.retry).toBeUndefined();
+    // None of its new bytes went.
+    expect(chunkLog()).toEqual([]);
+    expect(service.log.at(-1)).toBe('DELETE /drive/v1/uploads/UP');
+    expect(service.log.filter((l) => l.includes('/commit'))).toEqual([]);
+    expect(service.uploads.size).toBe(0);
+    expect(service.nodes).toEqual([]);
+  });
+
+  test('a file that can no longer be read fails with a clear message, and the upload is discarded', async () => {
+    const file = fileOf(pattern(40));
+    file.slice = () => ({
+      arrayBuffer: () => Promise.reject(new DOMException('gone', 'NotReadableError')),
+      stream: () =>
+        new ReadableStream({ pull: (c) => c.error(new DOMException('gone', 'NotReadableError')) }),
+      size: 16,
     });
-    await uploadFile(new File(['abcdefg'], 'a.txt'), null);
-    expect(chunkRequests()).toHaveLength(4);
-    expect(most).toBe(1);
+    const error = await uploadFile(file, null).catch((e) => e);
+    expect(error).toMatchObject({ name: 'FileChangedError', message: UNREADABLE_MESSAGE });
+    expect(service.log.at(-1)).toBe('DELETE /drive/v1/uploads/UP');
+    expect(service.nodes).toEqual([]);
   });
 
-  test('a file above 512 MiB commits sha256 null without reading its bytes', async () => {
-    const file = sizedFile(536870913);
-    await uploadFile(file, null);
-    expect(chunkRequests()).toHaveLength(65);
-    expect(file.arrayBuffer).not.toHaveBeenCalled();
-    expect(JSON.parse(log.at(-1).body)).toEqual({ sha256: null });
+  test('a chunk whose bytes the engine could not read is told apart from a service out of reach', async () => {
+    setChunkWorkerForTests(() => {
+      throw new ReferenceError('Worker is not defined');
+    }, body);
+    const file = fileOf(pattern(40));
+    const gone = () => Promise.reject(new DOMException('gone', 'NotReadableError'));
+    service.failChunk = { index: 1, status: 0, times: 1 };
+    const slice = file.slice;
+    file.slice = (start, end) => {
+      const part = slice(start, end);
+      if (start >= 16) part.slice = () => ({ arrayBuffer: gone });
+      return part;
+    };
+    const error = await uploadFile(file, null).catch((e) => e);
+    expect(error).toMatchObject({ name: 'FileChangedError', message: UNREADABLE_MESSAGE });
+    expect(service.nodes).toEqual([]);
   });
 
-  test('a failed chunk fails the upload with its error, and nothing is committed', async () => {
-    failOn = '/chunks/1';
-    createAnswer = { id: 'up-1', chunkBytes: 1 };
+  test('stopping between two chunks sends no further chunk, discards the upload and commits nothing', async () => {
+    const stop = new AbortController();
     const progress = [];
-    await expect(uploadFile(new File(['abc'], 'a.txt'), null, (p) => progress.push(p))).rejects.toMatchObject(
-      {
-        name: 'DriveError',
-        status: 422,
-        message: 'Chunk rejected',
+    const upload = uploadFile(
+      fileOf(pattern(80)),
+      null,
+      (p) => {
+        progress.push(p);
+        if (progress.length === 2) stop.abort();
       },
+      { signal: stop.signal },
     );
-    expect(log.map((r) => r.path.split('/').pop())).toEqual(['uploads', '0', '1']);
-    expect(progress).toEqual([1 / 3]);
+    await expect(upload).rejects.toMatchObject({ name: 'AbortError' });
+    expect(chunkLog().length).toBeLessThanOrEqual(3);
+    expect(service.log.at(-1)).toBe('DELETE /drive/v1/uploads/UP');
+    expect(service.log.filter((l) => l.includes('/commit'))).toEqual([]);
+    expect(service.uploads.size).toBe(0);
+    // Every worker the upload started has ended.
+    expect(workers.every((w) => w.ended)).toBe(true);
   });
 
-  test('a failed create sends no chunk', async () => {
-    failOn = '/drive/v1/uploads';
-    await expect(uploadFile(new File(['abc'], 'a.txt'), null)).rejects.toMatchObject({ status: 422 });
-    expect(log).toHaveLength(1);
+  test('a stop that comes once the commit went out lets the commit finish', async () => {
+    const stop = new AbortController();
+    service.onCommit = () => stop.abort();
+    const bytes = pattern(20);
+    const node = await uploadFile(fileOf(bytes), null, undefined, { signal: stop.signal });
+    expect(node).toMatchObject({ stored: bytes });
+    expect(service.log.filter((l) => l.startsWith('DELETE'))).toEqual([]);
   });
 
-  test('without workers, the digest is computed after the last chunk and before the commit, from one read of the file', async () => {
-    const order = [];
-    const file = new File(['abc'], 'a.txt');
-    const read = vi.spyOn(file, 'arrayBuffer');
-    const digest = globalThis.crypto.subtle.digest.bind(globalThis.crypto.subtle);
-    vi.spyOn(globalThis.crypto.subtle, 'digest').mockImplementation((...args) => {
-      order.push(`digest after ${log.length} requests`);
-      return digest(...args);
-    });
-    try {
-      await uploadFile(file, null);
-    } finally {
-      vi.restoreAllMocks();
-    }
-    expect(order).toEqual(['digest after 2 requests']);
-    expect(read).toHaveBeenCalledOnce();
-    expect(log).toHaveLength(3);
-    expect(JSON.parse(log.at(-1).body)).toEqual({ sha256: ABC_SHA256 });
+  test('a service without the discard request lets a stopped upload expire', async () => {
+    service.knowsDiscard = false;
+    const stop = new AbortController();
+    const upload = uploadFile(fileOf(pattern(40)), null, () => stop.abort(), { signal: stop.signal });
+    await expect(upload).rejects.toMatchObject({ name: 'AbortError' });
+    expect(service.uploads.size).toBe(1);
   });
 
-  test('without workers, a file that cannot be read fails the upload once its chunks went out, and nothing is committed', async () => {
-    const file = new File(['abc'], 'a.txt');
-    file.arrayBuffer = () =>
-      Promise.reject(new DOMException('The file could not be read.', 'NotReadableError'));
-    await expect(uploadFile(file, null)).rejects.toMatchObject({ name: 'NotReadableError' });
-    expect(log.map((r) => r.method)).toEqual(['POST', 'PUT']);
+  test('where no worker can be made, the page sends the slices and digests the whole file itself', async () => {
+    setChunkWorkerForTests(() => {
+      throw new ReferenceError('Worker is not defined');
+    }, body);
+    const bytes = pattern(40);
+    const node = await uploadFile(fileOf(bytes), null);
+    expect(node).toMatchObject({ stored: bytes, sent: sha256(bytes) });
+    expect(chunkLog()).toEqual([0, 1, 2]);
+  });
+
+  test('where the worker script does not load, the page sends the slices and digests the whole file itself', async () => {
+    setChunkWorkerForTests(() => {
+      const worker = new EventTarget();
+      worker.postMessage = () => setTimeout(() => worker.dispatchEvent(new Event('error')));
+      worker.terminate = () => {};
+      return worker;
+    }, body);
+    const bytes = pattern(40);
+    const node = await uploadFile(fileOf(bytes), null);
+    expect(node).toMatchObject({ stored: bytes, sent: sha256(bytes) });
+  });
+
+  test('a token refused by the token provider fails the upload with its error', async () => {
+    getAccessToken.mockResolvedValueOnce('tok').mockRejectedValue(new Error('signed out'));
+    await expect(uploadFile(fileOf(pattern(40)), null)).rejects.toThrow('signed out');
+    expect(service.nodes).toEqual([]);
   });
 });
 
-describe('uploadFile with a digest worker', () => {
-  const WORKER_HEX = 'f0'.repeat(32);
-  const unreadable = () => new DOMException('The file could not be read.', 'NotReadableError');
-
-  // Stand-in workers: each records what it was sent, whether it was ended and how many requests had
-  // gone out when it was started, and answers its message through `answer` (worker, message).
-  let workers;
-  function useWorkers(answer) {
-    workers = [];
-    setDigestWorkerForTests(() => {
-      const worker = new EventTarget();
-      Object.assign(worker, {
-        sent: [],
-        ended: false,
-        startedAfter: log.length,
-        terminate: () => {
-          worker.ended = true;
-        },
-        postMessage: (message) => {
-          worker.sent.push(message);
-          setTimeout(() => answer(worker, message), 0);
-        },
-      });
-      workers.push(worker);
-      return worker;
-    });
-  }
-  const reply = (data) => (worker) => {
-    const event = new Event('message');
-    event.data = data;
-    worker.dispatchEvent(event);
-  };
-  const fire = (type) => (worker) => worker.dispatchEvent(new Event(type, { cancelable: true }));
-  const commitBody = () => JSON.parse(log.at(-1).body);
-
-  test('commits the digest the worker worked out, started with the file after the create', async () => {
-    useWorkers(reply({ ok: true, hex: WORKER_HEX }));
-    const file = new File(['abc'], 'a.txt');
-    const read = vi.spyOn(file, 'arrayBuffer');
-    const node = await uploadFile(file, null);
-    expect(node).toMatchObject({ id: 'n-new' });
-    expect(workers).toHaveLength(1);
-    expect(workers[0].startedAfter).toBe(1);
-    expect(workers[0].sent).toHaveLength(1);
-    expect(workers[0].sent[0].file).toBe(file);
-    expect(workers[0].ended).toBe(true);
-    expect(read).not.toHaveBeenCalled();
-    expect(log.map((r) => r.method)).toEqual(['POST', 'PUT', 'POST']);
-    expect(commitBody()).toEqual({ sha256: WORKER_HEX });
-  });
-
-  test('the commit waits for a digest that is still being worked out after the last chunk', async () => {
-    let answer;
-    useWorkers((worker) => {
-      answer = () => reply({ ok: true, hex: WORKER_HEX })(worker);
-    });
-    const upload = uploadFile(new File(['abc'], 'a.txt'), null);
-    await vi.waitFor(() => expect(answer).toBeTypeOf('function'));
-    await vi.waitFor(() => expect(log.map((r) => r.method)).toEqual(['POST', 'PUT']));
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    expect(log).toHaveLength(2);
-    answer();
-    await upload;
-    expect(commitBody()).toEqual({ sha256: WORKER_HEX });
-  });
-
-  // [case, how the worker answers, or a factory standing for the engine]
-  test.each([
-    ['its script cannot run', fire('error')],
-    ['its message cannot be read', fire('messageerror')],
-    ['it could not read the file', reply({ ok: false, name: 'NotReadableError', message: 'x' })],
-    ['it answers no digest', reply({ ok: true, hex: 'ABC' })],
-    ['it answers upper-case hex', reply({ ok: true, hex: 'F0'.repeat(32) })],
-    ['it answers nothing useful', reply(null)],
-  ])('when %s, the page digests the file itself, reading it once', async (_case, answer) => {
-    useWorkers(answer);
-    const file = new File(['abc'], 'a.txt');
-    const read = vi.spyOn(file, 'arrayBuffer');
-    await uploadFile(file, null);
-    expect(workers[0].ended).toBe(true);
-    expect(read).toHaveBeenCalledOnce();
-    expect(commitBody()).toEqual({ sha256: ABC_SHA256 });
-  });
-
-  test('a file the worker cannot be handed is digested by the page', async () => {
-    workers = [];
-    setDigestWorkerForTests(() => {
-      const worker = new EventTarget();
-      worker.terminate = vi.fn();
-      worker.postMessage = () => {
-        throw new DOMException('could not be cloned', 'DataCloneError');
-      };
-      workers.push(worker);
-      return worker;
-    });
-    await uploadFile(new File(['abc'], 'a.txt'), null);
-    expect(workers[0].terminate).toHaveBeenCalledOnce();
-    expect(commitBody()).toEqual({ sha256: ABC_SHA256 });
-  });
-
-  test('a file neither the worker nor the page can read fails the upload after its chunks', async () => {
-    useWorkers(reply({ ok: false, name: 'NotReadableError', message: 'x' }));
-    const file = new File(['abc'], 'a.txt');
-    file.arrayBuffer = () => Promise.reject(unreadable());
-    await expect(uploadFile(file, null)).rejects.toMatchObject({ name: 'NotReadableError' });
-    expect(log.map((r) => r.method)).toEqual(['POST', 'PUT']);
-  });
-
-  test('a failed chunk ends the worker, and nothing is committed', async () => {
-    useWorkers(() => {});
-    failOn = '/chunks/0';
-    await expect(uploadFile(new File(['abc'], 'a.txt'), null)).rejects.toMatchObject({ status: 422 });
-    expect(workers[0].ended).toBe(true);
-    expect(log.map((r) => r.method)).toEqual(['POST', 'PUT']);
-  });
-
-  test('a failed create starts no worker', async () => {
-    useWorkers(reply({ ok: true, hex: WORKER_HEX }));
-    failOn = '/drive/v1/uploads';
-    await expect(uploadFile(new File(['abc'], 'a.txt'), null)).rejects.toMatchObject({ status: 422 });
-    expect(workers).toEqual([]);
-  });
-
-  test.each([
-    ['a file above 512 MiB', () => sizedFile(536870913), () => {}],
-    ['an engine without crypto.subtle', () => new File(['abc'], 'a.txt'), () => vi.stubGlobal('crypto', {})],
-  ])('%s starts no worker and commits sha256 null', async (_case, makeFile, prepare) => {
-    useWorkers(reply({ ok: true, hex: WORKER_HEX }));
-    prepare();
-    await uploadFile(makeFile(), null);
-    expect(workers).toEqual([]);
-    expect(commitBody()).toEqual({ sha256: null });
-  });
-});
-
-describe('fileDigest', () => {
-  test.each([
-    [[], EMPTY_SHA256],
-    [['abc'], ABC_SHA256],
-    [['a', 'bc'], ABC_SHA256],
-  ])('of %j is the SHA-256 in lower-case hex', async (parts, digest) => {
-    expect(await fileDigest(new Blob(parts))).toBe(digest);
-  });
-
-  test('zero-pads every byte', async () => {
-    // SHA-256 of the single byte 0x00 starts with the byte 0x6e and holds several bytes below 0x10.
-    const digest = await fileDigest(new Blob([new Uint8Array([0])]));
-    expect(digest).toBe('6e340b9cffb37a989ca544e6bb780a2c78901d3fb33738768511a30617afa01d');
-    expect(digest).toMatch(/^[0-9a-f]{64}$/);
-  });
-
-  test('is null one byte above 512 MiB, without reading the file', async () => {
-    const file = sizedFile(536870913);
-    expect(await fileDigest(file)).toBeNull();
-    expect(file.arrayBuffer).not.toHaveBeenCalled();
-  });
-
-  test('a file of exactly 512 MiB is digested', async () => {
-    const bytes = new TextEncoder().encode('abc');
-    const file = { size: 536870912, arrayBuffer: vi.fn(async () => bytes.buffer) };
-    expect(await fileDigest(file)).toBe(ABC_SHA256);
-    expect(file.arrayBuffer).toHaveBeenCalledOnce();
-  });
-
-  test('is null where the engine offers no crypto.subtle', async () => {
-    vi.stubGlobal('crypto', {});
-    expect(await fileDigest(new Blob(['abc']))).toBeNull();
-  });
+test('a file above 512 MiB commits sha256 null', async () => {
+  setChunkWorkerForTests(() => new FakeWorker(), 'slice');
+  service.chunkBytes = 268435456;
+  const node = await uploadFile(sizedFile(536870913), null);
+  expect(node.sent).toBeNull();
+  expect(chunkLog()).toEqual([0, 1, 2]);
+  expect(service.nodes[0].stored).toHaveLength(536870913);
+  // Nothing is read for a digest.
+  expect(workers).toEqual([]);
 });

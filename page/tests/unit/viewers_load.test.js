@@ -3,6 +3,7 @@ import { DriveError, UNREACHABLE_MESSAGE, driveApi } from '../../src/drive.js';
 import { closeAllWindows, listWindows, resetWindowsForTests } from '../../src/windows.js';
 import { notifySessionChange, resetSessionForTests } from '../../src/session.js';
 import { resetToastForTests } from '../../src/toast.js';
+import { resetDownloadsForTests } from '../../src/viewers/download.js';
 import {
   downloadNode,
   loadViewer,
@@ -39,6 +40,7 @@ beforeEach(() => {
 
 afterEach(() => {
   resetViewersForTests();
+  resetDownloadsForTests();
   resetWindowsForTests();
   resetSessionForTests();
   resetToastForTests();
@@ -365,7 +367,9 @@ describe('downloadNode', () => {
     driveApi.blob.mockResolvedValue(new Blob(['x'], { type: 'image/png' }));
     await openViewer(file('a.png'));
     await downloadNode(file('a.png'));
+    // What the way to the sign-in screen does: the session listeners hear of it, every window closes.
     notifySessionChange();
+    closeAllWindows();
     expect(urls.revoked.sort()).toEqual(['blob:test/0', 'blob:test/1']);
   });
 });

@@ -19,11 +19,7 @@ function body(text = 'content') {
   const el = document.createElement('div');
   setMarkup(
     el,
-    html`<p>${text}</p>
-      <input class="field" /><textarea></textarea
-      ><select>
-        <option>a</option></select
-      ><button type="button" class="inner">Go</button>`,
+    html`<p>${text}</p><input class="field" /><textarea></textarea><select><option>a</option></select><button type="button" class="inner">Go</button>`,
   );
   return el;
 }
@@ -270,19 +266,21 @@ describe('closing, minimising and toggling', () => {
     expect(a.el.classList.contains('active')).toBe(true);
   });
 
-  it('closes every window without their close callbacks', () => {
-    const onClose = vi.fn();
+  it("closes every window, running each window's own close once", () => {
+    const closed = [];
     const listener = vi.fn();
-    open('a', { onClose });
-    open('b', { onClose });
+    open('a', { onClose: () => closed.push('a') });
+    open('b', { onClose: () => closed.push('b') });
+    open('c', { onClose: () => closed.push(listWindows().length) });
     onWindowsChanged(listener);
     closeAllWindows();
-    expect(onClose).not.toHaveBeenCalled();
+    // Each close runs once its window is out of the registry; the listeners hear of it once.
+    expect(closed).toEqual(['a', 'b', 0]);
     expect(listener).toHaveBeenCalledTimes(1);
     expect(listWindows()).toEqual([]);
     expect(document.querySelectorAll('.win')).toHaveLength(0);
-    // The cascade counter was not reset: the next window takes the third slot.
-    expect(open('c').el.style.left).toBe('256px');
+    // The cascade counter was not reset: the next window takes the fourth slot.
+    expect(open('d').el.style.left).toBe('284px');
   });
 
   it('ignores a second close of the same record', () => {

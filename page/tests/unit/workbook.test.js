@@ -291,7 +291,7 @@ describe('renderWorkbook', () => {
   const rowRequests = () =>
     FakeWorker.made[0].received.map((r) => r.data).filter((data) => data.type === 'rows');
 
-  it('shows the first rows of a long sheet at once and every row, in one table, in the end', async () => {
+  it('shows the first rows of a long sheet at once and every row in the end, the rest in tables of the same columns', async () => {
     const area = await shown({ Long: rowsOf('r', 2500), Short: ['<tr><td>s</td></tr>'] });
     const firstRows = cellTexts(area);
     expect(firstRows.length).toBeGreaterThan(0);
@@ -303,11 +303,15 @@ describe('renderWorkbook', () => {
     );
     await area.view.drawn;
     expect(cellTexts(area)).toEqual(Array.from({ length: 2500 }, (_, i) => `r${i}`));
-    expect(area.querySelectorAll('.vw-sheet table')).toHaveLength(1);
-    expect(area.querySelectorAll('.vw-sheet tbody')).toHaveLength(1);
+    // Tables of at most 300 rows, the first rows' table the first of them, all with the same columns.
+    const tables = [...area.querySelectorAll('.vw-sheet table')];
+    expect(tables.map((t) => t.rows.length)).toEqual([...Array(8).fill(300), 100]);
+    expect(tables.slice(1).every((t) => t.classList.contains('vw-more'))).toBe(true);
+    expect(tables.every((t) => t.querySelectorAll(':scope > colgroup > col').length === 1)).toBe(true);
+    // Each piece holds no more cells than the page lays out well within a frame.
     const requests = rowRequests();
     expect(requests.length).toBeGreaterThan(1);
-    expect(requests.every((r) => r.sheet === 'Long' && r.count <= 1000)).toBe(true);
+    expect(requests.every((r) => r.sheet === 'Long' && r.count <= 1200)).toBe(true);
     expect(requests.map((r) => r.from)).toEqual(
       [...new Set(requests.map((r) => r.from))].sort((a, b) => a - b),
     );

@@ -55,7 +55,7 @@ void postCommand(JSCValue* request, JSCValue* callback, gpointer data) {
   webkit_web_page_send_message_to_view(page.get(), message, nullptr, deliverReply, g_object_ref(callback));
 }
 
-void defineInFrame(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+void defineInFrame(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer /*userData*/) {
   vl::GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
   auto* target = new FrameTarget;
   g_weak_ref_init(&target->page, page);
@@ -69,7 +69,7 @@ void defineInFrame(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* f
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* /*extension*/) {
   // The extension is loaded before the first page, so the setting covers all of its painting.
   if (!vl::bridge::returnLargeBlocksOnFree()) g_warning("the web process's heap keeps freed large blocks");
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(defineInFrame),
