@@ -118,6 +118,34 @@ describe('a folder of 20,000 items', () => {
     },
   );
 
+  it('keeps the selection and draws each item once through a resize and a change of view mode deep in the list', async () => {
+    await openLong('Long');
+    await areaWidth(900);
+    await scrollArea(0);
+    const grid = await inPage(layoutInPage, view);
+    await scrollArea(Math.round(grid.scrollHeight * 0.6));
+    const position = (await report(grid)).shown[3] + 1;
+    await page.locator(`${area} .f-it[aria-posinset="${position}"]`).click();
+    const chosen = await selected();
+    expect(chosen).toMatchObject({ position, inView: true });
+    // Narrower, the grid has fewer columns: the first row in view stays first, the selection stays.
+    await areaWidth(600);
+    const columns = await page.$eval(
+      area,
+      (el) => getComputedStyle(el).gridTemplateColumns.split(' ').length,
+    );
+    expect(columns).toBeLessThan(grid.columns);
+    expectExactWindow(await report({ ...grid, columns }), 'grid after the resize', LONG);
+    expect(await selected()).toMatchObject({ position, title: chosen.title });
+    // In the list (rows of 30 px under a header of 28 px) the same holds.
+    await page.locator(`${view} .f-vl`).click();
+    await frame();
+    const list = { top: 28, pitch: 30, cell: 30, columns: 1 };
+    expectExactWindow(await report(list), 'list after the change of view mode', LONG);
+    expect(await selected()).toMatchObject({ position, title: chosen.title });
+    await page.evaluate(() => localStorage.removeItem('vl-desktop-view'));
+  });
+
   it('reaches the last item by End and by ArrowDown held, and the first by Home', async () => {
     await openLong('Long');
     // A wide area has many columns, so that holding ArrowDown to the end takes fewer presses.
