@@ -62,7 +62,7 @@ function wireItems(api, signal) {
   const on = (type, handler) => area.addEventListener(type, handler, { signal });
   on('click', (event) => {
     const node = view.nodeOf(event.target);
-    api.selectNode(node);
+    api.selectNode(node, event.target);
     if (node) area.focus({ preventScroll: true });
   });
   on('dblclick', (event) => {
@@ -73,7 +73,7 @@ function wireItems(api, signal) {
     event.preventDefault();
     const node = view.nodeOf(event.target);
     if (node) {
-      api.selectNode(node);
+      api.selectNode(node, event.target);
       openItemMenu(api, node, event.clientX, event.clientY);
     } else {
       openBackgroundMenu(api, event.clientX, event.clientY);

@@ -144,7 +144,15 @@ export function createFinderView(location, onTitle, options = {}) {
     return positions.get(String(id)) ?? -1;
   }
 
-  const activeIndex = () => indexOfId(selection.active());
+  // The active item's position, remembered where it is known, so that a key press in a long listing
+  // need not build the map of every position first.
+  let activeAt = -1;
+  function activeIndex() {
+    const id = selection.active();
+    if (id == null) return -1;
+    if (String(items[activeAt]?.id) !== id) activeAt = indexOfId(id);
+    return activeAt;
+  }
 
   const list = createItemList(el.items, {
     create: (viewMode) => createItemElement(viewMode),
@@ -290,6 +298,7 @@ export function createFinderView(location, onTitle, options = {}) {
     const valid = index >= 0 && index < items.length;
     const previous = activeIndex();
     selection.only(valid ? items[index].id : null);
+    activeAt = valid ? index : -1;
     // Brought into view before anything changes, so that where the area stands is known without the
     // engine laying it out first.
     if (valid) list.reveal(index);
@@ -298,8 +307,13 @@ export function createFinderView(location, onTitle, options = {}) {
     updatePreview();
   }
 
-  function selectNode(node) {
-    selectIndex(node ? indexOfId(node.id) : -1);
+  // Selects `node` (none for null); `target`, the element the event came from, tells its position
+  // when it lies in an item of the node.
+  function selectNode(node, target = null) {
+    if (!node) return selectIndex(-1);
+    const item = target instanceof Element ? target.closest('.f-it') : null;
+    const hinted = Number(item?.getAttribute('aria-posinset')) - 1;
+    selectIndex(String(items[hinted]?.id) === String(node.id) ? hinted : indexOfId(node.id));
   }
 
   function go(location, record = true) {
