@@ -76,7 +76,12 @@ Result<void> Suite::openStore(Settings settings, std::filesystem::path dataDir, 
 
 Suite::~Suite() { stop(); }
 
-Result<void> Suite::seed() { return seedDemoDrive(*context_, VL_TRY(seedAccounts(*context_))); }
+Result<void> Suite::seed(const std::vector<BulkFolder>& folders) {
+  const auto demo = VL_TRY(seedAccounts(*context_));
+  VL_TRY(seedDemoDrive(*context_, demo));
+  for (const auto& folder : folders) VL_TRY(seedBulkFolder(*context_, demo, folder.name, folder.count));
+  return success();
+}
 
 Result<void> Suite::bind() {
   std::array<std::pair<httplib::Server*, const char*>, 4> targets{{{&site_, kSiteAddress},
