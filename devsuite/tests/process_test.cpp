@@ -211,8 +211,8 @@ TEST_F(ProcessTest, SeedingTwiceChangesNothing) {
 TEST_F(ProcessTest, SeedsGeneratedFoldersOnceAtTheTopOfTheDemoDrive) {
   auto withFolders = args();
   for (const char* folder : {"Big=3000", "Small=3"}) {
-    withFolders.push_back("--seed-folder");
-    withFolders.push_back(folder);
+    withFolders.emplace_back("--seed-folder");
+    withFolders.emplace_back(folder);
   }
   for (int start = 0; start < 2; ++start) {
     Process devsuite(withFolders);
