@@ -24,7 +24,10 @@ function sortMenuItems(api) {
     })),
     { sep: true },
     { label: mark(current.dir === 'asc', 'Ascending'), run: () => api.setSort({ ...current, dir: 'asc' }) },
-    { label: mark(current.dir === 'desc', 'Descending'), run: () => api.setSort({ ...current, dir: 'desc' }) },
+    {
+      label: mark(current.dir === 'desc', 'Descending'),
+      run: () => api.setSort({ ...current, dir: 'desc' }),
+    },
   ];
 }
 
