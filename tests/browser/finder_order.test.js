@@ -19,6 +19,7 @@ import {
   viewSel,
 } from './finder_page.js';
 import { dragItemInPage } from './finder_drop.js';
+import { SORT_STEPS, expectOrder, shownRowsInPage } from './finder_order.js';
 
 const SORTED = 'Sorted';
 const suite = useFinderSuite({ args: ['--seed-folder', `${SORTED}=24`] });
@@ -36,46 +37,6 @@ function countListings() {
     if (/\/drive\/v1\/list\b/.test(r.url())) seen.push(r.url());
   });
   return seen;
-}
-
-// Runs in the page: the items of the view as shown, in order, with what each key compares: the name,
-// whether it is a folder, its kind as the list shows it, and its size and date from `nodes`.
-function shownRowsInPage(viewSelector, nodes) {
-  const byId = new Map(nodes.map((n) => [String(n.id), n]));
-  return [...document.querySelectorAll(`${viewSelector} .f-it`)]
-    .sort((a, b) => Number(a.getAttribute('aria-posinset')) - Number(b.getAttribute('aria-posinset')))
-    .map((e) => {
-      const node = byId.get(e.dataset.id);
-      return {
-        name: node.name,
-        folder: node.kind === 'folder',
-        kind: e.querySelector('.f-kd')?.textContent ?? '',
-        size: node.kind === 'folder' ? 0 : node.size,
-        modified: Date.parse(node.updatedAt),
-      };
-    });
-}
-
-const collator = new Intl.Collator(undefined, { numeric: true });
-const compareValue = {
-  name: () => 0,
-  modified: (a, b) => a.modified - b.modified,
-  size: (a, b) => a.size - b.size,
-  kind: (a, b) => (a.kind < b.kind ? -1 : a.kind > b.kind ? 1 : 0),
-};
-
-// Whether `rows` stand in the order of `key` and `dir`: folders first, then the key's value, then the
-// name; a descending order is the ascending one turned round within folders and within files.
-function expectOrder(rows, key, dir, count) {
-  expect(rows).toHaveLength(count);
-  for (let i = 1; i < rows.length; i += 1) {
-    const [a, b] = [rows[i - 1], rows[i]];
-    expect(a.folder || !b.folder, `folders first at ${b.name}`).toBe(true);
-    if (a.folder !== b.folder) continue;
-    const order = compareValue[key](a, b) || collator.compare(a.name, b.name);
-    expect(dir === 'asc' ? order < 0 : order > 0, `${a.name} before ${b.name} by ${key} ${dir}`).toBe(true);
-  }
-  expect(new Set(rows.map((r) => r.folder)).size, 'folders and files both listed').toBe(2);
 }
 
 async function openSorted(mode) {
@@ -109,16 +70,7 @@ describe('sorting', () => {
     expectOrder(await rows(), 'name', 'asc', items.length);
     expect(await ariaSorts()).toEqual(['Name:ascending', 'Modified:none', 'Size:none', 'Kind:none']);
     // Each press of a new key sorts by it ascending; a second press turns it round.
-    for (const [key, dir] of [
-      ['name', 'desc'],
-      ['modified', 'asc'],
-      ['modified', 'desc'],
-      ['size', 'asc'],
-      ['size', 'desc'],
-      ['kind', 'asc'],
-      ['kind', 'desc'],
-      ['name', 'asc'],
-    ]) {
+    for (const [key, dir] of SORT_STEPS) {
       await page.locator(`${view} .f-lh button[data-sort="${key}"]`).click();
       expectOrder(await rows(), key, dir, items.length);
       const sorts = await ariaSorts();
