@@ -19,12 +19,18 @@ export const SORT_STEPS = [
 // whether it is a folder, its kind as the list shows it, and its size and date from `nodes`.
 export function shownRowsInPage(viewSelector, nodes) {
   const byId = new Map(nodes.map((n) => [String(n.id), n]));
+  // The engine's own locale order of the names, which the system's language decides.
+  const collator = new Intl.Collator(undefined, { numeric: true });
+  const ranks = new Map(
+    [...nodes].sort((a, b) => collator.compare(a.name, b.name)).map((n, i) => [String(n.id), i]),
+  );
   return [...document.querySelectorAll(`${viewSelector} .f-it`)]
     .sort((a, b) => Number(a.getAttribute('aria-posinset')) - Number(b.getAttribute('aria-posinset')))
     .map((e) => {
       const node = byId.get(e.dataset.id);
       return {
         name: node.name,
+        rank: ranks.get(e.dataset.id),
         folder: node.kind === 'folder',
         kind: e.querySelector('.f-kd')?.textContent ?? '',
         size: node.kind === 'folder' ? 0 : node.size,
@@ -33,7 +39,6 @@ export function shownRowsInPage(viewSelector, nodes) {
     });
 }
 
-const collator = new Intl.Collator(undefined, { numeric: true });
 const compareValue = {
   name: () => 0,
   modified: (a, b) => a.modified - b.modified,
@@ -49,7 +54,7 @@ export function expectOrder(rows, key, dir, count) {
     const [a, b] = [rows[i - 1], rows[i]];
     expect(a.folder || !b.folder, `folders first at ${b.name}`).toBe(true);
     if (a.folder !== b.folder) continue;
-    const order = compareValue[key](a, b) || collator.compare(a.name, b.name);
+    const order = compareValue[key](a, b) || a.rank - b.rank;
     expect(dir === 'asc' ? order < 0 : order > 0, `${a.name} before ${b.name} by ${key} ${dir}`).toBe(true);
   }
   expect(new Set(rows.map((r) => r.folder)).size, 'folders and files both listed').toBe(2);

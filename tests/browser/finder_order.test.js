@@ -6,6 +6,7 @@
 import { describe, expect, it } from 'vitest';
 import { axeViolations } from '../support/axe.js';
 import {
+  desktopShown,
   drive,
   heading,
   item,
@@ -224,14 +225,7 @@ describe('views stay true', () => {
     await makeFolder(page, `Dragged ${stamp}`);
     // The desktop draws its icons when the page starts.
     await page.reload();
-    await page.locator('main.desk#desk').waitFor();
-    await page.evaluate(() => {
-      if (!document.getElementById('wins')) {
-        const wins = document.createElement('div');
-        wins.id = 'wins';
-        document.getElementById('desk').append(wins);
-      }
-    });
+    await desktopShown(page);
     await page.locator(`.icons [data-folder="${icon.id}"]`).waitFor();
     await openFinder(page);
     const drop = await inPage(

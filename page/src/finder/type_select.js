@@ -6,11 +6,20 @@ export const TYPE_PAUSE_MS = 1000;
 
 let collator = null;
 
+// Case and accents are taken off first: a locale whose order tells capitals apart (the POSIX one of a
+// system without a language set) would otherwise keep "b" from finding "Beta".
+const fold = (text) =>
+  text
+    .normalize('NFD')
+    .replace(/\p{M}+/gu, '')
+    .toLocaleLowerCase();
+
 // Whether `name` starts with `prefix` under the locale's base comparison.
 export function startsWith(name, prefix) {
+  if (!prefix) return false;
   collator ??= new Intl.Collator(undefined, { sensitivity: 'base', usage: 'search' });
-  const text = String(name ?? '');
-  return prefix.length > 0 && collator.compare(text.slice(0, prefix.length), prefix) === 0;
+  const wanted = fold(prefix);
+  return collator.compare(fold(String(name ?? '')).slice(0, wanted.length), wanted) === 0;
 }
 
 // The index of the first of `nodes` whose name starts with `prefix`, or -1.
