@@ -113,7 +113,7 @@ export const setups = [
         'four rows',
       );
       await ui.click('.win.active .v-list .f-it', 1);
-      await waitFor(ui, '.win.active .v-list .f-it:nth-child(3)[aria-selected="true"]');
+      await waitFor(ui, '.win.active .v-list .f-it:nth-child(2)[aria-selected="true"]');
     },
   },
   {
