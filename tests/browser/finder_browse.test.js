@@ -282,7 +282,6 @@ describe('view modes', () => {
       if (name === 'Landscape.png') expect(breaks).toEqual([extension]);
     }
   });
-
 });
 
 describe('hostile names and accessibility', () => {

@@ -15,9 +15,9 @@ export function sortHeaderMarkup() {
 const ARIA_SORT = { asc: 'ascending', desc: 'descending' };
 const ARROW = { asc: '▲', desc: '▼' };
 
-// Shows the header (list view only) with `sort` marked. The header's columns line up with the rows
-// below, which are narrower by the item area's scroll bar.
-export function showSortHeader(table, area, shown, sort) {
+// Shows the header (list view only) with `sort` marked. It is shown before the items are drawn, since
+// it takes its height from the item area.
+export function showSortHeader(table, shown, sort) {
   table.hidden = !shown;
   if (!shown) return;
   for (const button of table.querySelectorAll('button[data-sort]')) {
@@ -25,5 +25,11 @@ export function showSortHeader(table, area, shown, sort) {
     button.parentElement.setAttribute('aria-sort', on ? ARIA_SORT[sort.dir] : 'none');
     button.querySelector('.f-dir').textContent = on ? ARROW[sort.dir] : '';
   }
+}
+
+// Lines the header's columns up with the rows below, which the item area's scroll bar narrows; known
+// once the items are drawn.
+export function alignSortHeader(table, area) {
+  if (table.hidden) return;
   table.style.setProperty('--f-gutter', `${Math.max(0, area.offsetWidth - area.clientWidth)}px`);
 }

@@ -10,7 +10,7 @@ import { downloadNode, openNode } from './viewer_link.js';
 import { createPreviewPane } from './preview.js';
 import { fetchLocation } from './listing.js';
 import { sortListing, storeSort, storedSort } from './sort.js';
-import { showSortHeader } from './sort_header.js';
+import { alignSortHeader, showSortHeader } from './sort_header.js';
 import { createTypeSelect, findPrefix } from './type_select.js';
 import { followDriveChanges } from './live.js';
 import {
@@ -240,15 +240,16 @@ export function createFinderView(location, onTitle, options = {}) {
     setMarkup(el.path, html`${pathMarkup(entries)}`);
     el.items.classList.toggle('v-grid', mode === 'grid');
     el.items.classList.toggle('v-list', mode === 'list');
+    renderSortHeader();
   }
 
-  const renderSortHeader = () => showSortHeader(el.sortHead, el.items, mode === 'list', sort);
+  const renderSortHeader = () => showSortHeader(el.sortHead, mode === 'list', sort);
 
   function render(position = {}) {
     renderChrome();
     if (items.length === 0) showMessage(emptyText(history.current));
     else showItems(position);
-    renderSortHeader();
+    alignSortHeader(el.sortHead, el.items);
     updatePreview();
     view.onRender?.(entries);
   }
