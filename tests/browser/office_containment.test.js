@@ -198,11 +198,12 @@ describe('hostile workbooks', () => {
           t.textContent,
           t.getAttribute('aria-selected'),
         ]),
-        elements: [...area.querySelectorAll('.vw-sheet *')]
+        // The viewer's own structure (its parts and their columns) aside, only cells and links.
+        elements: [...area.querySelectorAll('.vw-sheet *:not(div.vw-part, colgroup, col)')]
           .map((e) => e.localName)
           .filter((n) => !/^(table|tbody|tr|td|a)$/.test(n)),
         links: [...area.querySelectorAll('.vw-sheet a')].map((a) => [a.textContent, a.getAttribute('href')]),
-        styled: area.querySelectorAll('[style], [onerror], [onload], [id]').length,
+        styled: area.querySelectorAll('[style]:not(col, .vw-part), [onerror], [onload], [id]').length,
       };
     });
     expect(view.tabs).toEqual([

@@ -20,7 +20,7 @@
 // The rows come as the worker's cells (workbook_worker.js) and are written here as markup, with every
 // text escaped; the engine's parser builds them, so that no script object is made per cell. Cells the
 // file gives as formatted markup arrive sanitised, as fragments, and are put into their cells.
-import { escapeHtml, insertMarkup, raw } from '../html.js';
+import { escapeHtml, html, insertMarkup, raw } from '../html.js';
 import { linkKind } from './document_links.js';
 
 // Rows a table holds before the next one starts (more while a merged cell of it continues). A table
@@ -36,7 +36,7 @@ const special = (c) => {
   if (c.charCodeAt(0) < 0x20) return `&#${c.charCodeAt(0)};`;
   return escapeHtml(c);
 };
-export const cellTextMarkup = (text) => text.replace(cellSpecials, special);
+const cellTextMarkup = (text) => text.replace(cellSpecials, special);
 
 function linkMarkup(href, inner) {
   if (linkKind(href, { webOnly: true }) === null) return `<a>${inner}</a>`;
@@ -135,9 +135,15 @@ function trackedTable(columns) {
       column += colspan;
     },
     add(count, markup, filled) {
-      insertMarkup(body, 'beforeend', markup);
+      // The rows are parsed as a table of their own, as every engine parses row markup, then moved
+      // over in one step.
+      const parsed = document.createElement('div');
+      insertMarkup(parsed, 'beforeend', html`<table>${markup}</table>`);
+      const range = document.createRange();
+      range.selectNodeContents(parsed.querySelector('tbody'));
+      body.append(range.extractContents());
       for (const [r, i, fragment] of filled) {
-        const td = body.rows[r].cells[i];
+        const td = table.rows[r].cells[i];
         (td.lastElementChild?.localName === 'a' ? td.lastElementChild : td).append(fragment);
       }
       tracked.rows += count;
@@ -147,7 +153,7 @@ function trackedTable(columns) {
     // The width of each column as laid out, 0 where no cell spans it alone.
     widths() {
       return probes.map((probe) =>
-        probe ? body.rows[probe[0]].cells[probe[1]].getBoundingClientRect().width : 0,
+        probe ? table.rows[probe[0]].cells[probe[1]].getBoundingClientRect().width : 0,
       );
     },
   };
