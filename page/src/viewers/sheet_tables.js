@@ -138,7 +138,13 @@ function trackedTable(columns) {
       // The rows are parsed as a table of their own, as every engine parses row markup, then moved
       // over in one step.
       const parsed = document.createElement('div');
-      insertMarkup(parsed, 'beforeend', html`<table>${markup}</table>`);
+      insertMarkup(
+        parsed,
+        'beforeend',
+        html`<table>
+          ${markup}
+        </table>`,
+      );
       const range = document.createRange();
       range.selectNodeContents(parsed.querySelector('tbody'));
       body.append(range.extractContents());

@@ -114,7 +114,11 @@ describe('checking the worker answers', () => {
   it.each([
     ['a piece with more to come', { ok: true, piece, next: 20 }, { piece, next: 20 }],
     ['the last piece', { ok: true, piece, next: null }, { piece, next: null }],
-    ['an empty piece', { ok: true, piece: pieceOf([], 0), next: null }, { piece: pieceOf([], 0), next: null }],
+    [
+      'an empty piece',
+      { ok: true, piece: pieceOf([], 0), next: null },
+      { piece: pieceOf([], 0), next: null },
+    ],
     ['a sheet the workbook lacks', { ok: true, piece: null, next: 30 }, { piece: null, next: null }],
   ])('keeps %s', (_, answer, expected) => {
     expect(checkedRows(answer, 10)).toEqual(expected);
@@ -134,7 +138,15 @@ describe('checking the worker answers', () => {
     ['spans that are not triples', changed({ spans: [2, 2] })],
     ['a link that is not text', changed({ links: [[1, {}]] })],
     ['a link past its cells', changed({ links: [[3, 'https://example.com/']] })],
-    ['formatted cells out of order', changed({ rich: [[2, '<b>c</b>'], [1, '<i>d</i>']] })],
+    [
+      'formatted cells out of order',
+      changed({
+        rich: [
+          [2, '<b>c</b>'],
+          [1, '<i>d</i>'],
+        ],
+      }),
+    ],
     ['formatted markup that is not text', changed({ rich: [[2, ['<b>c</b>']]] })],
     ['a next row that does not move on', { ok: true, piece, next: 10 }],
     ['a next row that is not a whole number', { ok: true, piece, next: 10.5 }],
@@ -316,7 +328,7 @@ describe('renderWorkbook', () => {
           { text: 'Web link', link: 'https://example.com/"x' },
           { rich: '<b>bold</b> <i>part</i>', rowspan: 2 },
         ],
-        ['', "quote ' & \"double\""],
+        ['', 'quote \' & "double"'],
       ],
     });
     const cells = [...area.querySelectorAll('.vw-sheet td')];
@@ -328,7 +340,7 @@ describe('renderWorkbook', () => {
       'Web link',
       'bold part',
       '',
-      "quote ' & \"double\"",
+      'quote \' & "double"',
     ]);
     expect(area.querySelectorAll('.vw-sheet img')).toHaveLength(0);
     expect(cells[1].querySelectorAll('br')).toHaveLength(1);
@@ -403,9 +415,9 @@ describe('renderWorkbook', () => {
   const longSheetWorker = (failure) => (request) =>
     request.type === 'rows' && request.from > 0 && failure
       ? failure
-      : workbookWorker({ Long: rowsOf('r', 2500).map((row, i) => (i === 100 ? [{ rich: '<i>r100</i>' }] : row)) })(
-          request,
-        );
+      : workbookWorker({
+          Long: rowsOf('r', 2500).map((row, i) => (i === 100 ? [{ rich: '<i>r100</i>' }] : row)),
+        })(request);
   // A sanitiser that hands the formatted cell of row 100 back as it came, as DOMPurify does in an
   // engine where it cannot work.
   const refusingPurifier = {
