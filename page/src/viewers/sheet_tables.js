@@ -20,7 +20,7 @@
 // The rows come as the worker's cells (workbook_worker.js) and are written here as markup, with every
 // text escaped; the engine's parser builds them, so that no script object is made per cell. Cells the
 // file gives as formatted markup arrive sanitised, as fragments, and are put into their cells.
-import { escapeHtml, html, insertMarkup, raw } from '../html.js';
+import { escapeHtml, insertMarkup, raw } from '../html.js';
 import { linkKind } from './document_links.js';
 
 // Rows a table holds before the next one starts (more while a merged cell of it continues). A table
@@ -89,7 +89,7 @@ function pieceReader(piece, fragments) {
         }
         markup += '</tr>';
       }
-      table.add(count, raw(markup), filled);
+      table.add(count, markup, filled);
     },
   };
 }
@@ -138,13 +138,7 @@ function trackedTable(columns) {
       // The rows are parsed as a table of their own, as every engine parses row markup, then moved
       // over in one step.
       const parsed = document.createElement('div');
-      insertMarkup(
-        parsed,
-        'beforeend',
-        html`<table>
-          ${markup}
-        </table>`,
-      );
+      insertMarkup(parsed, 'beforeend', raw(`<table>${markup}</table>`));
       const range = document.createRange();
       range.selectNodeContents(parsed.querySelector('tbody'));
       body.append(range.extractContents());
