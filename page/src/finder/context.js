@@ -2,10 +2,13 @@
 // background. Both return the focus to the item area when closed from the keyboard.
 import { closeContextMenu, openContextMenu, openMenuBarMenu } from '../menus.js';
 import { createFolder, nodeMenuItems } from '../file_actions.js';
+import { moveToItem } from './multi_select.js';
 
-// api: the view's controller (view.js).
+// api: the view's controller (view.js). Outside the Trash the menu can also move the node to a folder
+// chosen in a dialog, offered just before "Move to Trash".
 export function openItemMenu(api, node, x, y) {
   const items = nodeMenuItems(node, () => api.view.reload(), api.inTrash());
+  if (!api.inTrash()) items.splice(items.length - 1, 0, moveToItem(api, [node]));
   openContextMenu(x, y, items, { returnFocus: api.el.items });
 }
 

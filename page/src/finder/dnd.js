@@ -10,8 +10,24 @@ import { showToast } from '../toast.js';
 import { notifyDriveChanged } from '../drive_events.js';
 import { uploadFiles } from './upload.js';
 import { isTrash } from './location.js';
+import { moveNodes } from './batch.js';
 
 export const NODE_TYPE = 'application/x-vl-node';
+// A drag of several selected items carries them all under this type as well (a JSON list of nodes
+// with id, name, kind and parentId), beside the one dragged under NODE_TYPE.
+export const NODES_TYPE = 'application/x-vl-nodes';
+
+// The nodes a drag of several items carries, or null for a drag of one.
+function draggedNodes(event) {
+  const text = event.dataTransfer?.getData(NODES_TYPE);
+  if (!text) return null;
+  try {
+    const nodes = JSON.parse(text);
+    return Array.isArray(nodes) && nodes.length > 1 ? nodes.filter((n) => n && n.id != null) : null;
+  } catch {
+    return null;
+  }
+}
 const FILES_TYPE = 'Files';
 
 function carries(event, type) {
@@ -71,6 +87,12 @@ function dropInto(event, el, folderId, view) {
   view.root.classList.remove('dropping');
   event.preventDefault();
   event.stopPropagation();
+  const many = draggedNodes(event);
+  if (many) {
+    const targetPath = view.ancestorsOf?.(folderId) ?? [];
+    moveNodes(many, folderId, targetName(folderId, view.cache), () => view.reload(), { targetPath });
+    return;
+  }
   const nodeId = event.dataTransfer?.getData(NODE_TYPE);
   if (nodeId) {
     moveNode(nodeId, folderId, view);
@@ -153,10 +175,14 @@ export function bindTrashTarget(el, view, trash) {
     (event) => {
       event.preventDefault();
       event.stopPropagation();
-      const node = view.cache.get(event.dataTransfer?.getData(NODE_TYPE));
       // An item of the Trash itself is already there: trashing it again would only offer an Undo that
       // puts it back in My Drive.
-      if (node && !isTrash(view.location())) trash(node);
+      if (isTrash(view.location())) return;
+      const many = draggedNodes(event);
+      const nodes = many?.map((n) => view.cache.get(String(n.id))).filter(Boolean);
+      if (nodes?.length && view.trashMany) return view.trashMany(nodes);
+      const node = view.cache.get(event.dataTransfer?.getData(NODE_TYPE));
+      if (node) trash(node);
     },
     { signal },
   );
