@@ -195,10 +195,12 @@ describe('moving a selection', () => {
 
     await pick(['Folder 20', 'Folder 30']);
     await item(page, 'Folder 30').dragTo(item(page, 'Folder 20'));
-    await expect.poll(async () => (await toasts()).at(-1)).toEqual({
-      text: '“Folder 20” can\'t be moved into itself.',
-      bad: true,
-    });
+    await expect
+      .poll(async () => (await toasts()).at(-1))
+      .toEqual({
+        text: "“Folder 20” can't be moved into itself.",
+        bad: true,
+      });
     expect(await itemNames(page)).toEqual(expect.arrayContaining(['Folder 20', 'Folder 30']));
   });
 
@@ -273,9 +275,8 @@ describe('moving a selection', () => {
     );
     expect(await namesIn(target.id)).toEqual(expect.arrayContaining(['archive-8.zip', 'Report 11.pdf']));
     expect(await itemNames(page)).toContain(hostile);
-    expect(await page.evaluate(() => [window.vlHacked, document.querySelectorAll('#toast img').length])).toEqual([
-      undefined,
-      0,
-    ]);
+    expect(
+      await page.evaluate(() => [window.vlHacked, document.querySelectorAll('#toast img').length]),
+    ).toEqual([undefined, 0]);
   });
 });

@@ -74,7 +74,9 @@ function afterChange(onChanged) {
 async function batch(nodes, call, verb, onChanged) {
   const total = nodes.length;
   showToast(`${verb} ${itemsText(total)}…`);
-  const outcome = await runBatch(nodes, call, (settled) => showToast(`${verb} ${settled} of ${total} items…`));
+  const outcome = await runBatch(nodes, call, (settled) =>
+    showToast(`${verb} ${settled} of ${total} items…`),
+  );
   if (outcome.done.length) afterChange(onChanged);
   return outcome;
 }
@@ -82,7 +84,14 @@ async function batch(nodes, call, verb, onChanged) {
 async function restoreAll(nodes, onChanged) {
   const { done, failed } = await batch(nodes, (n) => driveApi.restore(n.id), 'Restoring', onChanged);
   const again = failed.length
-    ? { label: 'Undo', run: () => restoreAll(failed.map((f) => f.node), onChanged) }
+    ? {
+        label: 'Undo',
+        run: () =>
+          restoreAll(
+            failed.map((f) => f.node),
+            onChanged,
+          ),
+      }
     : undefined;
   showToast(closing(`Restored ${itemsText(done.length)}`, failed), failed.length > 0, again);
 }
@@ -96,7 +105,8 @@ export async function trashNodes(nodes, onChanged) {
   }
   const { done, failed } = await batch(nodes, (n) => driveApi.trash(n.id), 'Moving to Trash', onChanged);
   forgetMarked(done.map((n) => n.id));
-  const moved = done.length === 1 ? `Moved ${quoted(done[0])} to Trash` : `Moved ${itemsText(done.length)} to Trash`;
+  const moved =
+    done.length === 1 ? `Moved ${quoted(done[0])} to Trash` : `Moved ${itemsText(done.length)} to Trash`;
   const undo = done.length ? { label: 'Undo', run: () => restoreAll(done, onChanged) } : undefined;
   showToast(closing(moved, failed), failed.length > 0, undo);
 }
@@ -149,7 +159,9 @@ export async function starNodes(nodes, onChanged) {
   const { done, failed } = await runBatch(nodes, (n) => driveApi.star(n.id, starred));
   for (const node of done) node.starred = starred;
   if (done.length) onChanged?.();
-  const text = starred ? `Added ${itemsText(done.length)} to Starred` : `Removed ${itemsText(done.length)} from Starred`;
+  const text = starred
+    ? `Added ${itemsText(done.length)} to Starred`
+    : `Removed ${itemsText(done.length)} from Starred`;
   showToast(closing(text, failed), failed.length > 0);
 }
 

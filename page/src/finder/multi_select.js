@@ -14,7 +14,16 @@ import { bindRubberBand } from './rubber_band.js';
 import { chooseFolder } from './move_dialog.js';
 import { titleOf } from './location.js';
 
-const MOVE_KEYS = new Set(['ArrowRight', 'ArrowLeft', 'ArrowDown', 'ArrowUp', 'Home', 'End', 'PageUp', 'PageDown']);
+const MOVE_KEYS = new Set([
+  'ArrowRight',
+  'ArrowLeft',
+  'ArrowDown',
+  'ArrowUp',
+  'Home',
+  'End',
+  'PageUp',
+  'PageDown',
+]);
 
 // What a key press asks of the selection: 'all', 'cut', 'paste', 'extend', 'trash', 'menu', or null
 // for keys left to the plain table (keys.js). state: { size, inTrash }.
@@ -91,7 +100,11 @@ function cut(api) {
 function pasteTarget(api) {
   const selected = selectedNodes(api);
   const path = api.path().map((entry) => String(entry.id));
-  if (selected.length === 1 && selected[0].kind === 'folder' && !markedNodes().some((n) => n.id === selected[0].id))
+  if (
+    selected.length === 1 &&
+    selected[0].kind === 'folder' &&
+    !markedNodes().some((n) => n.id === selected[0].id)
+  )
     return { id: String(selected[0].id), name: selected[0].name, path };
   const target = api.view.uploadTarget();
   if (!target || api.view.location().t !== 'folder') return null;

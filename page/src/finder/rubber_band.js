@@ -56,7 +56,8 @@ export function bindRubberBand(api, signal) {
 
   const on = (type, handler) => area.addEventListener(type, handler, { signal });
   on('pointerdown', (event) => {
-    if (event.button !== 0 || api.view.nodeOf(event.target) || area.getAttribute('role') !== 'listbox') return;
+    if (event.button !== 0 || api.view.nodeOf(event.target) || area.getAttribute('role') !== 'listbox')
+      return;
     // A press on the scroll bar scrolls.
     const box = area.getBoundingClientRect();
     if (event.clientX - box.left - area.clientLeft >= area.clientWidth) return;
