@@ -5,7 +5,16 @@
 // and axe-core with several items selected and with the dialog open.
 import { describe, expect, it } from 'vitest';
 import { axeViolations } from '../support/axe.js';
-import { drive, item, itemNames, openFinder, settled, useFinderSuite, viewSel } from './finder_page.js';
+import {
+  drive,
+  item,
+  itemNames,
+  menuLabels,
+  openFinder,
+  settled,
+  useFinderSuite,
+  viewSel,
+} from './finder_page.js';
 import { recordToastsInPage } from './finder_drop.js';
 import { bandExpectedInPage, selectedTitlesInPage } from './finder_multi.js';
 
@@ -174,6 +183,26 @@ describe('actions on a selection', () => {
     ]);
     await page.locator('.ctx button', { hasText: 'Put Back' }).click();
     await expect.poll(() => namesIn(bin.id)).toEqual([...names].sort());
+  });
+
+  it('offers the menu of what applies to all of them, and stars them all', async () => {
+    await openSeeded('Bin');
+    const files = (await itemNames(page)).filter((n) => !n.startsWith('Folder'));
+    await item(page, files[0]).click();
+    await item(page, files[1]).click({ modifiers: ['Control'] });
+    await item(page, files[1]).click({ button: 'right' });
+    expect(await menuLabels(page)).toEqual(['Download', 'Add to Starred', '-', 'Move to…', 'Move to Trash']);
+    expect(await axeViolations(page)).toEqual([]);
+    await page.locator('.ctx button', { hasText: 'Add to Starred' }).click();
+    await expect
+      .poll(async () => (await toasts()).at(-1))
+      .toEqual({ text: 'Added 2 items to Starred', bad: false });
+    const starred = (await drive(page, 'section', 'starred')).items.map((n) => n.name);
+    expect(starred).toEqual(expect.arrayContaining(files.slice(0, 2)));
+    await item(page, files[1]).click({ button: 'right' });
+    expect(await menuLabels(page)).toContain('Remove from Starred');
+    await page.locator('.ctx button', { hasText: 'Remove from Starred' }).click();
+    await expect.poll(async () => (await toasts()).at(-1)?.text).toBe('Removed 2 items from Starred');
   });
 });
 
