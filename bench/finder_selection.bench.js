@@ -112,32 +112,38 @@ async function loopInPage({ ids, op, concurrency }) {
   return performance.now() - start;
 }
 
-const devsuite = await startDevsuite({
-  args: [
-    '--seed-folder',
-    `Select ${BIG}=${BIG}`,
-    '--seed-folder',
-    `Trash ${TRASHED}=${TRASHED}`,
-    '--seed-folder',
-    `Loop ${TRASHED}=${TRASHED}`,
-  ],
-});
-const browser = await launchChromium();
-try {
-  await routeFinderPage(browser);
-  const page = await openFinderPage(browser, { tokens: await passwordGrant() });
-  const inPage = (fn, arg) => page.evaluate(`(${fn.toString()})(${JSON.stringify(arg)})`);
-  const root = await page.evaluate(async () => (await window.vl.drive.driveApi.list(null)).items);
-  const idOf = (name) => root.find((n) => n.name === name).id;
+// One devsuite, and one signed-in Finder page on it, for `run(page, idOf)`; idOf(name) is the id of a
+// folder of the root.
+async function withFinderPage(folders, run) {
+  const devsuite = await startDevsuite({ args: folders.flatMap((f) => ['--seed-folder', f]) });
+  const browser = await launchChromium();
+  try {
+    await routeFinderPage(browser);
+    const page = await openFinderPage(browser, { tokens: await passwordGrant() });
+    const root = await page.evaluate(async () => (await window.vl.drive.driveApi.list(null)).items);
+    await run(page, (name) => root.find((n) => n.name === name).id);
+  } finally {
+    await browser.close();
+    await devsuite.stop();
+  }
+}
 
+const inPageOf = (page) => (fn, arg) => page.evaluate(`(${fn.toString()})(${JSON.stringify(arg)})`);
+
+await withFinderPage([`Select ${BIG}=${BIG}`], async (page, idOf) => {
   await openFinder(page, { t: 'folder', id: idOf(`Select ${BIG}`) });
-  const keys = await inPage(keyTimesInPage, { rounds: KEY_ROUNDS });
+  const keys = await inPageOf(page)(keyTimesInPage, { rounds: KEY_ROUNDS });
   if (keys.selected < 2) throw new Error('the selection did not grow');
   const plain = median(keys.plain);
   console.log(
     `Chromium Ctrl+A among ${BIG.toLocaleString('en')}: key handler ${fmt(median(keys.all))} ms; then Shift+ArrowDown ${fmt(median(keys.extend))} ms (goal under 5 ms each); plain attribute move ${fmt(plain)} ms (baseline, same run), ratios ${(median(keys.all) / Math.max(plain, 0.01)).toFixed(2)} and ${(median(keys.extend) / Math.max(plain, 0.01)).toFixed(2)}`,
   );
+});
 
+// A store of its own without the big folder: devsuite's trash request walks the store, and 100,000
+// more nodes there would make both sides of the comparison mostly devsuite.
+await withFinderPage([`Trash ${TRASHED}=${TRASHED}`, `Loop ${TRASHED}=${TRASHED}`], async (page, idOf) => {
+  const inPage = inPageOf(page);
   const trashFolder = idOf(`Trash ${TRASHED}`);
   const loopFolder = idOf(`Loop ${TRASHED}`);
   const idsIn = async (folder) =>
@@ -158,7 +164,4 @@ try {
   console.log(
     `Chromium trashing ${TRASHED.toLocaleString('en')} selected items: ${fmt(finder)} ms (rounds ${finderTimes.map(fmt).join(', ')}); ${TRASHED.toLocaleString('en')} trash requests by a plain loop, ${BATCH_CONCURRENCY} at a time: ${fmt(loop)} ms (baseline, same run; rounds ${loopTimes.map(fmt).join(', ')}); ratio ${(finder / loop).toFixed(2)} (goal at most 1.2)`,
   );
-} finally {
-  await browser.close();
-  await devsuite.stop();
-}
+});
