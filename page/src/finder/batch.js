@@ -99,8 +99,7 @@ async function restoreAll(nodes, onChanged) {
 // Moves `nodes` to the Trash; one node goes as the single-item action does, with its notice.
 export async function trashNodes(nodes, onChanged) {
   if (nodes.length === 1) {
-    await trashNode(nodes[0], onChanged);
-    forgetMarked([nodes[0].id]);
+    if (await trashNode(nodes[0], onChanged)) forgetMarked([nodes[0].id]);
     return;
   }
   const { done, failed } = await batch(nodes, (n) => driveApi.trash(n.id), 'Moving to Trash', onChanged);

@@ -11,6 +11,7 @@ import { notifyDriveChanged } from '../drive_events.js';
 import { uploadFiles } from './upload.js';
 import { isTrash } from './location.js';
 import { moveNodes } from './batch.js';
+import { forgetMarked } from './cut_mark.js';
 
 export const NODE_TYPE = 'application/x-vl-node';
 // A drag of several selected items carries them all under this type as well (a JSON list of nodes
@@ -61,6 +62,7 @@ export async function moveNode(nodeId, targetId, view) {
     return;
   }
   showToast(`Moved to ${targetName(targetId, view.cache)}`);
+  forgetMarked([nodeId]);
   try {
     await view.reload();
   } finally {

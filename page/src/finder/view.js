@@ -5,7 +5,7 @@
 import '../../styles/finder.css';
 import { html, setMarkup } from '../html.js';
 import { driveApi } from '../drive.js';
-import { trashNode } from '../file_actions.js';
+import { trashNodes } from './batch.js';
 import { downloadNode, openNode } from './viewer_link.js';
 import { createPreviewPane } from './preview.js';
 import { fetchLocation, sortNodes } from './listing.js';
@@ -137,7 +137,7 @@ export function createFinderView(location, onTitle, options = {}) {
       const item = target instanceof Element ? target.closest('.f-it') : null;
       return item && el.items.contains(item) ? (cache.get(item.dataset.id) ?? null) : null;
     },
-    trash: (node) => trashNode(node, () => view.reload()),
+    trash: (node) => trashNodes([node], () => view.reload()),
     // The folders above folder `folderId` as far as this view knows them: for a folder of the path
     // bar those before it, for an item of the listing the whole path.
     ancestorsOf(folderId) {
