@@ -398,6 +398,8 @@ describe('item names and stars', () => {
     ['<b>x</b>.v2.txt', '&lt;b&gt;x&lt;/b&gt;.v2<wbr>.txt'],
     ['.profile', '.profile'],
     ['No extension', 'No extension'],
+    [`${'long '.repeat(60)}.txt`, `${'long '.repeat(60)}<wbr>.txt`],
+    ['\u202Etxt.exe', '\u202Etxt<wbr>.exe'],
   ])('an icon-view name of %j may break before its extension only', async (name, markup) => {
     driveApi.list.mockResolvedValue({ items: [node('n1', name)], path: [] });
     await open();
