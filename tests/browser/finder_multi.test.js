@@ -282,6 +282,29 @@ describe('moving a selection', () => {
     await expect.poll(() => namesIn(thirty.id)).toEqual(['Clip 6.webm', 'Slides 7.pptx']);
     expect((await toasts()).at(-1)).toEqual({ text: 'Moved 2 items to Folder 30', bad: false });
     expect(await dialog.count()).toBe(0);
+
+    // Escape cancels the dialog, moves nothing and gives the focus back to the item area; the window
+    // stays open.
+    await item(page, 'Folder 20').click();
+    await page.keyboard.press('Shift+F10');
+    await page.locator('.ctx button', { hasText: 'Move to…' }).click();
+    await dialog.locator('.mv-o').first().waitFor();
+    expect(await dialog.locator('h2').textContent()).toBe('Move “Folder 20” to…');
+    // A folder is never offered as a place to move itself to.
+    expect(await dialog.locator('.mv-o', { hasText: 'Folder 20' }).count()).toBe(0);
+    await page.keyboard.press('Escape');
+    await expect.poll(() => dialog.count()).toBe(0);
+    expect(await page.evaluate(() => document.activeElement.classList.contains('f-items'))).toBe(true);
+    expect(await page.locator(view).count()).toBe(1);
+  });
+
+  it('to the Trash by a drag of the selection onto the sidebar’s Trash', async () => {
+    const moves = await openSeeded('Moves');
+    await pick(['Budget 13.xlsx', 'Budget 23.xlsx']);
+    await item(page, 'Budget 23.xlsx').dragTo(page.locator(`${view} .f-side [data-go="trash"]`));
+    await expect.poll(async () => (await toasts()).at(-1)?.text).toBe('Moved 2 items to Trash');
+    const left = await namesIn(moves.id);
+    expect([left.includes('Budget 13.xlsx'), left.includes('Budget 23.xlsx')]).toEqual([false, false]);
   });
 
   it('reports the one item devsuite refuses, once, and keeps the rest moved', async () => {
