@@ -63,9 +63,10 @@ export function createSelection(listing) {
       return [...ids];
     },
     // Selects `id` alone (at `index` of the listing, where known), or nothing for null; it becomes the
-    // anchor. Gives the ids whose selected state changed.
+    // anchor. Gives the ids outside a range whose selected state changed.
     only(id, index = -1) {
-      materialize();
+      // A range goes as a whole: its ids need not be made first only to be forgotten.
+      range = null;
       const changed = new Set(ids);
       ids.clear();
       active = id == null ? null : String(id);
