@@ -5,17 +5,25 @@
 // hover over the main area), items (the item area), cache (the node cache, a Map from id to node),
 // nodeOf(element) (the node of an item element or of an element inside one), reload(), setHeading(text),
 // location(), uploadTarget() and signal (the view's AbortSignal, which ends every listener).
-import { driveApi } from '../drive.js';
-import { showToast } from '../toast.js';
-import { notifyDriveChanged } from '../drive_events.js';
 import { uploadFiles } from './upload.js';
 import { isTrash } from './location.js';
-import { moveNodes } from './batch.js';
+import {
+  NODE_TYPE,
+  acceptOver,
+  carries,
+  draggedIds,
+  moveNodes,
+  onDragOver,
+  targetName,
+} from './drop_target.js';
+import { moveNodes as moveSelection } from './batch.js';
 import { forgetMarked } from './cut_mark.js';
 
-export const NODE_TYPE = 'application/x-vl-node';
-// A drag of several selected items carries them all under this type as well (a JSON list of nodes
-// with id, name, kind and parentId), beside the one dragged under NODE_TYPE.
+export { NODE_TYPE, moveNode, targetName } from './drop_target.js';
+const FILES_TYPE = 'Files';
+// A drag of several selected items carries them under this type as well (a JSON list of nodes with
+// id, name, kind and parentId), so that a Finder target can check and report them by name; under
+// NODE_TYPE it carries the list of their ids, which the desktop's folder icons take.
 export const NODES_TYPE = 'application/x-vl-nodes';
 
 // The nodes a drag of several items carries, or null for a drag of one.
@@ -29,11 +37,6 @@ function draggedNodes(event) {
     return null;
   }
 }
-const FILES_TYPE = 'Files';
-
-function carries(event, type) {
-  return Array.from(event.dataTransfer?.types ?? []).includes(type);
-}
 
 function droppedFiles(event) {
   const files = event.dataTransfer?.files;
@@ -46,40 +49,8 @@ export function startNodeDrag(event, node) {
   event.dataTransfer.effectAllowed = 'move';
 }
 
-// The name a move's notice gives its target: the root is "My Drive"; a folder known only from the path
-// bar (not in the cache) is "folder".
-export function targetName(targetId, cache) {
-  if (targetId == null) return 'My Drive';
-  return cache.get(targetId)?.name ?? 'folder';
-}
-
-export async function moveNode(nodeId, targetId, view) {
-  if (nodeId === targetId) return;
-  try {
-    await driveApi.move(nodeId, targetId);
-  } catch (error) {
-    showToast(error?.message ?? String(error), true);
-    return;
-  }
-  showToast(`Moved to ${targetName(targetId, view.cache)}`);
-  forgetMarked([nodeId]);
-  try {
-    await view.reload();
-  } finally {
-    notifyDriveChanged();
-  }
-}
-
 function carriesNodeOrFiles(event) {
   return carries(event, NODE_TYPE) || carries(event, FILES_TYPE);
-}
-
-// Accepts a drag over the drop target `el`. The target keeps the event from the elements around it, so
-// that the main area does not take it as a drag over the open location.
-function acceptOver(event, el) {
-  event.preventDefault();
-  event.stopPropagation();
-  el.classList.add('drop-on');
 }
 
 // A drop on the target `el` of `folderId`: a dragged item moves into the folder, files from the computer
@@ -92,22 +63,18 @@ function dropInto(event, el, folderId, view) {
   const many = draggedNodes(event);
   if (many) {
     const targetPath = view.ancestorsOf?.(folderId) ?? [];
-    moveNodes(many, folderId, targetName(folderId, view.cache), () => view.reload(), { targetPath });
+    moveSelection(many, folderId, targetName(folderId, view.cache), () => view.reload(), { targetPath });
     return;
   }
-  const nodeId = event.dataTransfer?.getData(NODE_TYPE);
-  if (nodeId) {
-    moveNode(nodeId, folderId, view);
+  const ids = draggedIds(event);
+  if (ids.length) {
+    // A marked item that a drag moves is marked no longer (one that stayed where it was is forgotten
+    // as well: the mark is only a note of what to move).
+    moveNodes(ids, folderId, view).finally(() => forgetMarked(ids));
     return;
   }
   const files = droppedFiles(event);
   if (files) uploadFiles(files, { parentId: folderId }, view);
-}
-
-// WebKit takes the drop target from an accepted dragenter, so dragenter and dragover both accept.
-function onDragOver(el, handler, signal) {
-  el.addEventListener('dragenter', handler, { signal });
-  el.addEventListener('dragover', handler, { signal });
 }
 
 // A path-bar entry or the sidebar's "My Drive" as the drop target of `folderId` (null for the root).
@@ -180,11 +147,11 @@ export function bindTrashTarget(el, view, trash) {
       // An item of the Trash itself is already there: trashing it again would only offer an Undo that
       // puts it back in My Drive.
       if (isTrash(view.location())) return;
-      const many = draggedNodes(event);
-      const nodes = many?.map((n) => view.cache.get(String(n.id))).filter(Boolean);
-      if (nodes?.length && view.trashMany) return view.trashMany(nodes);
-      const node = view.cache.get(event.dataTransfer?.getData(NODE_TYPE));
-      if (node) trash(node);
+      const nodes = draggedIds(event)
+        .map((id) => view.cache.get(id))
+        .filter(Boolean);
+      if (nodes.length > 1 && view.trashMany) view.trashMany(nodes);
+      else if (nodes.length) trash(nodes[0]);
     },
     { signal },
   );

@@ -9,7 +9,7 @@ import { openContextMenu } from '../menus.js';
 import { moveTarget } from './keys.js';
 import { downloadNodes, moveNodes, restoreNodes, starNodes, trashNodes } from './batch.js';
 import { forgetMarked, markForMove, markedNodes } from './cut_mark.js';
-import { NODES_TYPE } from './dnd.js';
+import { NODES_TYPE, NODE_TYPE } from './dnd.js';
 import { bindRubberBand } from './rubber_band.js';
 import { chooseFolder } from './move_dialog.js';
 import { titleOf } from './location.js';
@@ -256,6 +256,9 @@ export function wireMultiSelect(api) {
       if (!node || api.selection.size() < 2 || !api.selection.has(node.id)) return;
       const nodes = selectedNodes(api).map(({ id, name, kind, parentId }) => ({ id, name, kind, parentId }));
       event.dataTransfer.setData(NODES_TYPE, JSON.stringify(nodes));
+      // The ids alone, in place of the one dragged, for the targets that take a list of ids (the
+      // desktop's folder icons).
+      event.dataTransfer.setData(NODE_TYPE, JSON.stringify(nodes.map((n) => String(n.id))));
     },
     false,
   );

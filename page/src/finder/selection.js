@@ -48,6 +48,8 @@ export function createSelection(listing) {
     size,
     // Whether the item at `index` of the current listing is selected.
     hasAt(index) {
+      // The listing was replaced (sorted anew, reloaded): the range's ids come from its own listing.
+      if (range && range.items !== listing()) materialize();
       if (inRange(index)) return true;
       const node = listing()[index];
       return node !== undefined && ids.has(idOf(node));
