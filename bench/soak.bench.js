@@ -2,8 +2,9 @@
 // tests/support/soak_probe.js), in Chromium and in the real host. Each engine's memory after the last
 // round is set beside its memory after the fifth (the engine's own caches fill during the first few):
 // - Chromium: the JavaScript heap after a forced collection through the DevTools protocol (`usedSize`,
-//   what performance.memory reports), and the part of it that is the page's own objects (everything
-//   but the code the engine compiles for the page's functions as they warm up);
+//   what performance.memory reports), the part of it that is the page's own objects (everything but
+//   the code the engine compiles for the page's functions as they warm up), and that code, which the
+//   optimising compiler keeps adding to for some 300 rounds before it levels off;
 // - the host: the web process's resident memory, as it stands and once JavaScriptCore has collected
 //   (WebKit offers a page no forced collection; see hostSoakDriver).
 // The goal is a ratio of at most 1.1 and at most 2 KiB of heap a round. VL_SOAK_CYCLES changes the
@@ -52,6 +53,7 @@ async function chromium() {
       "the page's objects on that heap (compiled code left out)",
       soak.heapGrowth(after, 'objects'),
     );
+    report('chromium', 'the compiled code on that heap', soak.heapGrowth(after, 'code'));
   } finally {
     await browser.close();
   }

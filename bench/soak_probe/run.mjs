@@ -102,8 +102,11 @@ async function host() {
     const read = async (round) => {
       const pids = webProcessesBelow(hostParts.driver.pid);
       const before = breakdown(webPid());
-      releaseMemory(webPid());
-      releaseMemory(webPid());
+      // PROBE_RELEASE=0 leaves the process alone, as the benchmark does (its "now" is then the figure).
+      if (process.env.PROBE_RELEASE !== '0') {
+        releaseMemory(webPid());
+        releaseMemory(webPid());
+      }
       await new Promise((resolve) => setTimeout(resolve, 1000));
       const after = breakdown(webPid());
       console.log(`round ${round} (${pids.length} web processes, pid ${webPid()}): now ${show(before)}`);
@@ -145,20 +148,11 @@ async function host() {
 // The bytes of a heap snapshot by type of node (code, closures, strings, arrays, native...).
 let lastByName = null;
 async function snapshotByType(cdp) {
-  const chunks = [];
-  const onChunk = (event) => chunks.push(event.chunk);
-  cdp.on('HeapProfiler.addHeapSnapshotChunk', onChunk);
-  try {
-    await cdp.send('HeapProfiler.takeHeapSnapshot', { reportProgress: false });
-  } finally {
-    cdp.off('HeapProfiler.addHeapSnapshotChunk', onChunk);
-  }
-  const { snapshot, nodes } = JSON.parse(chunks.join(''));
+  const { snapshot, nodes, strings } = await soak.takeHeapSnapshot(cdp);
   const fields = snapshot.meta.node_fields;
   const types = snapshot.meta.node_types[0];
   const byType = {};
   const byName = new Map();
-  const strings = JSON.parse(chunks.join('')).strings;
   for (let i = 0; i < nodes.length; i += fields.length) {
     const type = types[nodes[i + fields.indexOf('type')]];
     const size = nodes[i + fields.indexOf('self_size')];
