@@ -8,7 +8,8 @@
 // - the host: the web process's resident memory, as it stands and once JavaScriptCore has collected
 //   (WebKit offers a page no forced collection; see hostSoakDriver).
 // The goal is a ratio of at most 1.1 and at most 2 KiB of heap a round. VL_SOAK_CYCLES changes the
-// number of rounds. It runs in a network namespace of its own (devsuite takes the dev profile's port).
+// number of rounds, VL_SOAK_ENGINES ("chromium", "host"; both by default) the engines it runs in. It
+// runs in a network namespace of its own (devsuite takes the dev profile's port).
 import { runInOwnNetwork } from './bench_support.js';
 
 runInOwnNetwork(import.meta.url);
@@ -20,6 +21,7 @@ const { signInHost, startHostOnStartPage, waitInPage } = await import('../tests/
 const soak = await import('../tests/support/soak.js');
 
 const rounds = soak.soakCycles(200);
+const engines = (process.env.VL_SOAK_ENGINES || 'chromium,host').split(',');
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 const mib = (bytes) => `${(bytes / 1048576).toFixed(2)} MiB`;
 
@@ -86,8 +88,8 @@ async function host() {
 const site = soak.soakSite();
 const devsuite = await startDevsuite({ args: ['--site-dir', site.siteDir] });
 try {
-  await chromium();
-  await host();
+  if (engines.includes('chromium')) await chromium();
+  if (engines.includes('host')) await host();
 } finally {
   await devsuite.stop();
   site.remove();
