@@ -25,8 +25,10 @@ class PaintingMode : public ::testing::Test {
   }
   void TearDown() override {
     fs::remove_all(dev_);
-    if (saved_) ::setenv(kCpuPaintingVariable, saved_->c_str(), 1);
-    else ::unsetenv(kCpuPaintingVariable);
+    if (saved_)
+      ::setenv(kCpuPaintingVariable, saved_->c_str(), 1);
+    else
+      ::unsetenv(kCpuPaintingVariable);
   }
   // `name` is relative to the device folder, e.g. "dri/renderD128".
   void add(const std::string& name) { std::ofstream(dev_ / name).put('\0'); }
