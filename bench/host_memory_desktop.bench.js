@@ -15,7 +15,7 @@ import { startUrl } from '../tests/support/paths.js';
 import { startDriver } from '../tests/support/webdriver.js';
 import { startXvfb } from '../tests/support/xvfb.js';
 import { browserBelow, memoryBelow } from '../tests/support/processes.js';
-import { runInOwnNetwork } from './bench_support.js';
+import { median, runInOwnNetwork } from './bench_support.js';
 
 runInOwnNetwork(import.meta.url);
 
@@ -24,12 +24,6 @@ const SETTLE_MS = 5000;
 // The host's window as it opens, in CSS pixels.
 const HOST_WINDOW = { width: 1440, height: 900 };
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 const inPage = {
   signIn: `const [email, password] = arguments;

@@ -9,8 +9,10 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db.h"
+#include "drive_seed.h"
 #include "settings.h"
 #include "suite.h"
 
@@ -24,9 +26,24 @@ struct Options {
   fs::path siteDir;
   std::optional<int> port;
   bool seed = false;
+  std::vector<vl::devsuite::Suite::BulkFolder> bulkFolders;
 };
 
-constexpr const char* kUsage = "usage: devsuite --data-dir DIR [--port N] [--seed] [--site-dir DIR]\n";
+constexpr const char* kUsage =
+    "usage: devsuite --data-dir DIR [--port N] [--seed [--seed-folder NAME=COUNT]...] [--site-dir DIR]\n";
+
+// "Big=20000": a generated folder of the demo drive named Big holding 20,000 nodes.
+std::optional<vl::devsuite::Suite::BulkFolder> parseBulkFolder(const std::string& text) {
+  const auto equals = text.rfind('=');
+  if (equals == std::string::npos || equals == 0) return std::nullopt;
+  const auto digits = text.substr(equals + 1);
+  if (digits.empty() || digits.size() > 7 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int count = std::stoi(digits);
+  if (count < 1 || count > vl::devsuite::kMaxBulkNodes) return std::nullopt;
+  return vl::devsuite::Suite::BulkFolder{text.substr(0, equals), count};
+}
 
 std::optional<int> parsePort(const std::string& text) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -48,6 +65,15 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     };
     if (arg == "--seed") {
       options.seed = true;
+    } else if (arg == "--seed-folder") {
+      auto v = value();
+      auto folder = v ? parseBulkFolder(*v) : std::nullopt;
+      if (!folder) {
+        std::cerr << "devsuite: --seed-folder needs NAME=COUNT with a count from 1 to "
+                  << vl::devsuite::kMaxBulkNodes << ", got '" << v.value_or("") << "'\n";
+        return std::nullopt;
+      }
+      options.bulkFolders.push_back(std::move(*folder));
     } else if (arg == "--data-dir" || arg == "--site-dir" || arg == "--port") {
       auto v = value();
       if (!v || v->empty()) {
@@ -67,6 +93,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       std::cerr << "devsuite: unknown argument '" << arg << "'\n" << kUsage;
       return std::nullopt;
     }
+  }
+  if (!options.bulkFolders.empty() && !options.seed) {
+    std::cerr << "devsuite: --seed-folder fills the demo drive and needs --seed\n" << kUsage;
+    return std::nullopt;
   }
   if (options.dataDir.empty()) {
     std::cerr << "devsuite: --data-dir is required\n" << kUsage;
@@ -107,7 +137,7 @@ int main(int argc, char** argv) {
 
   try {
     vl::devsuite::Suite suite(std::move(settings), options->dataDir, options->siteDir);
-    if (options->seed) suite.seed();
+    if (options->seed) suite.seed(options->bulkFolders);
     if (auto problem = suite.bind()) {
       std::cerr << "devsuite: " << *problem << "\n";
       return 1;

@@ -2,11 +2,16 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
+#include <numeric>
+#include <random>
 
 #include "crypto.h"
 #include "demo_files.h"
+#include "drive_names.h"
 #include "drive_store.h"
 
 namespace vl::devsuite {
@@ -26,6 +31,26 @@ void writeBlob(const std::filesystem::path& file, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) throw DbError("cannot write the demo file " + file.string());
 }
+
+struct BulkKind {
+  const char* prefix;
+  const char* suffix;
+  const char* mime;
+};
+
+// The names and types of a generated folder's files, by node number; every tenth node is a folder.
+constexpr std::array<BulkKind, 9> kBulkFiles{{
+    {"Report ", ".pdf", "application/pdf"},
+    {"photo-", ".jpg", "image/jpeg"},
+    {"Budget ", ".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+    {"notes ", ".txt", "text/plain"},
+    {"song ", ".mp3", "audio/mpeg"},
+    {"Clip ", ".webm", "video/webm"},
+    {"Slides ", ".pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+    {"archive-", ".zip", "application/zip"},
+    {"Draft ", ".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+}};
+constexpr const char* kBulkContent = "A generated file of a long listing.\n";
 
 }  // namespace
 
@@ -75,6 +100,60 @@ void seedDemoDrive(Context& ctx, const std::string& userId, const std::filesyste
     if (file.trashed) toTrash.push_back(node.id);
   }
   for (const auto& id : toTrash) (void)store.moveToTrash(userId, id);
+}
+
+std::optional<std::string> seedBulkFolder(Context& ctx, const std::string& userId, const std::string& name,
+                                          int count) {
+  if (count < 1 || count > kMaxBulkNodes)
+    throw DbError("a generated folder holds 1 to " + std::to_string(kMaxBulkNodes) + " nodes, not " +
+                  std::to_string(count));
+  auto valid = validateName(name);
+  if (!valid.ok()) throw DbError("cannot create the folder " + name + ": " + valid.error().userMessage);
+  DriveStore store(ctx);
+  if (store.nameTaken(userId, std::nullopt, valid.value())) return std::nullopt;
+  auto created = store.createFolder(userId, std::nullopt, valid.value());
+  if (!created.ok()) throw DbError("cannot create the folder " + name + ": " + created.error().userMessage);
+  const std::string folderId = created.value().id;
+  std::filesystem::create_directories(store.blobDir());
+  // File systems limit the links to one file (ext4 to 65,000), so every run of files gets a content
+  // file of its own.
+  constexpr int kLinksPerContent = 10000;
+  std::filesystem::path shared;
+  int links = 0;
+  const auto size = static_cast<std::int64_t>(std::char_traits<char>::length(kBulkContent));
+
+  // A fixed seed: every run stores the same names in the same shuffled order.
+  std::vector<int> order(static_cast<std::size_t>(count));
+  std::iota(order.begin(), order.end(), 1);
+  std::shuffle(order.begin(), order.end(), std::mt19937(20240611));
+  const auto now = ctx.now();
+  ctx.db.transaction([&] {
+    auto insert = ctx.db.prepare(
+        "INSERT INTO drive_nodes (id, owner, parent_id, name, kind, mime, size, storage_key, device, "
+        "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'Velmora Web', ?9, ?9)");
+    for (const int n : order) {
+      const auto number = std::to_string(n);
+      const auto updated = now - std::int64_t{60} * n;
+      if (n % 10 == 0) {
+        insert.bindAll(randomToken(16), userId, folderId, "Folder " + number, "folder", nullptr,
+                       std::int64_t{0}, nullptr, updated);
+      } else {
+        const auto& kind = kBulkFiles[static_cast<std::size_t>(n % 10 - 1)];
+        const auto key = newStorageKey();
+        if (links++ % kLinksPerContent == 0) {
+          shared = store.blobPath(key);
+          writeBlob(shared, kBulkContent);
+        } else {
+          std::filesystem::create_hard_link(shared, store.blobPath(key));
+        }
+        insert.bindAll(randomToken(16), userId, folderId, kind.prefix + number + kind.suffix, "file",
+                       kind.mime, size, key, updated);
+      }
+      insert.run();
+      insert.reset();
+    }
+  });
+  return folderId;
 }
 
 }  // namespace vl::devsuite

@@ -65,7 +65,11 @@ Suite::Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::
 
 Suite::~Suite() { stop(); }
 
-void Suite::seed() { seedDemoDrive(*context_, seedAccounts(*context_)); }
+void Suite::seed(const std::vector<BulkFolder>& folders) {
+  const auto demo = seedAccounts(*context_);
+  seedDemoDrive(*context_, demo);
+  for (const auto& folder : folders) seedBulkFolder(*context_, demo, folder.name, folder.count);
+}
 
 std::optional<std::string> Suite::bind() {
   std::array<std::pair<httplib::Server*, const char*>, 4> targets{{{&site_, kSiteAddress},

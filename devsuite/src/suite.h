@@ -29,8 +29,15 @@ class Suite {
 
   Context& context() { return *context_; }
 
-  // Creates the demo and unverified accounts and the demo drive; changes nothing when run again.
-  void seed();
+  // A generated folder of the demo drive: its name and how many nodes it holds.
+  struct BulkFolder {
+    std::string name;
+    int count = 0;
+  };
+
+  // Creates the demo and unverified accounts and the demo drive, with the generated folders asked for
+  // at its top level; changes nothing when run again.
+  void seed(const std::vector<BulkFolder>& folders = {});
 
   // Binds every address on settings.port; with port 0 the first address picks a free port and the
   // others take the same. Gives a message naming the address when one cannot be bound (e.g. in use).

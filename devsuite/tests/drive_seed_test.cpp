@@ -1,6 +1,7 @@
 // The demo drive as the demo account sees it through the API.
 #include "drive_seed.h"
 
+#include <algorithm>
 #include <set>
 
 #include "drive_test_support.h"
@@ -86,6 +87,54 @@ TEST_F(SeedTest, seeding_leaves_other_users_alone) {
   seedDemoDrive(ctx(), userId("demo@velmora.test"));
   EXPECT_EQ(other.list().body["items"], json::array());
   EXPECT_EQ(other.get("/api/drive/v1/quota").body["used"], 0);
+}
+
+TEST_F(SeedTest, a_generated_folder_holds_the_nodes_asked_for_in_a_shuffled_order) {
+  auto demo = user("demo@velmora.test");
+  const auto id = seedBulkFolder(ctx(), userId("demo@velmora.test"), "Big", 25);
+  ASSERT_TRUE(id.has_value());
+  EXPECT_EQ(names(demo.list()), std::vector<std::string>{"Big"});
+
+  auto listing = demo.list(*id);
+  ASSERT_EQ(listing.status, 200);
+  const auto listed = names(listing);
+  ASSERT_EQ(listed.size(), 25u);
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), 25u);
+  int folders = 0;
+  std::vector<int> numbers;
+  for (const auto& item : listing.body["items"]) {
+    const std::string name = item["name"];
+    numbers.push_back(std::stoi(name.substr(name.find_first_of("0123456789"))));
+    if (item["kind"] == "folder") {
+      ++folders;
+      EXPECT_EQ(name, "Folder " + std::to_string(numbers.back()));
+      continue;
+    }
+    // Every file's content is there, as small as the listing says, with its kind's type.
+    auto content = demo.content(item["id"]);
+    ASSERT_EQ(content.status, 200) << name;
+    EXPECT_EQ(content.raw.size(), item["size"].get<std::size_t>()) << name;
+    EXPECT_FALSE(item["mime"].get<std::string>().empty()) << name;
+  }
+  EXPECT_EQ(folders, 2);  // nodes 10 and 20
+  std::vector<int> sorted = numbers;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted.front(), 1);
+  EXPECT_EQ(sorted.back(), 25);
+  EXPECT_NE(numbers, sorted);
+
+  // Asking again for a folder of that name changes nothing.
+  EXPECT_FALSE(seedBulkFolder(ctx(), userId("demo@velmora.test"), "Big", 5).has_value());
+  EXPECT_EQ(names(demo.list(*id)).size(), 25u);
+}
+
+TEST_F(SeedTest, a_generated_folder_refuses_a_count_or_name_it_cannot_hold) {
+  user("demo@velmora.test");
+  const auto demo = userId("demo@velmora.test");
+  EXPECT_THROW(seedBulkFolder(ctx(), demo, "Empty", 0), DbError);
+  EXPECT_THROW(seedBulkFolder(ctx(), demo, "Huge", kMaxBulkNodes + 1), DbError);
+  EXPECT_THROW(seedBulkFolder(ctx(), demo, "..", 3), DbError);
+  EXPECT_EQ(user("demo@velmora.test").list().body["items"], json::array());
 }
 
 }  // namespace

@@ -203,6 +203,26 @@ TEST_F(ProcessTest, SeedingTwiceChangesNothing) {
   EXPECT_EQ(st.int64(0), 2);
 }
 
+TEST_F(ProcessTest, SeedsGeneratedFoldersOnceAtTheTopOfTheDemoDrive) {
+  auto withFolders = args();
+  for (const char* folder : {"Big=3000", "Small=3"}) {
+    withFolders.push_back("--seed-folder");
+    withFolders.push_back(folder);
+  }
+  for (int start = 0; start < 2; ++start) {
+    Process devsuite(withFolders);
+    ASSERT_TRUE(devsuite.waitFor(readyLine())) << devsuite.output();
+    ASSERT_EQ(devsuite.finish(SIGTERM), 0);
+  }
+  auto db = Db::open(data.path() / "devsuite.sqlite3");
+  auto st = db->prepare(
+      "SELECT f.name, count(c.id) FROM drive_nodes f JOIN drive_nodes c ON c.parent_id = f.id "
+      "WHERE f.parent_id IS NULL AND f.name IN ('Big', 'Small') GROUP BY f.id ORDER BY f.name");
+  std::vector<std::pair<std::string, std::int64_t>> counts;
+  while (st.step()) counts.emplace_back(st.text(0), st.int64(1));
+  EXPECT_EQ(counts, (std::vector<std::pair<std::string, std::int64_t>>{{"Big", 3000}, {"Small", 3}}));
+}
+
 TEST_F(ProcessTest, AccessTokenLifetimeComesFromTheEnvironment) {
   Process devsuite(args(), {"VL_DEVSUITE_ACCESS_TTL=5"});
   ASSERT_TRUE(devsuite.waitFor(readyLine())) << devsuite.output();
@@ -233,6 +253,13 @@ TEST_F(ProcessTest, BadArgumentsAreRefusedWithAMessage) {
        {"VL_DEVSUITE_UPLOAD_MAX_AGE=0"},
        "VL_DEVSUITE_UPLOAD_MAX_AGE must be a number of seconds of at least 1"},
       {{"--data-dir", data.path().string(), "--site-dir", "/nonexistent-site"}, {}, "does not exist"},
+      {{"--data-dir", data.path().string(), "--seed-folder", "Big=10"}, {}, "needs --seed"},
+      {{"--data-dir", data.path().string(), "--seed", "--seed-folder", "Big"}, {}, "NAME=COUNT"},
+      {{"--data-dir", data.path().string(), "--seed", "--seed-folder", "Big=0"}, {}, "NAME=COUNT"},
+      {{"--data-dir", data.path().string(), "--seed", "--seed-folder", "Big=ten"}, {}, "NAME=COUNT"},
+      {{"--data-dir", data.path().string(), "--seed", "--seed-folder", "=5"}, {}, "NAME=COUNT"},
+      {{"--data-dir", data.path().string(), "--seed", "--seed-folder", "Big=1000001"}, {}, "NAME=COUNT"},
+      {{"--data-dir", data.path().string(), "--seed", "--seed-folder", "..=5"}, {}, "cannot create the folder"},
   };
   for (const auto& c : cases) {
     Process devsuite(c.args, c.env);

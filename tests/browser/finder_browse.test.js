@@ -11,7 +11,6 @@ import {
   makeFolder,
   menuLabels,
   openFinder,
-  selectedName,
   useFinderSuite,
   settled,
   viewSel,
@@ -279,51 +278,6 @@ describe('view modes', () => {
     }
   });
 
-  it('draws a long list as one striped list whose height never changes while it scrolls', async () => {
-    page = await suite.openPage();
-    const parent = await makeFolder(page, `Long ${Date.now()}`);
-    await page.evaluate(async (parentId) => {
-      for (let i = 1; i <= 250; i += 1) {
-        await window.vl.drive.driveApi.mkdir(`Row ${String(i).padStart(3, '0')}`, parentId);
-      }
-    }, parent.id);
-    await page.evaluate(() => localStorage.setItem('vl-desktop-view', 'list'));
-    await openFinder(page, { t: 'folder', id: parent.id });
-    // The tests after this one start in icon view.
-    await page.evaluate(() => localStorage.removeItem('vl-desktop-view'));
-    const area = page.locator(`${view} .f-items`);
-    // Every second row is striped, across the ends of the runs the rows are kept in.
-    const stripes = await page.$$eval(`${view} .f-it`, (els) =>
-      els.map((e) => getComputedStyle(e).backgroundColor),
-    );
-    expect(stripes).toHaveLength(250);
-    const [plain, striped] = stripes;
-    expect(plain).not.toBe(striped);
-    expect(stripes.every((c, i) => c === (i % 2 ? striped : plain))).toBe(true);
-    const height = () => area.evaluate((el) => el.scrollHeight);
-    const before = await height();
-    expect(before).toBe(28 + 250 * 30);
-    await area.evaluate((el) => {
-      el.scrollTop = el.scrollHeight;
-    });
-    await nextFrame();
-    expect(await height()).toBe(before);
-    await item(page, 'Row 250').click();
-    await page.keyboard.press('ArrowUp');
-    await page.keyboard.press('ArrowDown');
-    expect(await selectedName(page)).toBe('Row 250');
-    const drawn = await page.$eval(`${view} .f-it[aria-selected="true"]`, (e) => {
-      const r = e.getBoundingClientRect();
-      const box = e.closest('.f-items').getBoundingClientRect();
-      return e.checkVisibility({ contentVisibilityAuto: true }) && r.bottom <= box.bottom && r.top >= box.top;
-    });
-    expect(drawn).toBe(true);
-    await area.evaluate((el) => {
-      el.scrollTop = 0;
-    });
-    await nextFrame();
-    expect(await height()).toBe(before);
-  });
 });
 
 describe('hostile names and accessibility', () => {

@@ -7,12 +7,12 @@
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { createHash } from 'node:crypto';
 import { profile } from '../support/paths.js';
-import { xdotool } from '../support/host.js';
 import { axeViolations } from '../support/axe.js';
 import { hostScreenshot } from '../support/host_page.js';
 import { useHostSuite } from '../support/suite.js';
 import { installRecordingOpener } from './navigation_recorder.js';
 import { desktopDriver } from './desktop_host.js';
+import { hoverDrag, realPointer, recordDragInPage, startDrag } from './real_pointer.js';
 import {
   HOLD_CHUNK_BYTES,
   HOLD_ENV,
@@ -34,6 +34,31 @@ const pane = `${view} .f-pv`;
 const shots = process.env.VL_SHOTS_DIR;
 const q = JSON.stringify;
 
+// Runs in the page: from now on window.vlPageEvents lists, with their times, the page's uncaught errors
+// and rejections, clicks, and windows added and removed, for a failure to tell what happened last.
+function recordPageEventsInPage() {
+  window.vlPageEvents = [];
+  const note = (text) => window.vlPageEvents.push(`${Math.round(performance.now())} ${text}`);
+  window.addEventListener('error', (e) => note(`error ${e.message}`));
+  window.addEventListener('unhandledrejection', (e) => note(`rejection ${e.reason?.stack ?? e.reason}`));
+  document.addEventListener(
+    'click',
+    (e) =>
+      note(
+        `click ${e.target.closest?.('[data-id], button, .f-it')?.outerHTML.slice(0, 80) ?? e.target.nodeName}`,
+      ),
+    true,
+  );
+  new MutationObserver((records) => {
+    for (const record of records) {
+      for (const n of record.addedNodes)
+        if (n.classList?.contains('win')) note(`opened ${n.getAttribute('aria-labelledby')}`);
+      for (const n of record.removedNodes)
+        if (n.classList?.contains('win')) note(`closed ${n.getAttribute('aria-labelledby')}`);
+    }
+  }).observe(document.getElementById('wins') ?? document.body, { subtree: true, childList: true });
+}
+
 let recorder;
 let d;
 let token;
@@ -51,6 +76,7 @@ beforeAll(async () => {
   await d.signIn();
   token = await d.js('return JSON.parse(localStorage.getItem("vl-dash-session")).access_token;');
   await d.js(scriptCall(recordToastsInPage));
+  await d.js(scriptCall(recordPageEventsInPage));
   // Object URLs still alive, counted from here on.
   await d.js(`
     const create = URL.createObjectURL.bind(URL);
@@ -117,13 +143,16 @@ async function settled() {
       'the listing',
     );
   } catch (error) {
-    // A listing that never ends is rare here; say what the window and the page's requests were left in.
+    // A listing that never ends is rare here; say what the window and the page's requests were left
+    // in, which windows there are, and what the page saw last (errors, clicks, windows coming and going).
     const state = await d
       .js(
         `const v = document.querySelector(${q(view)});
          const done = performance.getEntriesByType('resource').slice(-4).map((e) => e.name);
          return JSON.stringify({ window: !!v, busy: v?.querySelector('.f-items')?.getAttribute('aria-busy') ?? null,
-           heading: v?.querySelector('.f-name')?.textContent ?? null, notices: window.vlToasts, lastRequestsDone: done });`,
+           heading: v?.querySelector('.f-name')?.textContent ?? null, notices: window.vlToasts, lastRequestsDone: done,
+           windows: [...document.querySelectorAll('#wins .win')].map((w) => w.getAttribute('aria-labelledby') + (w.hidden ? ' hidden' : '')),
+           events: window.vlPageEvents.slice(-30) });`,
       )
       .catch((readError) => `unreadable: ${readError.message}`);
     throw new Error(`${error.message}; left in ${state}`, { cause: error });
@@ -444,39 +473,12 @@ describe('dragging items in the host', () => {
   it('moves an item dragged with the real pointer onto a folder', async () => {
     const file = `pointer-${Date.now()}.txt`;
     const { inbox } = await freshCase(file);
-    const hostEnv = env.host.env;
-    // What the page sees of the pointer and of the drag, to wait on instead of guessing.
-    await d.js(`window.vlPointer = null; window.vlDrag = [];
-      window.addEventListener('mousemove', (e) => { window.vlPointer = [e.screenX - e.clientX, e.screenY - e.clientY]; }, true);
-      for (const type of ['dragstart', 'dragenter', 'dragover', 'drop', 'dragend'])
-        window.addEventListener(type, (e) => { window.vlDrag.push(type + ':' + (e.target.closest?.('.f-it')?.title ?? '')); }, true);`);
-    // Where the page's client area lies on the screen: move the pointer over it and let the page say.
-    await xdotool(hostEnv, 'mousemove', '400', '300');
-    await xdotool(hostEnv, 'mousemove', '401', '301');
-    const [ox, oy] = await until('return window.vlPointer;', 'the pointer in the page');
-    const centre = (selector) =>
-      d.js(
-        `const r = document.querySelector(${q(selector)}).getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
-      );
-    const [fx, fy] = await centre(itemSel(file));
-    const [tx, ty] = await centre(itemSel('Inbox'));
-    const moveTo = (x, y) =>
-      xdotool(hostEnv, 'mousemove', String(Math.round(x + ox)), String(Math.round(y + oy)));
-    const seen = (entry) => d.js(`return window.vlDrag.includes(${q(entry)});`);
+    const pointer = await realPointer(d.js, env.host.env);
+    await d.js(scriptCall(recordDragInPage));
     const since = await toastsSoFar();
-    await moveTo(fx, fy);
-    await xdotool(hostEnv, 'mousedown', '1');
-    // GTK starts a drag once the pointer has moved past its threshold with the button held.
-    for (let step = 1; !(await seen(`dragstart:${file}`)); step += 1) {
-      if (step > 40) throw new Error(`no drag started: ${await d.js('return window.vlDrag.join(" ");')}`);
-      await moveTo(fx + step * 2, fy + step);
-    }
-    // WebKit fires only dragenter on the first move onto the target; dragover comes with the next ones.
-    for (let nudge = 0; !(await seen('dragover:Inbox')); nudge += 1) {
-      if (nudge > 40) throw new Error(`no drag over Inbox: ${await d.js('return window.vlDrag.join(" ");')}`);
-      await moveTo(tx + (nudge % 5), ty + (nudge % 3));
-    }
-    await xdotool(hostEnv, 'mouseup', '1');
+    await startDrag(pointer, d.js, await pointer.centre(itemSel(file)), file);
+    await hoverDrag(pointer, d.js, await pointer.centre(itemSel('Inbox')), 'Inbox');
+    await pointer.up();
     expect(await toastsAfter(since, 1)).toEqual([{ text: 'Moved to Inbox', bad: false }]);
     await until(`return !document.querySelector(${q(itemSel(file))});`, 'the item gone');
     expect(await namesIn(inbox.id)).toEqual([file]);

@@ -9,7 +9,8 @@ import { eventually } from '../support/host.js';
 import { finderModules } from '../browser/finder_page.js';
 import { openInHost, startHostOnStartPage } from '../support/host_page.js';
 
-export async function startFinderHost() {
+// devsuiteArgs: more arguments for devsuite (generated folders to seed, for one).
+export async function startFinderHost({ devsuiteArgs = [] } = {}) {
   const parts = {};
   const siteCopy = await siteWithModulePage(finderModules);
   parts.stop = async () => {
@@ -20,7 +21,7 @@ export async function startFinderHost() {
     await parts.devsuite?.stop();
     rmSync(siteCopy, { recursive: true, force: true });
   };
-  parts.devsuite = await startDevsuite({ args: ['--site-dir', siteCopy] });
+  parts.devsuite = await startDevsuite({ args: ['--site-dir', siteCopy, ...devsuiteArgs] });
   const session = await startHostOnStartPage(parts, { scriptTimeoutMs: 120000 });
   parts.tokens = await passwordGrant();
   await session.execute(

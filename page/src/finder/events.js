@@ -3,7 +3,7 @@
 import { showToast } from '../toast.js';
 import { createFolder } from '../file_actions.js';
 import { ROOT, searchFor, sectionAt, stackAt } from './location.js';
-import { columnCount, keyAction } from './keys.js';
+import { keyAction } from './keys.js';
 import { openBackgroundMenu, openItemMenu, toggleLocationsMenu } from './context.js';
 import { bindDropTarget, bindItemDrops, bindMainArea, bindTrashTarget, startNodeDrag } from './dnd.js';
 import { uploadFiles } from './upload.js';
@@ -23,7 +23,8 @@ function runKey(api, event) {
   const action = keyAction(event, {
     index,
     count: items.length,
-    columns: event.key === 'ArrowDown' || event.key === 'ArrowUp' ? columnCount(api.el.items, api.mode()) : 1,
+    columns: api.columns(),
+    pageRows: api.pageRows(),
     hasParent: api.hasParent(),
     inTrash: api.inTrash(),
   });
@@ -32,7 +33,7 @@ function runKey(api, event) {
   const node = index >= 0 ? items[index] : null;
   switch (action.do) {
     case 'select':
-      api.select(String(items[action.index].id));
+      api.selectIndex(action.index);
       break;
     case 'open':
       api.finderOpen(node);
@@ -47,7 +48,7 @@ function runKey(api, event) {
       api.view.trash(node);
       break;
     case 'menu': {
-      const item = api.el.items.querySelector(`[data-id="${CSS.escape(String(node.id))}"]`);
+      const item = api.reveal(index);
       if (item) itemMenuAt(api, node, item);
       break;
     }
@@ -61,7 +62,7 @@ function wireItems(api, signal) {
   const on = (type, handler) => area.addEventListener(type, handler, { signal });
   on('click', (event) => {
     const node = view.nodeOf(event.target);
-    api.select(node ? String(node.id) : null);
+    api.selectNode(node, event.target);
     if (node) area.focus({ preventScroll: true });
   });
   on('dblclick', (event) => {
@@ -72,7 +73,7 @@ function wireItems(api, signal) {
     event.preventDefault();
     const node = view.nodeOf(event.target);
     if (node) {
-      api.select(String(node.id));
+      api.selectNode(node, event.target);
       openItemMenu(api, node, event.clientX, event.clientY);
     } else {
       openBackgroundMenu(api, event.clientX, event.clientY);

@@ -1,26 +1,29 @@
 // The keys of a Finder view's item area: what each key asks for, decided apart from the document so
-// that the table can be tested on its own, and the grid's column count as the style sheet draws it.
+// that the table can be tested on its own. Indexes are positions in the sorted listing.
 
-// The number of columns the grid actually shows. The style sheet lays the grid out with auto-filled
-// columns whose width, gaps and padding a fixed division of the width cannot predict, so the count is
-// read from the laid-out grid itself.
-export function columnCount(itemsEl, mode) {
-  if (mode !== 'grid') return 1;
-  const tracks = getComputedStyle(itemsEl).gridTemplateColumns;
-  const count = tracks && tracks !== 'none' ? tracks.trim().split(/\s+/).length : 0;
-  return Math.max(1, count);
-}
+const steps = {
+  ArrowRight: () => 1,
+  ArrowLeft: () => -1,
+  ArrowDown: (state) => state.columns,
+  ArrowUp: (state) => -state.columns,
+  // One screen of rows.
+  PageDown: (state) => state.pageRows * state.columns,
+  PageUp: (state) => -state.pageRows * state.columns,
+};
 
-const arrowSteps = { ArrowRight: 'next', ArrowLeft: 'prev', ArrowDown: 'down', ArrowUp: 'up' };
-
-// The index an arrow key selects: the item `step` places away, kept within the list; the first item
-// when nothing is selected, whichever arrow it was.
-export function arrowTarget(key, index, count, columns) {
+// The index a moving key selects: the item its step away, kept within the list; the first item when
+// nothing is selected, whichever key it was; Home and End the first and the last item. -1 in an empty
+// list. state: { index, count, columns, pageRows }.
+export function moveTarget(key, state) {
+  const { index, count } = state;
   if (count === 0) return -1;
+  if (key === 'Home') return 0;
+  if (key === 'End') return count - 1;
   if (index < 0) return 0;
-  const step = { next: 1, prev: -1, down: columns, up: -columns }[arrowSteps[key]];
-  return Math.min(count - 1, Math.max(0, index + step));
+  return Math.min(count - 1, Math.max(0, index + steps[key](state)));
 }
+
+const isMove = (key) => key === 'Home' || key === 'End' || Object.hasOwn(steps, key);
 
 function trashAction(selected, state) {
   if (!selected) return null;
@@ -28,13 +31,13 @@ function trashAction(selected, state) {
 }
 
 // The action of a key press: { do, prevent } or null for keys the item area leaves alone.
-// state: { index, count, columns, hasParent, inTrash }. What is in the Trash can only be put back, so
-// there the keys that move an item to the Trash do nothing (they would trash it again, and the Undo of
-// that would put it back in My Drive).
+// state: { index, count, columns, pageRows, hasParent, inTrash }. What is in the Trash can only be put
+// back, so there the keys that move an item to the Trash do nothing (they would trash it again, and the
+// Undo of that would put it back in My Drive).
 export function keyAction(event, state) {
   const { key } = event;
-  if (arrowSteps[key]) {
-    const target = arrowTarget(key, state.index, state.count, state.columns);
+  if (isMove(key)) {
+    const target = moveTarget(key, state);
     return { do: target >= 0 ? 'select' : 'none', index: target, prevent: true };
   }
   const selected = state.index >= 0;

@@ -1,7 +1,7 @@
 // The markup of a Finder view: its frame (sidebar, toolbar, item area, preview pane, path bar), the
 // items in either view mode, the path bar and the quota box. Every outside text goes through the
-// escaping `html` tag or escapeHtml; icons are this page's own drawings.
-import { escapeHtml, html, raw } from '../html.js';
+// escaping `html` tag or in as text; icons are this page's own drawings.
+import { html, raw, setMarkup } from '../html.js';
 import { classifyNode, formatSize, stacks } from '../filekinds.js';
 import { STAR_BADGE, fileIcon, stackIcon, toolIcons } from '../icons.js';
 
@@ -76,19 +76,34 @@ export function frameMarkup(names) {
     </div>`;
 }
 
-// The pictures are drawn once per kind and size and reused for every item.
-const iconCache = new Map();
-function cachedIcon(kind, size) {
-  const key = `${kind}:${size}`;
-  let markup = iconCache.get(key);
-  if (markup === undefined) {
-    markup = fileIcon(kind, size);
-    iconCache.set(key, markup);
+// A starred item wears the star on its picture, and its name (taken from its content) begins with the
+// word.
+const STARRED = `${STAR_BADGE}<span class="sr">Starred</span>`;
+
+// Each kind's picture, with the star or without, is parsed once per size and copied into every item
+// that shows it.
+const iconTemplates = new Map();
+function iconCopy(kind, size, starred) {
+  const key = `${kind}:${size}:${starred}`;
+  let template = iconTemplates.get(key);
+  if (!template) {
+    template = document.createElement('template');
+    setMarkup(template, raw(fileIcon(kind, size) + (starred ? STARRED : '')));
+    iconTemplates.set(key, template);
   }
-  return markup;
+  return template.content.cloneNode(true);
 }
 
-// Formatting a date in the user's locale costs far more than building an item, and a folder's items
+// An icon-view name wraps at its spaces and, failing those, before its extension: "Landscape" over
+// ".png" rather than "Landscape.pn" over "g". A name without a dot past its first character has no
+// extension. The engines break a one-line list name there too, so list names get no break.
+function writeName(label, name, breakable) {
+  const dot = breakable ? name.lastIndexOf('.') : -1;
+  if (dot > 0) label.replaceChildren(name.slice(0, dot), document.createElement('wbr'), name.slice(dot));
+  else label.textContent = name;
+}
+
+// Formatting a date in the user's locale costs far more than filling an item, and a folder's items
 // share few days, so each day is formatted once.
 let dateFormat = null;
 const dayTexts = new Map();
@@ -109,66 +124,65 @@ export function kindLabel(node) {
   return node.kind === 'folder' ? 'Folder' : classifyNode(node).toUpperCase();
 }
 
-export const LIST_HEADER =
-  '<div class="f-lh" aria-hidden="true"><span>Name</span><span>Modified</span><span>Size</span><span>Kind</span></div>';
+const fileKind = (node) => (node.kind === 'folder' ? 'folder' : classifyNode(node));
 
-// A starred item wears the star on its picture, and its name (taken from its content) begins with the
-// word.
-const STARRED = `${STAR_BADGE}<span class="sr">Starred</span>`;
-
-// An icon-view name wraps at its spaces and, failing those, before its extension: "Landscape" over
-// ".png" rather than "Landscape.pn" over "g". A name without a dot past its first character has no
-// extension.
-function nameBreaks(name) {
-  const text = String(name);
-  const dot = text.lastIndexOf('.');
-  return dot > 0 ? `${escapeHtml(text.slice(0, dot))}<wbr>${escapeHtml(text.slice(dot))}` : escapeHtml(text);
+// The id of a node's item element: what the item area's aria-activedescendant names.
+export function itemElementId(idPrefix, id) {
+  return `${idPrefix}${id}`;
 }
 
-// A long listing's items come in runs of a hundred, each run in a box of its own with no role (class
-// `f-grp`). A run is what the engine restyles as one: a selection change restyles one item among a
-// hundred siblings rather than among all of them. In list view a run out of sight is also skipped
-// whole, which spares the engine tracking every row on its own; in icon view the runs are no boxes and
-// the items are the grid's own cells. The count is even, so that every run starts on the same stripe. A
-// listing of one run's worth stands in the item area itself.
-const ITEMS_PER_RUN = 100;
-
-// Where item `index` of `count` opens a run, the markup that closes the run before and opens the next.
-// A shorter last run says how many rows it holds, so that its size is known before it is drawn.
-function runBreak(index, count) {
-  if (count <= ITEMS_PER_RUN || index % ITEMS_PER_RUN !== 0) return '';
-  const rows = count - index;
-  const size = rows < ITEMS_PER_RUN ? ` style="--rows:${rows}"` : '';
-  return `${index === 0 ? '' : '</div>'}<div class="f-grp" role="none"${size}>`;
+export function listHeaderElement() {
+  const template = document.createElement('template');
+  // prettier-ignore
+  setMarkup(template, html`<div class="f-lh" aria-hidden="true"><span>Name</span><span>Modified</span><span>Size</span><span>Kind</span></div>`);
+  return template.content.firstElementChild;
 }
 
-// One string for the whole list: the item area is filled in a single assignment, with no layout read
-// in between. This runs for every item of a listing, so it joins plain strings rather than building a
-// tagged template per item.
-export function itemsMarkup(items, mode, idPrefix = 'fi-') {
-  const list = mode === 'list';
-  const parts = list ? [LIST_HEADER] : [];
-  for (const [index, node] of items.entries()) {
-    parts.push(runBreak(index, items.length));
-    const id = escapeHtml(node.id);
-    const name = escapeHtml(node.name);
-    const kind = node.kind === 'folder' ? 'folder' : classifyNode(node);
-    const star = node.starred ? STARRED : '';
-    // The engines break a one-line list name at <wbr> too, so only icon-view names get it.
-    const shown = list ? name : nameBreaks(node.name);
-    let cells = `<span class="f-ic">${cachedIcon(kind, list ? 20 : 56)}${star}</span><span class="f-nm">${shown}</span>`;
-    if (list) {
-      const size = node.kind === 'folder' ? '—' : formatSize(node.size);
-      cells += `<span class="f-md">${escapeHtml(dateText(node.updatedAt))}</span><span class="f-sz">${escapeHtml(
-        size,
-      )}</span><span class="f-kd">${escapeHtml(kindLabel(node))}</span>`;
-    }
-    parts.push(
-      `<div class="f-it" role="option" tabindex="-1" id="${idPrefix}${id}" data-id="${id}" aria-selected="false" draggable="true" title="${name}">${cells}</div>`,
-    );
+// An empty item of the view mode, to be filled with fillItem. Items are reused for other nodes as the
+// area scrolls, so everything that differs between nodes is written by fillItem alone.
+export function createItemElement(mode) {
+  const item = document.createElement('div');
+  item.className = 'f-it';
+  item.setAttribute('role', 'option');
+  item.tabIndex = -1;
+  item.setAttribute('aria-selected', 'false');
+  item.draggable = true;
+  const cells = mode === 'list' ? ['f-ic', 'f-nm', 'f-md', 'f-sz', 'f-kd'] : ['f-ic', 'f-nm'];
+  for (const name of cells) {
+    const cell = document.createElement('span');
+    cell.className = name;
+    item.append(cell);
   }
-  if (items.length > ITEMS_PER_RUN) parts.push('</div>');
-  return raw(parts.join(''));
+  return item;
+}
+
+// The kind (and star) whose picture an item shows, so that a reused item keeps a picture that still fits.
+const shownKinds = new WeakMap();
+
+// Writes node `node`, item `index` of `count` in the sorted listing, into `item` (from
+// createItemElement for `mode`). Outside texts go in as text, never as markup.
+export function fillItem(item, node, { mode, idPrefix, index, count, selected }) {
+  const id = String(node.id);
+  const name = String(node.name ?? '');
+  item.className = 'f-it';
+  item.id = itemElementId(idPrefix, id);
+  item.dataset.id = id;
+  item.title = name;
+  item.setAttribute('aria-selected', String(Boolean(selected)));
+  item.setAttribute('aria-setsize', String(count));
+  item.setAttribute('aria-posinset', String(index + 1));
+  const [icon, label, modified, size, kind] = item.children;
+  const starred = Boolean(node.starred);
+  const shown = `${fileKind(node)}:${mode}:${starred}`;
+  if (shownKinds.get(item) !== shown) {
+    icon.replaceChildren(iconCopy(fileKind(node), mode === 'list' ? 20 : 56, starred));
+    shownKinds.set(item, shown);
+  }
+  writeName(label, name, mode !== 'list');
+  if (mode !== 'list') return;
+  modified.textContent = dateText(node.updatedAt);
+  size.textContent = node.kind === 'folder' ? '—' : formatSize(node.size);
+  kind.textContent = kindLabel(node);
 }
 
 export function emptyMarkup(text, alert = false) {

@@ -1,6 +1,7 @@
 // One Finder view: its state (location and history, view mode, items, selection, preview flag, node
-// cache), loading, rendering and selection. Events are wired in events.js; the preview pane is
-// preview.js, drop targets dnd.js and uploads upload.js.
+// cache), loading, rendering and selection. Everything here works on the sorted listing (an item's index
+// is its position in it); item_list.js draws the items in view. Events are wired in events.js; the
+// preview pane is preview.js, drop targets dnd.js and uploads upload.js.
 import '../../styles/finder.css';
 import { html, setMarkup } from '../html.js';
 import { driveApi } from '../drive.js';
@@ -8,7 +9,18 @@ import { trashNode } from '../file_actions.js';
 import { downloadNode, openNode } from './viewer_link.js';
 import { createPreviewPane } from './preview.js';
 import { fetchLocation, sortNodes } from './listing.js';
-import { emptyMarkup, frameMarkup, itemsMarkup, pathMarkup, quotaMarkup } from './markup.js';
+import {
+  createItemElement,
+  emptyMarkup,
+  fillItem,
+  frameMarkup,
+  itemElementId,
+  listHeaderElement,
+  pathMarkup,
+  quotaMarkup,
+} from './markup.js';
+import { createItemList } from './item_list.js';
+import { createSelection } from './selection.js';
 import {
   createHistory,
   isTrash,
@@ -96,10 +108,10 @@ export function createFinderView(location, onTitle, options = {}) {
   let mode = storedMode();
   let items = [];
   let path = [];
-  // Item position by id, and the item elements in the same order, rebuilt with every render.
-  let indexOf = new Map();
-  let elements = [];
-  let selected = null;
+  // The location whose listing the items are, and each item's position by id, made when first asked.
+  let listed = null;
+  let positions = null;
+  const selection = createSelection();
   let previewOpen = false;
   // Every load takes a number; a listing that arrives after a newer load has started is dropped.
   let loadSerial = 0;
@@ -113,7 +125,7 @@ export function createFinderView(location, onTitle, options = {}) {
     signal: controller.signal,
     location: () => history.current,
     uploadTarget: () => uploadTargetOf(history.current),
-    reload: () => load(),
+    reload: () => load({ keep: true }),
     // A text in place of the title (upload progress); null puts the title back.
     setHeading(text) {
       el.name.textContent = text ?? titleOf(history.current, path);
@@ -123,8 +135,41 @@ export function createFinderView(location, onTitle, options = {}) {
       const item = target instanceof Element ? target.closest('.f-it') : null;
       return item && el.items.contains(item) ? (cache.get(item.dataset.id) ?? null) : null;
     },
-    trash: (node) => trashNode(node, () => load()),
+    trash: (node) => trashNode(node, () => view.reload()),
   };
+
+  function indexOfId(id) {
+    if (id == null) return -1;
+    positions ??= new Map(items.map((n, i) => [String(n.id), i]));
+    return positions.get(String(id)) ?? -1;
+  }
+
+  // The active item's position, remembered where it is known, so that a key press in a long listing
+  // need not build the map of every position first.
+  let activeAt = -1;
+  function activeIndex() {
+    const id = selection.active();
+    if (id == null) return -1;
+    if (String(items[activeAt]?.id) !== id) activeAt = indexOfId(id);
+    return activeAt;
+  }
+
+  const list = createItemList(el.items, {
+    create: (viewMode) => createItemElement(viewMode),
+    render: (item, index) =>
+      fillItem(item, items[index], {
+        mode,
+        idPrefix,
+        index,
+        count: items.length,
+        selected: selection.has(items[index].id),
+      }),
+    renderSelected: (item, index) =>
+      item.setAttribute('aria-selected', String(selection.has(items[index].id))),
+    active: activeIndex,
+    header: (viewMode) => (viewMode === 'list' ? listHeaderElement() : null),
+    signal: controller.signal,
+  });
 
   const preview = createPreviewPane({
     pane: el.pane,
@@ -139,26 +184,33 @@ export function createFinderView(location, onTitle, options = {}) {
   });
 
   function updatePreview() {
-    preview.update({ open: previewOpen, node: selected != null ? (cache.get(selected) ?? null) : null });
+    const id = selection.active();
+    preview.update({ open: previewOpen, node: id != null ? (cache.get(id) ?? null) : null });
   }
 
   // A message in place of the items. The area is then no list of options, so it stops calling itself
   // one until items are shown again.
   function showMessage(text, alert = false) {
+    list.clear();
     el.items.setAttribute('role', 'group');
     el.items.removeAttribute('aria-multiselectable');
     el.items.removeAttribute('aria-activedescendant');
     setMarkup(el.items, emptyMarkup(text, alert));
-    indexOf = new Map();
-    elements = [];
   }
 
-  function showItems() {
+  function markActive() {
+    const id = selection.active();
+    if (id != null && indexOfId(id) >= 0)
+      el.items.setAttribute('aria-activedescendant', itemElementId(idPrefix, id));
+    else el.items.removeAttribute('aria-activedescendant');
+  }
+
+  // position: where the drawn items start, { scrollTop } or { anchorIndex } (see item_list.js).
+  function showItems(position) {
     el.items.setAttribute('role', 'listbox');
     el.items.setAttribute('aria-multiselectable', 'false');
-    setMarkup(el.items, itemsMarkup(items, mode, idPrefix));
-    indexOf = new Map(items.map((n, i) => [String(n.id), i]));
-    elements = Array.from(el.items.getElementsByClassName('f-it'));
+    list.show(items.length, mode, position);
+    markActive();
   }
 
   function renderChrome() {
@@ -181,41 +233,55 @@ export function createFinderView(location, onTitle, options = {}) {
     el.items.classList.toggle('v-list', mode === 'list');
   }
 
-  function render() {
+  function render(position = {}) {
     renderChrome();
     if (items.length === 0) showMessage(emptyText(history.current));
-    else showItems();
-    if (selected != null && indexOf.has(selected)) markSelected(selected, false);
+    else showItems(position);
     updatePreview();
     view.onRender?.(entries);
   }
 
-  async function load() {
+  // A new listing of the current location. The selection stays while its item is still listed; after
+  // an action's reload (`kept` holds where the area was scrolled) the area stays where it was.
+  function showListing(result, kept, before) {
+    for (const node of result.items) cache.set(String(node.id), node);
+    items = sortNodes(result.items);
+    positions = null;
+    path = result.path;
+    listed = history.current;
+    const had = selection.active();
+    selection.retain((id) => indexOfId(id) >= 0);
+    if (had != null && selection.active() == null) selection.only(neighbourOf(before));
+    render(kept ? { scrollTop: kept.scrollTop } : {});
+  }
+
+  // keep: an action's reload, which keeps the items shown (and their scroll position) until the new
+  // listing replaces them. A listing always settles: it is shown, or its failure is, and the area is
+  // busy no longer, unless a newer load has taken over, which settles in its turn.
+  async function load({ keep = false } = {}) {
     const serial = ++loadSerial;
     const location = history.current;
     // A search's text stays in the field only while a search is shown (or is being typed).
     if (location.t !== 'search' && document.activeElement !== el.q) el.q.value = '';
-    // Where the selected item stood, before the message in place of the items forgets it.
-    const before = selected != null ? (indexOf.get(selected) ?? -1) : -1;
-    showMessage('Loading…');
+    const staying =
+      keep && listed === location && items.length > 0 && el.items.getAttribute('role') === 'listbox';
+    const kept = staying ? { scrollTop: el.items.scrollTop } : null;
+    // Where the selected item stood, before a new listing forgets it.
+    const before = activeIndex();
+    if (!staying) showMessage('Loading…');
     el.items.setAttribute('aria-busy', 'true');
-    let result;
     try {
-      result = await fetchLocation(location);
+      const result = await fetchLocation(location);
+      if (serial !== loadSerial) return;
+      if (quotaMissing) loadQuota();
+      showListing(result, kept, before);
     } catch (error) {
       if (serial !== loadSerial) return;
+      listed = null;
       showMessage(String(error?.message ?? error), true);
-      el.items.removeAttribute('aria-busy');
-      return;
+    } finally {
+      if (serial === loadSerial) el.items.removeAttribute('aria-busy');
     }
-    if (serial !== loadSerial) return;
-    if (quotaMissing) loadQuota();
-    for (const node of result.items) cache.set(String(node.id), node);
-    items = sortNodes(result.items);
-    path = result.path;
-    if (selected != null && !items.some((n) => String(n.id) === selected)) selected = neighbourOf(before);
-    render();
-    el.items.removeAttribute('aria-busy');
   }
 
   // The selected item has left the listing (moved, trashed). For a person on the item area it was the
@@ -226,28 +292,33 @@ export function createFinderView(location, onTitle, options = {}) {
     return String(items[Math.min(index, items.length - 1)].id);
   }
 
-  function markSelected(id, scroll) {
-    const item = elements[indexOf.get(id)];
-    if (!item) return;
-    item.setAttribute('aria-selected', 'true');
-    el.items.setAttribute('aria-activedescendant', item.id);
-    if (scroll) item.scrollIntoView({ block: 'nearest' });
+  // Selects item `index` of the listing (none for -1): only the old and the new item change, the list
+  // is never rebuilt for this, and the new one is scrolled into view by the smallest move.
+  function selectIndex(index) {
+    const valid = index >= 0 && index < items.length;
+    const previous = activeIndex();
+    selection.only(valid ? items[index].id : null);
+    activeAt = valid ? index : -1;
+    // Brought into view before anything changes, so that where the area stands is known without the
+    // engine laying it out first.
+    if (valid) list.reveal(index);
+    list.update([previous, valid ? index : -1].filter((i) => i >= 0));
+    markActive();
+    updatePreview();
   }
 
-  // Only the previously and the newly selected items change; the list is never rebuilt for this.
-  function select(id) {
-    if (selected != null && indexOf.has(selected)) {
-      elements[indexOf.get(selected)]?.setAttribute('aria-selected', 'false');
-    }
-    selected = id != null && indexOf.has(String(id)) ? String(id) : null;
-    if (selected != null) markSelected(selected, true);
-    else el.items.removeAttribute('aria-activedescendant');
-    updatePreview();
+  // Selects `node` (none for null); `target`, the element the event came from, tells its position
+  // when it lies in an item of the node.
+  function selectNode(node, target = null) {
+    if (!node) return selectIndex(-1);
+    const item = target instanceof Element ? target.closest('.f-it') : null;
+    const hinted = Number(item?.getAttribute('aria-posinset')) - 1;
+    selectIndex(String(items[hinted]?.id) === String(node.id) ? hinted : indexOfId(node.id));
   }
 
   function go(location, record = true) {
     history.go(location, record);
-    selected = null;
+    selection.only(null);
     return load();
   }
 
@@ -257,10 +328,12 @@ export function createFinderView(location, onTitle, options = {}) {
     else openNode(node);
   }
 
+  // The first item in view stays first in view in the other mode.
   function setMode(next) {
+    const anchorIndex = items.length && el.items.getAttribute('role') === 'listbox' ? list.firstVisible() : 0;
     mode = next;
     storeMode(next);
-    render();
+    render({ anchorIndex });
   }
 
   function togglePreview() {
@@ -284,26 +357,32 @@ export function createFinderView(location, onTitle, options = {}) {
     view,
     el,
     go,
-    select,
+    selectIndex,
+    selectNode,
     finderOpen,
     setMode,
     togglePreview,
-    back: () => history.back() && ((selected = null), load()),
-    forward: () => history.forward() && ((selected = null), load()),
+    back: () => history.back() && (selection.only(null), load()),
+    forward: () => history.forward() && (selection.only(null), load()),
     up: () => {
       const parent = parentOf(history.current, path);
       if (parent) go(parent);
     },
     mode: () => mode,
     items: () => items,
-    selected: () => (selected != null ? (cache.get(selected) ?? null) : null),
-    selectedIndex: () => (selected != null ? (indexOf.get(selected) ?? -1) : -1),
+    selectedIndex: activeIndex,
+    // Brings item `index` into view and gives its element.
+    reveal: (index) => list.reveal(index),
+    columns: () => list.columns(),
+    pageRows: () => list.pageRows(),
     hasParent: () => parentOf(history.current, path) !== null,
     inTrash: () => isTrash(history.current),
     entry: (i) => entries[i],
   };
   wireView(api);
   disposers.set(root, () => {
+    // A listing still on its way is dropped.
+    loadSerial += 1;
     controller.abort();
     preview.close();
   });
