@@ -17,7 +17,6 @@ runInOwnNetwork(import.meta.url);
 const { startDevsuite } = await import('../tests/support/devsuite.js');
 const { launchChromium } = await import('../tests/support/chromium.js');
 const { signInPage } = await import('../tests/support/auth.js');
-const { signInHost, startHostOnStartPage, waitInPage } = await import('../tests/support/host_page.js');
 const soak = await import('../tests/support/soak.js');
 
 const rounds = soak.soakCycles(200);
@@ -62,14 +61,8 @@ async function chromium() {
 }
 
 async function host() {
-  const parts = {};
-  try {
-    const session = await startHostOnStartPage(parts, { scriptTimeoutMs: 120000 });
-    await signInHost(session);
-    await waitInPage(session, 'return !!document.querySelector(".dock-ul [data-app=\\"mail\\"]");', {
-      what: "the site's catalogue in the dock",
-    });
-    const after = await soak.runSoak(soak.hostSoakDriver(session, parts.driver.pid), rounds);
+  await soak.withSoakHost(async ({ session, driverPid }) => {
+    const after = await soak.runSoak(soak.hostSoakDriver(session, driverPid), rounds);
     checkCounts('host', after);
     report('host', 'web process resident memory', soak.heapGrowth(after, 'rss'));
     report(
@@ -77,12 +70,7 @@ async function host() {
       'web process resident memory once JavaScriptCore has collected',
       soak.heapGrowth(after, 'collected'),
     );
-  } finally {
-    await parts.session?.delete();
-    await parts.driver?.stop();
-    await parts.xvfb?.stop();
-    await parts.host?.cleanup();
-  }
+  });
 }
 
 const site = soak.soakSite();

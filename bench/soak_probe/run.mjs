@@ -15,7 +15,6 @@ const { spawnSync } = await import('node:child_process');
 const { startDevsuite } = await import('../../tests/support/devsuite.js');
 const { launchChromium } = await import('../../tests/support/chromium.js');
 const { signInPage } = await import('../../tests/support/auth.js');
-const { signInHost, startHostOnStartPage, waitInPage } = await import('../../tests/support/host_page.js');
 const soak = await import('../../tests/support/soak.js');
 
 const [engine = 'host', roundsArg = '60', ...rest] = (process.env.PROBE ?? '').split(' ');
@@ -28,7 +27,8 @@ const only = files.includes('all') ? null : files.filter((f) => f !== 'none');
 const options = { only, app };
 // The rounds after which memory is read: the fifth, then every doubling, and the last.
 const readAt = (round) =>
-  round === rounds || (round >= soak.HEAP_FROM_ROUND && Number.isInteger(Math.log2(round / soak.HEAP_FROM_ROUND)));
+  round === rounds ||
+  (round >= soak.HEAP_FROM_ROUND && Number.isInteger(Math.log2(round / soak.HEAP_FROM_ROUND)));
 const mib = (kib) => (kib / 1024).toFixed(1);
 
 // Resident KiB of one process by kind of mapping, from /proc/<pid>/smaps.
@@ -61,11 +61,20 @@ const show = (b) =>
 // critical, synchronous release (a full JavaScriptCore collection, the caches emptied, the allocators'
 // free memory given back). What stays resident after it is what the page or the engine still holds.
 function releaseMemory(pid) {
-  const run = spawnSync('gdb', [
-    '-p', String(pid), '-batch', '-nx',
-    '-ex', 'set $h = ((void*(*)(void))_ZN3WTF21MemoryPressureHandler9singletonEv)()',
-    '-ex', 'call ((void(*)(void*,int,int))_ZN3WTF21MemoryPressureHandler13releaseMemoryENS_8CriticalENS_11SynchronousE)($h, 1, 1)',
-  ], { encoding: 'utf8' });
+  const run = spawnSync(
+    'gdb',
+    [
+      '-p',
+      String(pid),
+      '-batch',
+      '-nx',
+      '-ex',
+      'set $h = ((void*(*)(void))_ZN3WTF21MemoryPressureHandler9singletonEv)()',
+      '-ex',
+      'call ((void(*)(void*,int,int))_ZN3WTF21MemoryPressureHandler13releaseMemoryENS_8CriticalENS_11SynchronousE)($h, 1, 1)',
+    ],
+    { encoding: 'utf8' },
+  );
   if (run.status !== 0) throw new Error(`gdb could not ask ${pid} to release memory: ${run.stderr}`);
 }
 
@@ -91,16 +100,10 @@ async function attachHeaptrack(pid) {
 }
 
 async function host() {
-  const hostParts = {};
-  try {
-    const session = await startHostOnStartPage(hostParts, { scriptTimeoutMs: 120000 });
-    await signInHost(session);
-    await waitInPage(session, 'return !!document.querySelector(".dock-ul [data-app=\\"mail\\"]");', {
-      what: "the site's catalogue in the dock",
-    });
-    const webPid = () => webProcessesBelow(hostParts.driver.pid).at(-1);
+  await soak.withSoakHost(async ({ session, driverPid }) => {
+    const webPid = () => webProcessesBelow(driverPid).at(-1);
     const read = async (round) => {
-      const pids = webProcessesBelow(hostParts.driver.pid);
+      const pids = webProcessesBelow(driverPid);
       const before = breakdown(webPid());
       // PROBE_RELEASE=0 leaves the process alone, as the benchmark does (its "now" is then the figure).
       if (process.env.PROBE_RELEASE !== '0') {
@@ -126,7 +129,8 @@ async function host() {
     }
     const from = marks[soak.HEAP_FROM_ROUND];
     const to = marks[rounds];
-    const per = (key, which) => ((to[which][key] - from[which][key]) / (rounds - soak.HEAP_FROM_ROUND)).toFixed(0);
+    const per = (key, which) =>
+      ((to[which][key] - from[which][key]) / (rounds - soak.HEAP_FROM_ROUND)).toFixed(0);
     for (const which of ['before', 'after']) {
       console.log(
         `host ${filesArg} ${which === 'before' ? 'now' : 'released'}: ratio ${(to[which].total / from[which].total).toFixed(3)}, KiB a round: total ${per('total', which)}, heap ${per('heap', which)}, anon ${per('anon', which)}, shm ${per('shm', which)}, file ${per('file', which)}`,
@@ -137,12 +141,7 @@ async function host() {
       const { existsSync } = await import('node:fs');
       while (!existsSync(process.env.PROBE_HOLD)) await new Promise((r) => setTimeout(r, 1000));
     }
-  } finally {
-    await hostParts.session?.delete();
-    await hostParts.driver?.stop();
-    await hostParts.xvfb?.stop();
-    await hostParts.host?.cleanup();
-  }
+  });
 }
 
 // The bytes of a heap snapshot by type of node (code, closures, strings, arrays, native...).
@@ -200,7 +199,8 @@ async function chromium() {
       })
       .sort((a, b) => b.bytes - a.bytes)
       .slice(0, 25);
-    for (const g of grown) console.log(`grew: ${g.name}: ${g.count} nodes, ${(g.bytes / 1024).toFixed(1)} KiB`);
+    for (const g of grown)
+      console.log(`grew: ${g.name}: ${g.count} nodes, ${(g.bytes / 1024).toFixed(1)} KiB`);
     const from = marks[soak.HEAP_FROM_ROUND];
     const to = marks[rounds];
     for (const key of Object.keys(to)) {

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { buildDir } from './devsuite.js';
 import { repoRoot } from './paths.js';
+import { signInHost, startHostOnStartPage, waitInPage } from './host_page.js';
 import { browserBelow, memoryBelow } from './processes.js';
 
 export const probeSource = readFileSync(path.join(repoRoot, 'tests/support/soak_probe.js'), 'utf8');
@@ -155,4 +156,23 @@ export function hostSoakDriver(session, driverPid) {
       return { rss, collected: web() };
     },
   };
+}
+
+// The real host, signed in and showing the site's catalogue in its dock, for the soak's benchmark and
+// probe: resolves to what `run({ session, driverPid })` resolves to, and ends the host either way.
+export async function withSoakHost(run) {
+  const parts = {};
+  try {
+    const session = await startHostOnStartPage(parts, { scriptTimeoutMs: 120000 });
+    await signInHost(session);
+    await waitInPage(session, 'return !!document.querySelector(".dock-ul [data-app=\\"mail\\"]");', {
+      what: "the site's catalogue in the dock",
+    });
+    return await run({ session, driverPid: parts.driver.pid });
+  } finally {
+    await parts.session?.delete();
+    await parts.driver?.stop();
+    await parts.xvfb?.stop();
+    await parts.host?.cleanup();
+  }
 }
