@@ -101,8 +101,13 @@ bool isAcceptableNumericHost(std::string_view host) {
 std::optional<std::string> normaliseHost(std::string_view scheme, const char* rawHost) {
   if (rawHost == nullptr) return std::string();
   std::string host = rawHost;
-  // GUri has already checked an IPv6 literal (it arrives without its brackets).
-  if (host.find(':') != std::string::npos) return lowerAscii(host);
+  // GUri has already checked an IPv6 literal (it arrives without its brackets): it holds only hex
+  // digits, colons and dots. A colon in anything else was decoded from "%3a", which a browser refuses.
+  if (host.find(':') != std::string::npos) {
+    const bool literal = std::all_of(
+        host.begin(), host.end(), [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; });
+    return literal ? std::optional<std::string>(lowerAscii(host)) : std::nullopt;
+  }
   if (hasForbiddenHostChar(host)) return std::nullopt;
   if (isSpecialScheme(scheme)) {
     host = lowerAscii(host);
