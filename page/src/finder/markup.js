@@ -158,10 +158,10 @@ const shownKinds = new WeakMap();
 
 // Writes node `node`, item `index` of `count` in the sorted listing, into `item` (from
 // createItemElement for `mode`). Outside texts go in as text, never as markup.
-export function fillItem(item, node, { mode, idPrefix, index, count, selected }) {
+export function fillItem(item, node, { mode, idPrefix, index, count, selected, marked = false }) {
   const id = String(node.id);
   const name = String(node.name ?? '');
-  item.className = 'f-it';
+  item.className = marked ? 'f-it f-cut' : 'f-it';
   item.id = itemElementId(idPrefix, id);
   item.dataset.id = id;
   item.title = name;
