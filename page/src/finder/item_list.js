@@ -95,6 +95,8 @@ export function createItemList(area, { create, render, renderSelected, active, h
   // The scroll position as last set or reported: reading it from the area would make the engine lay
   // out whatever changed since, on every key press.
   let scrollPos = 0;
+  // The position this list set last, until the scroll event reporting it (see scrolled()).
+  let echo = null;
 
   const cols = () => metrics?.columns ?? 1;
   const rowsOf = (from, to) => ({ first: Math.floor(from / cols()), end: Math.ceil(to / cols()) });
@@ -269,10 +271,34 @@ export function createItemList(area, { create, render, renderSelected, active, h
   // since the last frame. The rows the position brings in are drawn after, for the next frame's layout.
   function scrollTo(target) {
     const at = Math.min(maxScroll(), Math.max(0, target));
+    const before = scrollPos;
     area.scrollTop = at;
     // The engine may round a fractional position; what it shows is what counts.
     scrollPos = area.scrollTop;
+    // No scroll event follows a position that did not change.
+    echo = scrollPos !== before ? scrollPos : null;
     draw(scrollPos);
+  }
+
+  // The scroll event that reports a position this list set itself needs no reading of the position,
+  // which would make the engine lay out the rows just drawn there and then, ahead of the frame's own
+  // layout. A scroll by the person in the same frame is caught once the frame is laid out, when reading
+  // the position costs nothing.
+  function readScroll() {
+    if (signal?.aborted) return;
+    const at = area.scrollTop;
+    if (at === scrollPos) return;
+    scrollPos = at;
+    draw();
+  }
+  function scrolled() {
+    if (echo === null || echo !== scrollPos) {
+      scrollPos = area.scrollTop;
+      draw();
+      return;
+    }
+    echo = null;
+    requestAnimationFrame(() => setTimeout(readScroll, 0));
   }
 
   // The first item of the first row in view, and how far below the top of the visible rows that row's
@@ -315,14 +341,7 @@ export function createItemList(area, { create, render, renderSelected, active, h
   }
 
   const on = (type, handler, options = {}) => area.addEventListener(type, handler, { signal, ...options });
-  on(
-    'scroll',
-    () => {
-      scrollPos = area.scrollTop;
-      draw();
-    },
-    { passive: true },
-  );
+  on('scroll', () => scrolled(), { passive: true });
   on('dragstart', (event) => {
     const item = event.target instanceof Element ? event.target.closest('.f-it') : null;
     if (item && positions.has(item)) dragged = positions.get(item);
