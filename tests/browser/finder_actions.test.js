@@ -78,7 +78,14 @@ describe('menus', () => {
     ]);
     await page.keyboard.press('Escape');
     await menuOn(null);
-    expect(await menuLabels(page)).toEqual(['New Folder…', 'Upload Files…', '-', 'View as List', 'Refresh']);
+    expect(await menuLabels(page)).toEqual([
+      'New Folder…',
+      'Upload Files…',
+      '-',
+      'View as List',
+      'Sort By',
+      'Refresh',
+    ]);
     const disabled = await page.$$eval('.ctx button[aria-disabled="true"]', (els) => els.length);
     expect(disabled).toBe(0);
     if (shots) await page.screenshot({ path: `${shots}/finder-background-menu.png` });

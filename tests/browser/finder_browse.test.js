@@ -225,8 +225,13 @@ describe('view modes', () => {
     await page.locator(`${view} .f-vl`).click();
     expect(await page.evaluate(() => localStorage.getItem('vl-desktop-view'))).toBe('list');
     expect(await page.$eval(`${view} .f-items`, (el) => el.className)).toBe('f-items v-list');
-    const header = await page.$eval(`${view} .f-lh`, (h) => [h.getAttribute('aria-hidden'), h.textContent]);
-    expect(header).toEqual(['true', 'NameModifiedSizeKind']);
+    // The column header is a row of sort buttons above the item area, the order in use marked.
+    const header = await page.$eval(`${view} .f-lh`, (h) => [
+      h.closest('.f-items') === null,
+      h.textContent,
+      h.parentElement.getAttribute('role'),
+    ]);
+    expect(header).toEqual([true, 'Name▲ModifiedSizeKind', 'table']);
     const rows = await page.$$eval(`${view} .f-it`, (els) =>
       els.map((e) => [
         e.querySelector('.f-nm').textContent,
@@ -277,7 +282,6 @@ describe('view modes', () => {
       if (name === 'Landscape.png') expect(breaks).toEqual([extension]);
     }
   });
-
 });
 
 describe('hostile names and accessibility', () => {

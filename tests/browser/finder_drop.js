@@ -78,8 +78,8 @@ export function dropFilesInPage(selector, files, opts = {}) {
 
 // Runs in the page: drags the item named `name` of the view `viewSelector` onto the centre of the
 // element `targetSelector`, through the page's own dragstart handler. Answers whether the drop target
-// accepted the drag.
-export function dragItemInPage(viewSelector, name, targetSelector) {
+// accepted the drag. `direct` drops on the target itself, even where a window covers it.
+export function dragItemInPage(viewSelector, name, targetSelector, direct = false) {
   const item = Array.from(document.querySelectorAll(`${viewSelector} .f-it`)).find(
     (e) => e.querySelector('.f-nm')?.textContent === name,
   );
@@ -87,7 +87,7 @@ export function dragItemInPage(viewSelector, name, targetSelector) {
   const box = el.getBoundingClientRect();
   const x = box.left + box.width / 2;
   const y = box.top + box.height / 2;
-  const target = document.elementFromPoint(x, y) ?? el;
+  const target = (!direct && document.elementFromPoint(x, y)) || el;
   const data = new DataTransfer();
   const fire = (type, on) => {
     const event = new DragEvent(type, {

@@ -46,17 +46,15 @@ export function layoutInPage(viewSelector) {
 }
 
 // Runs in the page: what the item area draws at its scroll position, measured against `layout` (from
-// layoutInPage). `shown` are the positions of the drawn items that are at least partly in view (under
-// the list's header, which stays in place), `expected` those the layout puts in view; `hit` the
+// layoutInPage). `shown` are the positions of the drawn items that are at least partly in view (the
+// list's header stands above the area), `expected` those the layout puts in view; `hit` the
 // positions found under the centre of each expected item's visible part; `drift` how far any drawn
 // item stands from the place the layout gives its position; `duplicates` items drawn twice;
 // `backgrounds` the backgrounds of the shown items at even and at odd positions.
 export function windowInPage(viewSelector, layout) {
   const area = document.querySelector(`${viewSelector} .f-items`);
   const box = area.getBoundingClientRect();
-  const header = area.querySelector('.f-lh');
-  const cover = header && header.offsetHeight ? header.getBoundingClientRect().bottom - box.top : 0;
-  const viewTop = area.scrollTop + cover;
+  const viewTop = area.scrollTop;
   const viewBottom = area.scrollTop + area.clientHeight;
   const all = [...area.querySelectorAll('.f-it')];
   const count = Number(all[0]?.getAttribute('aria-setsize') ?? 0);
@@ -122,8 +120,7 @@ export function selectedInViewInPage(viewSelector) {
   const selected = [...area.querySelectorAll('.f-it[aria-selected="true"]')];
   if (!active || selected.length !== 1 || selected[0] !== active) return null;
   const box = area.getBoundingClientRect();
-  const header = area.querySelector('.f-lh');
-  const top = header && header.offsetHeight ? header.getBoundingClientRect().bottom : box.top;
+  const top = box.top;
   const r = active.getBoundingClientRect();
   const inView = r.top >= top - 0.5 && r.bottom <= box.top + area.clientHeight + 0.5;
   return { position: Number(active.getAttribute('aria-posinset')), title: active.title, inView };

@@ -137,10 +137,10 @@ describe('a folder of 20,000 items', () => {
     expect(columns).toBeLessThan(grid.columns);
     expectExactWindow(await report({ ...grid, columns }), 'grid after the resize', LONG);
     expect(await selected()).toMatchObject({ position, title: chosen.title });
-    // In the list (rows of 30 px under a header of 28 px) the same holds.
+    // In the list (rows of 30 px from the top, the header standing above the area) the same holds.
     await page.locator(`${view} .f-vl`).click();
     await frame();
-    const list = { top: 28, pitch: 30, cell: 30, columns: 1 };
+    const list = { top: 0, pitch: 30, cell: 30, columns: 1 };
     expectExactWindow(await report(list), 'list after the change of view mode', LONG);
     expect(await selected()).toMatchObject({ position, title: chosen.title });
     await page.evaluate(() => localStorage.removeItem('vl-desktop-view'));
@@ -171,7 +171,7 @@ describe('a folder of 20,000 items', () => {
   it('moves a screen of rows with PageDown and PageUp, and keeps the active item in the document', async () => {
     await openLong('Long', 'list');
     await page.locator(area).focus();
-    const rowsInView = await page.$eval(area, (el) => Math.floor((el.clientHeight - 28) / 30));
+    const rowsInView = await page.$eval(area, (el) => Math.floor(el.clientHeight / 30));
     await page.keyboard.press('PageDown');
     expect((await selected()).position).toBe(1);
     await page.keyboard.press('PageDown');
@@ -188,7 +188,7 @@ describe('a folder of 20,000 items', () => {
       const active = document.getElementById(el.getAttribute('aria-activedescendant'));
       return [active?.getAttribute('aria-selected'), el.contains(active), active && active.offsetTop];
     });
-    expect(kept).toEqual(['true', true, 28 + (LONG - rowsInView - 1) * 30]);
+    expect(kept).toEqual(['true', true, (LONG - rowsInView - 1) * 30]);
     await page.keyboard.press('ArrowDown');
     expect(await selected()).toMatchObject({ position: LONG - rowsInView + 1, inView: true });
   });

@@ -31,6 +31,12 @@ export async function openFinderPage(browser, { tokens, beforeGoto, viewport } =
   await storeSession(page, tokens ?? (await passwordGrant()));
   if (beforeGoto) await beforeGoto(page);
   await openModulePage(page);
+  await desktopShown(page);
+  return page;
+}
+
+// Waits for the desktop (after a load or a reload) and gives it a windows layer if it has none.
+export async function desktopShown(page) {
   await page.locator('main.desk#desk').waitFor();
   await page.evaluate(() => {
     if (!document.getElementById('wins')) {
@@ -39,7 +45,6 @@ export async function openFinderPage(browser, { tokens, beforeGoto, viewport } =
       document.getElementById('desk').append(wins);
     }
   });
-  return page;
 }
 
 // The set-up of a Finder test file: devsuite (with startDevsuite's options), Chromium serving the Finder

@@ -198,11 +198,16 @@ describe('hostile workbooks', () => {
           t.textContent,
           t.getAttribute('aria-selected'),
         ]),
-        elements: [...area.querySelectorAll('.vw-sheet *')]
+        // The viewer's own structure (its parts and their columns) aside, only cells and links.
+        elements: [...area.querySelectorAll('.vw-sheet *:not(div.vw-part, colgroup, col)')]
           .map((e) => e.localName)
           .filter((n) => !/^(table|tbody|tr|td|a)$/.test(n)),
         links: [...area.querySelectorAll('.vw-sheet a')].map((a) => [a.textContent, a.getAttribute('href')]),
-        styled: area.querySelectorAll('[style], [onerror], [onload], [id]').length,
+        styled: area.querySelectorAll('[style]:not(col, .vw-part), [onerror], [onload], [id]').length,
+        // The viewer's own styles: column widths and the measured sizes of finished parts.
+        ownStyles: [...area.querySelectorAll('.vw-sheet col[style], .vw-sheet .vw-part[style]')]
+          .flatMap((el) => [...el.style])
+          .filter((name) => !['width', 'contain-intrinsic-width', 'contain-intrinsic-height'].includes(name)),
       };
     });
     expect(view.tabs).toEqual([
@@ -215,6 +220,7 @@ describe('hostile workbooks', () => {
       ['Web link', 'https://example.com/sheet'],
     ]);
     expect(view.styled).toBe(0);
+    expect(view.ownStyles).toEqual([]);
     await page.getByRole('link', { name: 'Web link' }).click();
     await page.locator('.vw-sheet').getByText('Script link').click();
     expect(await page.evaluate(() => window.__opened)).toEqual([

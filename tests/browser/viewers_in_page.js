@@ -1,5 +1,6 @@
 // Test helpers that run inside the viewer page (tests/browser/viewers_page.js builds them into it as
 // window.vlt). They drive the product's own modules, found on window.vl.
+import { referenceSheet } from './sheet_reference.js';
 
 // Counts the object URLs the page makes and revokes from now on.
 export function countObjectUrls() {
@@ -150,14 +151,14 @@ export async function scrollSheet([id, y]) {
   return area.scrollTop;
 }
 
-// Puts the one table `markup` (SheetJS's markup of the whole sheet), sanitised as the viewer sanitises
-// each piece, in place of the drawn sheet of the window `id`.
+// Puts the one table `markup` (SheetJS's markup of the whole sheet), made safe as sheet_reference.js
+// says, in place of the drawn sheet of the window `id`.
 export async function showWholeSheet([id, markup]) {
   const area = window.vl.windows
     .listWindows()
     .find((w) => w.id === id)
     .el.querySelector('.vw-c');
-  area.querySelector('.vw-sheet').replaceChildren(await window.vl.workbook.sanitiseSheet(markup));
+  area.querySelector('.vw-sheet').replaceChildren(referenceSheet(markup));
   await twoFrames();
   return true;
 }

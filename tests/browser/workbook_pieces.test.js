@@ -7,7 +7,7 @@ import { launchChromium } from '../support/chromium.js';
 import { openModulePage, routeModulePage, watchPage } from '../support/auth.js';
 import { longWorkbook } from './long_workbook.js';
 
-const modules = { workbook: 'page/src/viewers/workbook.js' };
+const modules = { workbook: 'page/src/viewers/workbook.js', reference: 'tests/browser/sheet_reference.js' };
 const ROWS = 3000;
 
 let browser;
@@ -62,7 +62,7 @@ describe('a long workbook', () => {
         );
       await window.__view.drawn;
       const sheet = document.querySelector('.vw-sheet');
-      const reference = await window.vl.workbook.sanitiseSheet(whole);
+      const reference = window.vl.reference.referenceSheet(whole);
       const tables = [...sheet.querySelectorAll('table')];
       return {
         tables: tables.length,
@@ -110,7 +110,7 @@ describe('a long workbook', () => {
     const drawn = await shots();
     await page.evaluate(async (whole) => {
       const sheet = window.__area.querySelector('.vw-sheet');
-      sheet.replaceChildren(await window.vl.workbook.sanitiseSheet(whole));
+      sheet.replaceChildren(window.vl.reference.referenceSheet(whole));
     }, ledgerHtml);
     const reference = await shots();
     drawn.forEach((shot, i) => expect(shot.equals(reference[i]), `at ${places[i]} px`).toBe(true));

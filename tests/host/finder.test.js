@@ -1,13 +1,16 @@
 // Finder windows in the real host (WebKitGTK under Xvfb) against the real devsuite: the main paths of
-// browsing, keys typed on the X display, the ContextMenu key, both view modes, Trash with Undo and a
-// hostile name. The Finder module is served by devsuite from a copy of its site folder, on the suite's
-// own origin, so the page signs in as the desktop page does.
+// browsing, keys typed on the X display, the ContextMenu key, both view modes, Trash with Undo, a
+// hostile name, sorting from the list header, type-to-select and F2, and two windows on one folder. The
+// Finder module is served by devsuite from a copy of its site folder, on the suite's own origin, so the
+// page signs in as the desktop page does.
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { eventually, xdotool } from '../support/host.js';
 import { pressKey } from '../support/host_page.js';
 import { hostSettled, hostView as view, openHostFinder, startFinderHost } from './finder_host.js';
+import { axeViolations } from '../support/axe.js';
+import { SORT_STEPS, expectOrder, shownRowsInPage } from '../browser/finder_order.js';
 
 let parts;
 let session;
@@ -212,4 +215,134 @@ test('starred items wear a star in both views, and the word before their name', 
   expect(await shown()).toEqual(here);
   await screenshot('host-finder-starred-list.png');
   await session.execute(`document.querySelector('${view} .f-vg').click();`);
+});
+
+// A folder of two folders and five small files of three kinds, sizes and times, made through the
+// page's own drive client one after another, opened in the main Finder window in the name order.
+async function orderFolder() {
+  const { folder, items } = await session.executeAsync(`const done = arguments[0];
+    (async () => {
+      const { driveApi } = window.vl.drive;
+      const name = 'Order ' + Date.now();
+      await driveApi.mkdir(name, null);
+      const folder = (await driveApi.list(null)).items.find((n) => n.name === name);
+      for (const sub of ['Beta', 'alpha']) await driveApi.mkdir(sub, folder.id);
+      const files = [['c.txt', 300, 'text/plain'], ['A.png', 100, 'image/png'], ['b.pdf', 200, 'application/pdf'],
+        ['Report 10.txt', 50, 'text/plain'], ['Report 9.txt', 400, 'text/plain']];
+      for (const [file, size, type] of files)
+        await window.vl.upload.uploadFile(new File(['x'.repeat(size)], file, { type }), folder.id);
+      return { folder, items: (await driveApi.list(folder.id)).items };
+    })().then(done, (e) => done({ error: e.message }));`);
+  expect(folder, 'the folder made').toBeTruthy();
+  await session.execute('localStorage.removeItem("vl-desktop-sort");');
+  await openHostFinder(session, { t: 'folder', id: folder.id });
+  return { folder, items };
+}
+
+const shownRows = (sel, items) =>
+  session.execute(`return (${shownRowsInPage}).apply(null, arguments);`, [sel, items]);
+const selectedIn = (sel) =>
+  session.execute(
+    `return document.querySelector(arguments[0] + ' .f-it[aria-selected="true"]')?.title ?? null;`,
+    [sel],
+  );
+
+test('sorts by each key both ways from the list header, folders first, and axe finds nothing', async () => {
+  const { items } = await orderFolder();
+  await session.execute(`document.querySelector('${view} .f-vl').click();`);
+  for (const [key, dir] of SORT_STEPS) {
+    await session.execute(`document.querySelector('${view} .f-lh button[data-sort="${key}"]').click();`);
+    expectOrder(await shownRows(view, items), key, dir, items.length);
+    expect(
+      await session.execute(
+        `return document.querySelector('${view} .f-lh button[data-sort="${key}"]').parentElement.getAttribute('aria-sort');`,
+      ),
+    ).toBe(dir === 'asc' ? 'ascending' : 'descending');
+  }
+  await session.execute(`document.querySelector('${view} .f-lh button[data-sort="kind"]').click();`);
+  expect(await axeViolations(session, view)).toEqual([]);
+  await screenshot('host-finder-list-sorted.png');
+  await session.execute(`document.querySelector('${view} .f-vg').click();`);
+});
+
+test('selects by letters typed on the display, starts a new prefix after a pause, and F2 renames', async () => {
+  await orderFolder();
+  await keys('b');
+  await eventually(async () => (await selectedIn(view)) === 'Beta', { what: 'Beta selected' });
+  // The pause the feature is about: "b." after it is a new prefix, where "bb." would name nothing.
+  await new Promise((resolve) => setTimeout(resolve, 1100));
+  await keys('b', 'period');
+  await eventually(async () => (await selectedIn(view)) === 'b.pdf', { what: 'b.pdf selected' });
+  await keys('F2');
+  await eventually(
+    async () =>
+      (await session.execute('return document.querySelector("dialog.dlg h2")?.textContent ?? null;')) ===
+      'Rename “b.pdf”',
+    { what: 'the rename prompt' },
+  );
+  await xdotool(parts.host.env, 'key', 'Escape');
+  await eventually(async () => session.execute('return !document.querySelector("dialog.dlg");'), {
+    what: 'the prompt closed',
+  });
+});
+
+test('keeps two windows on one folder equal after a rename in one, and Open stays in its window', async () => {
+  const { folder } = await orderFolder();
+  const second = 'section[aria-labelledby="wt-finder-1"] .finder';
+  const click = (sel, name) =>
+    session.execute(
+      `[...document.querySelectorAll(arguments[0] + ' .f-it')].find((e) => e.title === arguments[1]).click();`,
+      [sel, name],
+    );
+  await click(view, 'Beta');
+  await session.execute('window.vl.finder.openFinder(arguments[0], true);', [{ t: 'folder', id: folder.id }]);
+  await eventually(
+    () =>
+      session.execute(
+        `const a = document.querySelector('${second} .f-items'); return !!a?.querySelector('.f-it') && !a.hasAttribute('aria-busy');`,
+      ),
+    { what: 'the second window' },
+  );
+  await click(second, 'alpha');
+  await session.execute(`document.querySelector('${second} .f-items').focus();`);
+  await xdotool(parts.host.env, 'key', 'F2');
+  await eventually(async () => session.execute('return !!document.querySelector("#dlg-i");'), {
+    what: 'the prompt',
+  });
+  await session.execute('document.querySelector("#dlg-i").value = "Zulu";');
+  await xdotool(parts.host.env, 'key', 'Return');
+  const names = (sel) =>
+    session.execute(`return [...document.querySelectorAll(arguments[0] + ' .f-it')].map((e) => e.title);`, [
+      sel,
+    ]);
+  await eventually(
+    async () => (await names(view)).includes('Zulu') && (await names(second)).includes('Zulu'),
+    {
+      what: 'both windows renamed',
+    },
+  );
+  expect(await names(view)).toEqual(await names(second));
+  expect(await selectedIn(view)).toBe('Beta');
+  expect(await selectedIn(second)).toBe('Zulu');
+
+  // "Open" in the second window's item menu goes there, not to the main window.
+  await session.execute(`const item = [...document.querySelectorAll('${second} .f-it')].find((e) => e.title === 'Beta');
+    const r = item.getBoundingClientRect();
+    item.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 5, clientY: r.top + 5 }));`);
+  await session.execute(
+    `[...document.querySelectorAll('.ctx[data-level="0"] > button')].find((b) => b.textContent === 'Open').click();`,
+  );
+  await eventually(
+    async () =>
+      (await session.execute(`return document.querySelector('${second} .f-name').textContent;`)) === 'Beta',
+    {
+      what: 'the second window in Beta',
+    },
+  );
+  expect(await session.execute(`return document.querySelector('${view} .f-name').textContent;`)).toBe(
+    folder.name,
+  );
+  await session.execute(
+    'document.querySelector(\'section[aria-labelledby="wt-finder-1"] .wb-close\').click();',
+  );
 });

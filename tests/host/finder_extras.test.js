@@ -483,4 +483,44 @@ describe('dragging items in the host', () => {
     await until(`return !document.querySelector(${q(itemSel(file))});`, 'the item gone');
     expect(await namesIn(inbox.id)).toEqual([file]);
   });
+
+  it('moves a folder dragged with the real pointer onto a desktop folder icon, and the Finder follows', async () => {
+    const stamp = Date.now();
+    const dragged = await mkdir(`Carried ${stamp}`);
+    await openFinderAtRoot();
+    await until(`return !!document.querySelector(${q(itemSel(dragged.name))});`, 'the folder listed');
+    // A folder made in the Finder is drawn on the desktop at once.
+    await d.click(`${view} .f-new`);
+    await until('return !!document.querySelector("#dlg-i");', 'the new folder prompt');
+    await d.type('#dlg-i', `Desk ${stamp}`);
+    await d.click('dialog.dlg .btn.pri');
+    const target = await d.until(
+      `return [...document.querySelectorAll('.icons [data-folder]')].find((b) => b.textContent === ${q(`Desk ${stamp}`)})?.dataset.folder ?? null;`,
+      'the desktop icon',
+      patience,
+    );
+    const icon = `.icons [data-folder=${q(target)}]`;
+    // The window goes to the left of the screen, clear of the icons on the right.
+    await d.js(`const win = document.querySelector(${q(view)}).closest('.win');
+      win.style.left = '0px'; win.style.width = '560px';`);
+    await until(
+      `const r = document.querySelector(${q(icon)}).getBoundingClientRect();
+       return document.querySelector(${q(icon)}).contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));`,
+      'the icon clear of the window',
+    );
+    const pointer = await realPointer(d.js, env.host.env);
+    await d.js(scriptCall(recordDragInPage));
+    const since = await toastsSoFar();
+    await startDrag(pointer, d.js, await pointer.centre(itemSel(dragged.name)), dragged.name);
+    // Only what follows counts: the drag over the icon, which has no item title.
+    await d.js('window.vlDrag.length = 0;');
+    await hoverDrag(pointer, d.js, await pointer.centre(icon), '');
+    await pointer.up();
+    expect(await toastsAfter(since, 1)).toEqual([{ text: 'Moved', bad: false }]);
+    await until(
+      `return !document.querySelector(${q(itemSel(dragged.name))});`,
+      'the folder gone from the Finder',
+    );
+    expect(await namesIn(target)).toEqual([dragged.name]);
+  });
 });

@@ -114,7 +114,7 @@ describe('a folder of 20,000 items in the host', () => {
     await openLong('Long', 'list');
     const [first, last] = await d.js('return [window.vlExpected[0], window.vlExpected.at(-1)];');
     const rowsInView = await d.js(
-      `const el = document.querySelector(${q(area)}); return Math.floor((el.clientHeight - 28) / 30);`,
+      `const el = document.querySelector(${q(area)}); return Math.floor(el.clientHeight / 30);`,
     );
     await keys('End');
     expect(await selected()).toEqual({ position: LONG, title: last, inView: true });

@@ -113,7 +113,7 @@ export const setups = [
         'four rows',
       );
       await ui.click('.win.active .v-list .f-it', 1);
-      await waitFor(ui, '.win.active .v-list .f-it:nth-child(3)[aria-selected="true"]');
+      await waitFor(ui, '.win.active .v-list .f-it:nth-child(2)[aria-selected="true"]');
     },
   },
   {
@@ -470,7 +470,7 @@ export const lookTable = [
       'color',
       'rgb(91, 83, 78)',
     ],
-    ['list header sticks', '.win.active .f-lh', 'position', 'sticky'],
+    ['list header above the items', '.win.active .f-lh', 'position', 'static'],
     ['list header background', '.win.active .f-lh', 'background-color', 'rgb(251, 250, 249)'],
     // A selected row colours every element in it; the star is drawn by its pseudo-element all the same.
     ['list star small', '.win.active .v-list .f-ic .star', 'width', '12px'],

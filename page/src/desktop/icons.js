@@ -6,8 +6,8 @@ import { STAR_BADGE, fileIcon, stackIcon } from '../icons.js';
 import { showToast } from '../toast.js';
 import { openContextMenu } from '../menus.js';
 import { ROOT, nodeMenuItems, openFinder } from './peers.js';
+import { bindNodeTarget } from '../finder/drop_target.js';
 
-export const NODE_TYPE = 'application/x-vl-node';
 export const ONE_TAP_QUERY = '(pointer: coarse), (max-width: 640px)';
 
 // Each render gets a number; a listing that comes back after a newer render started is dropped, so an
@@ -79,42 +79,7 @@ function iconMenu(button, node, x, y) {
   openContextMenu(x, y, items, { returnFocus: button });
 }
 
-async function moveInto(id, folderId) {
-  try {
-    await driveApi.move(id, folderId);
-    showToast('Moved');
-    renderDesktopIcons();
-  } catch (error) {
-    showToast(error.message, true);
-  }
-}
-
-function wireDropTarget(button, folderId, signal) {
-  const carriesNode = (event) => [...(event.dataTransfer?.types ?? [])].includes(NODE_TYPE);
-  button.addEventListener(
-    'dragover',
-    (event) => {
-      if (!carriesNode(event)) return;
-      event.preventDefault();
-      button.classList.add('drop-on');
-    },
-    { signal },
-  );
-  button.addEventListener('dragleave', () => button.classList.remove('drop-on'), { signal });
-  button.addEventListener(
-    'drop',
-    (event) => {
-      button.classList.remove('drop-on');
-      const id = event.dataTransfer?.getData(NODE_TYPE);
-      if (!id) return;
-      event.preventDefault();
-      moveInto(id, folderId);
-    },
-    { signal },
-  );
-}
-
-function wireIcon(list, button, node, signal) {
+function wireIcon(list, button, node, folders, signal) {
   const open = () => openFinder(locationOf(button));
   const on = (type, handler) => button.addEventListener(type, handler, { signal });
   on('dblclick', (event) => {
@@ -135,7 +100,15 @@ function wireIcon(list, button, node, signal) {
     event.preventDefault();
     iconMenu(button, node, event.clientX, event.clientY);
   });
-  if (!button.dataset.stack) wireDropTarget(button, node ? node.id : null, signal);
+  // A folder icon takes dragged items as the Finder's folders do. The icons are drawn again when the
+  // drive-changed notice of a move arrives, so the move itself reloads nothing here.
+  if (button.dataset.stack) return;
+  bindNodeTarget(button, node ? String(node.id) : null, {
+    cache: folders,
+    reload: () => undefined,
+    signal,
+    movedText: () => 'Moved',
+  });
 }
 
 export async function renderDesktopIcons() {
@@ -161,6 +134,6 @@ export async function renderDesktopIcons() {
   wiring = new AbortController();
   const folders = new Map(items.folders.map((f) => [String(f.id), f]));
   for (const button of list.querySelectorAll('.di')) {
-    wireIcon(list, button, folders.get(button.dataset.folder), wiring.signal);
+    wireIcon(list, button, folders.get(button.dataset.folder), folders, wiring.signal);
   }
 }

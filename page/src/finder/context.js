@@ -2,11 +2,33 @@
 // background. Both return the focus to the item area when closed from the keyboard.
 import { closeContextMenu, openContextMenu, openMenuBarMenu } from '../menus.js';
 import { createFolder, nodeMenuItems } from '../file_actions.js';
+import { SORT_KEYS } from './sort.js';
 
 // api: the view's controller (view.js).
 export function openItemMenu(api, node, x, y) {
-  const items = nodeMenuItems(node, () => api.view.reload(), api.inTrash());
+  const items = nodeMenuItems(node, () => api.view.reload(), api.inTrash()).map((item) =>
+    // A folder opens in the view whose menu it is, as a double-click opens it.
+    item.label === 'Open' ? { ...item, run: () => api.finderOpen(node) } : item,
+  );
   openContextMenu(x, y, items, { returnFocus: api.el.items });
+}
+
+// The "Sort By" submenu: the keys, then the directions, the ones in use marked.
+function sortMenuItems(api) {
+  const current = api.sort();
+  const mark = (on, label) => (on ? `✓ ${label}` : label);
+  return [
+    ...SORT_KEYS.map(({ key, menu }) => ({
+      label: mark(current.key === key, menu),
+      run: () => api.setSort({ key, dir: current.dir }),
+    })),
+    { sep: true },
+    { label: mark(current.dir === 'asc', 'Ascending'), run: () => api.setSort({ ...current, dir: 'asc' }) },
+    {
+      label: mark(current.dir === 'desc', 'Descending'),
+      run: () => api.setSort({ ...current, dir: 'desc' }),
+    },
+  ];
 }
 
 export function backgroundMenuItems(api) {
@@ -23,6 +45,7 @@ export function backgroundMenuItems(api) {
     grid
       ? { label: 'View as List', run: () => api.setMode('list') }
       : { label: 'View as Icons', run: () => api.setMode('grid') },
+    { label: 'Sort By', sub: sortMenuItems(api) },
     { label: 'Refresh', run: () => api.view.reload() },
   ];
 }

@@ -5,18 +5,12 @@
 // hover over the main area), items (the item area), cache (the node cache, a Map from id to node),
 // nodeOf(element) (the node of an item element or of an element inside one), reload(), setHeading(text),
 // location(), uploadTarget() and signal (the view's AbortSignal, which ends every listener).
-import { driveApi } from '../drive.js';
-import { showToast } from '../toast.js';
-import { notifyDriveChanged } from '../drive_events.js';
 import { uploadFiles } from './upload.js';
 import { isTrash } from './location.js';
+import { NODE_TYPE, acceptOver, carries, draggedIds, moveNodes, onDragOver } from './drop_target.js';
 
-export const NODE_TYPE = 'application/x-vl-node';
+export { NODE_TYPE, moveNode, targetName } from './drop_target.js';
 const FILES_TYPE = 'Files';
-
-function carries(event, type) {
-  return Array.from(event.dataTransfer?.types ?? []).includes(type);
-}
 
 function droppedFiles(event) {
   const files = event.dataTransfer?.files;
@@ -29,39 +23,8 @@ export function startNodeDrag(event, node) {
   event.dataTransfer.effectAllowed = 'move';
 }
 
-// The name a move's notice gives its target: the root is "My Drive"; a folder known only from the path
-// bar (not in the cache) is "folder".
-export function targetName(targetId, cache) {
-  if (targetId == null) return 'My Drive';
-  return cache.get(targetId)?.name ?? 'folder';
-}
-
-export async function moveNode(nodeId, targetId, view) {
-  if (nodeId === targetId) return;
-  try {
-    await driveApi.move(nodeId, targetId);
-  } catch (error) {
-    showToast(error?.message ?? String(error), true);
-    return;
-  }
-  showToast(`Moved to ${targetName(targetId, view.cache)}`);
-  try {
-    await view.reload();
-  } finally {
-    notifyDriveChanged();
-  }
-}
-
 function carriesNodeOrFiles(event) {
   return carries(event, NODE_TYPE) || carries(event, FILES_TYPE);
-}
-
-// Accepts a drag over the drop target `el`. The target keeps the event from the elements around it, so
-// that the main area does not take it as a drag over the open location.
-function acceptOver(event, el) {
-  event.preventDefault();
-  event.stopPropagation();
-  el.classList.add('drop-on');
 }
 
 // A drop on the target `el` of `folderId`: a dragged item moves into the folder, files from the computer
@@ -71,19 +34,13 @@ function dropInto(event, el, folderId, view) {
   view.root.classList.remove('dropping');
   event.preventDefault();
   event.stopPropagation();
-  const nodeId = event.dataTransfer?.getData(NODE_TYPE);
-  if (nodeId) {
-    moveNode(nodeId, folderId, view);
+  const ids = draggedIds(event);
+  if (ids.length) {
+    moveNodes(ids, folderId, view);
     return;
   }
   const files = droppedFiles(event);
   if (files) uploadFiles(files, { parentId: folderId }, view);
-}
-
-// WebKit takes the drop target from an accepted dragenter, so dragenter and dragover both accept.
-function onDragOver(el, handler, signal) {
-  el.addEventListener('dragenter', handler, { signal });
-  el.addEventListener('dragover', handler, { signal });
 }
 
 // A path-bar entry or the sidebar's "My Drive" as the drop target of `folderId` (null for the root).

@@ -4,6 +4,8 @@ import { showToast } from '../toast.js';
 import { createFolder } from '../file_actions.js';
 import { ROOT, searchFor, sectionAt, stackAt } from './location.js';
 import { keyAction } from './keys.js';
+import { isTypedLetter } from './type_select.js';
+import { nextSort } from './sort.js';
 import { openBackgroundMenu, openItemMenu, toggleLocationsMenu } from './context.js';
 import { bindDropTarget, bindItemDrops, bindMainArea, bindTrashTarget, startNodeDrag } from './dnd.js';
 import { uploadFiles } from './upload.js';
@@ -28,7 +30,10 @@ function runKey(api, event) {
     hasParent: api.hasParent(),
     inTrash: api.inTrash(),
   });
-  if (!action) return;
+  if (!action) {
+    if (isTypedLetter(event) && api.typeLetter(event.key, event.timeStamp)) event.preventDefault();
+    return;
+  }
   if (action.prevent) event.preventDefault();
   const node = index >= 0 ? items[index] : null;
   switch (action.do) {
@@ -46,6 +51,9 @@ function runKey(api, event) {
       break;
     case 'trash':
       api.view.trash(node);
+      break;
+    case 'rename':
+      api.view.rename(node);
       break;
     case 'menu': {
       const item = api.reveal(index);
@@ -101,6 +109,10 @@ function wireToolbar(api, signal) {
     else createFolder(target.parentId, () => view.reload());
   });
   click(view.root.querySelector('.f-up'), () => el.file.click());
+  click(el.sortHead, (event) => {
+    const button = event.target instanceof Element ? event.target.closest('button[data-sort]') : null;
+    if (button) api.setSort(nextSort(api.sort(), button.dataset.sort));
+  });
   const places = view.root.querySelector('.f-loc');
   click(places, () => toggleLocationsMenu(api, places));
   el.file.addEventListener(

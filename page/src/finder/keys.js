@@ -51,6 +51,9 @@ export function keyAction(event, state) {
       return { do: state.hasParent ? 'up' : 'none', prevent: true };
     case 'Delete':
       return trashAction(selected, state);
+    case 'F2':
+      // What is in the Trash can only be put back, so it is renamed nowhere but in My Drive.
+      return selected && !state.inTrash ? { do: 'rename', prevent: true } : null;
     case 'F10':
       // Shift+F10 is the menu key of keyboards without one, and the only one that WebDriver and
       // many laptops can send; it asks for the same menu.

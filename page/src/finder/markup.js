@@ -4,6 +4,7 @@
 import { html, raw, setMarkup } from '../html.js';
 import { classifyNode, formatSize, stacks } from '../filekinds.js';
 import { STAR_BADGE, fileIcon, stackIcon, toolIcons } from '../icons.js';
+import { sortHeaderMarkup } from './sort_header.js';
 
 const icon = (name) => raw(toolIcons[name]);
 // A window with its sidebar drawn: the button that offers the sidebar's places where it is hidden.
@@ -62,13 +63,16 @@ export function frameMarkup(names) {
         <input type="file" multiple class="f-file" hidden />
       </div>
       <div class="f-split">
-        <div
-          class="f-items"
-          tabindex="0"
-          role="listbox"
-          aria-label="Files"
-          aria-multiselectable="false"
-        ></div>
+        <div class="f-col">
+          ${sortHeaderMarkup()}
+          <div
+            class="f-items"
+            tabindex="0"
+            role="listbox"
+            aria-label="Files"
+            aria-multiselectable="false"
+          ></div>
+        </div>
         <aside class="f-pv" aria-label="${names.preview}" hidden></aside>
       </div>
       <nav class="f-path" aria-label="${names.path}"></nav>
@@ -157,13 +161,6 @@ const fileKind = (node) => (node.kind === 'folder' ? 'folder' : classifyNode(nod
 // The id of a node's item element: what the item area's aria-activedescendant names.
 export function itemElementId(idPrefix, id) {
   return `${idPrefix}${id}`;
-}
-
-export function listHeaderElement() {
-  const template = document.createElement('template');
-  // prettier-ignore
-  setMarkup(template, html`<div class="f-lh" aria-hidden="true"><span>Name</span><span>Modified</span><span>Size</span><span>Kind</span></div>`);
-  return template.content.firstElementChild;
 }
 
 // An empty item of the view mode, to be filled with fillItem. Items are reused for other nodes as the

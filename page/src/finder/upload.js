@@ -113,12 +113,11 @@ async function runBatch(jobs, parentId, view) {
   }
   finalNotice(batch, lastWasFailure);
   // Other views hear of the new files even when this one could not list them again; when nothing was
-  // stored, nothing changed and nobody is told.
-  try {
-    await view.reload();
-  } finally {
-    if (batch.uploaded.length) notifyDriveChanged();
-  }
+  // stored, nothing changed and nobody is told. This view's load starts first, so that it is not
+  // loaded again for the notice.
+  const reloaded = view.reload();
+  if (batch.uploaded.length) notifyDriveChanged();
+  await reloaded;
 }
 
 function enqueue(jobs, parentId, view) {

@@ -5,17 +5,20 @@
 import '../../styles/finder.css';
 import { html, setMarkup } from '../html.js';
 import { driveApi } from '../drive.js';
-import { trashNode } from '../file_actions.js';
+import { renameNode, trashNode } from '../file_actions.js';
 import { downloadNode, openNode } from './viewer_link.js';
 import { createPreviewPane } from './preview.js';
-import { fetchLocation, sortNodes } from './listing.js';
+import { fetchLocation } from './listing.js';
+import { sortListing, storeSort, storedSort } from './sort.js';
+import { alignSortHeader, showSortHeader } from './sort_header.js';
+import { createTypeSelect, findPrefix } from './type_select.js';
+import { followDriveChanges } from './live.js';
 import {
   createItemElement,
   emptyMarkup,
   fillItem,
   frameMarkup,
   itemElementId,
-  listHeaderElement,
   pathMarkup,
   quotaMarkup,
 } from './markup.js';
@@ -101,11 +104,15 @@ export function createFinderView(location, onTitle, options = {}) {
     quota: $('.f-quota'),
     file: $('.f-file'),
     q: $('.f-q'),
+    sortHead: $('.f-lt'),
   };
 
   const history = createHistory(location);
   const cache = new Map();
   let mode = storedMode();
+  let sort = storedSort();
+  // The nodes of the last listing as they came, and in the order shown.
+  let listing = [];
   let items = [];
   let path = [];
   // The location whose listing the items are, and each item's position by id, made when first asked.
@@ -136,6 +143,7 @@ export function createFinderView(location, onTitle, options = {}) {
       return item && el.items.contains(item) ? (cache.get(item.dataset.id) ?? null) : null;
     },
     trash: (node) => trashNode(node, () => view.reload()),
+    rename: (node) => renameNode(node, () => view.reload()),
   };
 
   function indexOfId(id) {
@@ -167,7 +175,8 @@ export function createFinderView(location, onTitle, options = {}) {
     renderSelected: (item, index) =>
       item.setAttribute('aria-selected', String(selection.has(items[index].id))),
     active: activeIndex,
-    header: (viewMode) => (viewMode === 'list' ? listHeaderElement() : null),
+    // The list's column header stands above the item area (sort_header.js), not in it.
+    header: () => null,
     signal: controller.signal,
   });
 
@@ -231,12 +240,16 @@ export function createFinderView(location, onTitle, options = {}) {
     setMarkup(el.path, html`${pathMarkup(entries)}`);
     el.items.classList.toggle('v-grid', mode === 'grid');
     el.items.classList.toggle('v-list', mode === 'list');
+    renderSortHeader();
   }
+
+  const renderSortHeader = () => showSortHeader(el.sortHead, mode === 'list', sort);
 
   function render(position = {}) {
     renderChrome();
     if (items.length === 0) showMessage(emptyText(history.current));
     else showItems(position);
+    alignSortHeader(el.sortHead, el.items);
     updatePreview();
     view.onRender?.(entries);
   }
@@ -245,7 +258,8 @@ export function createFinderView(location, onTitle, options = {}) {
   // an action's reload (`kept` holds where the area was scrolled) the area stays where it was.
   function showListing(result, kept, before) {
     for (const node of result.items) cache.set(String(node.id), node);
-    items = sortNodes(result.items);
+    listing = result.items;
+    items = sortListing(listing, sort);
     positions = null;
     path = result.path;
     listed = history.current;
@@ -260,6 +274,7 @@ export function createFinderView(location, onTitle, options = {}) {
   // busy no longer, unless a newer load has taken over, which settles in its turn.
   async function load({ keep = false } = {}) {
     const serial = ++loadSerial;
+    live.started();
     const location = history.current;
     // A search's text stays in the field only while a search is shown (or is being typed).
     if (location.t !== 'search' && document.activeElement !== el.q) el.q.value = '';
@@ -336,6 +351,28 @@ export function createFinderView(location, onTitle, options = {}) {
     render({ anchorIndex });
   }
 
+  // Shows the listing in another order, without asking the service again; the selected item stays
+  // selected and in view.
+  function setSort(next) {
+    sort = next;
+    storeSort(next);
+    if (el.items.getAttribute('role') !== 'listbox') return renderSortHeader();
+    items = sortListing(listing, sort);
+    positions = null;
+    activeAt = -1;
+    render();
+    const index = activeIndex();
+    if (index >= 0) list.reveal(index);
+  }
+
+  // A letter typed on the item area: the first item whose name starts with the letters typed so far.
+  const typed = createTypeSelect();
+  function typeLetter(letter, at) {
+    const index = findPrefix(items, typed.type(letter, at));
+    if (index >= 0) selectIndex(index);
+    return index >= 0;
+  }
+
   function togglePreview() {
     previewOpen = !previewOpen;
     updatePreview();
@@ -361,6 +398,9 @@ export function createFinderView(location, onTitle, options = {}) {
     selectNode,
     finderOpen,
     setMode,
+    setSort,
+    sort: () => sort,
+    typeLetter,
     togglePreview,
     back: () => history.back() && (selection.only(null), load()),
     forward: () => history.forward() && (selection.only(null), load()),
@@ -379,6 +419,7 @@ export function createFinderView(location, onTitle, options = {}) {
     inTrash: () => isTrash(history.current),
     entry: (i) => entries[i],
   };
+  const live = followDriveChanges(() => load({ keep: true }), controller.signal);
   wireView(api);
   disposers.set(root, () => {
     // A listing still on its way is dropped.

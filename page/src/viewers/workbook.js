@@ -1,43 +1,24 @@
 // The workbook viewer (xlsx, xls, csv, ods): sheet tabs over the selected sheet's table.
 //
-// The workbook is read in a worker (workbook_reader.js). The sheet markup that comes back is the
-// document's text in SheetJS's table form; it is sanitised with DOMPurify down to table elements, and
-// link targets other than web addresses are dropped, before it reaches the page.
+// The workbook is read in a worker (workbook_reader.js), which hands the selected sheet over as the
+// cells SheetJS's table form holds; the page writes their markup itself, every text escaped
+// (sheet_tables.js). The only markup that comes from the file is a cell's formatted text: it is
+// sanitised with DOMPurify down to inline text elements, and link targets other than web addresses are
+// dropped, before it reaches the page.
 import { openWorkbookInWorker } from './workbook_reader.js';
 import { linkKind, routeLinks } from './document_links.js';
 import { noteElement } from './load_context.js';
 import { sheetPlacer } from './sheet_tables.js';
 
-const sheetTags = [
-  'table',
-  'thead',
-  'tbody',
-  'tfoot',
-  'tr',
-  'td',
-  'th',
-  'caption',
-  'colgroup',
-  'col',
-  'a',
-  'span',
-  'br',
-  'b',
-  'i',
-  'u',
-  's',
-  'sub',
-  'sup',
-  'strong',
-  'em',
-];
-const sheetAttributes = ['colspan', 'rowspan', 'href'];
+const cellTags = ['a', 'span', 'br', 'b', 'i', 'u', 's', 'sub', 'sup', 'strong', 'em'];
+const cellAttributes = ['href'];
 
 let purifier = null;
 
-// One DOMPurify instance of our own, so its link hook applies to sheets only. DOMPurify hands markup
-// back untouched in an engine it does not support; such an engine shows no workbook instead.
-async function sheetPurifier() {
+// One DOMPurify instance of our own, so its link hook applies to sheets only, loaded with the first
+// formatted cell. DOMPurify hands markup back untouched in an engine it does not support; such an
+// engine shows no formatted cell instead.
+async function cellPurifier() {
   if (purifier) return purifier;
   const { default: createDOMPurify } = await import('dompurify');
   const instance = createDOMPurify(window);
@@ -61,27 +42,28 @@ export function resetWorkbookViewerForTests() {
 }
 
 // A second look at what DOMPurify returned: a DOM in which its tree walk does not work leaves markup
-// as it was without saying so, and such a sheet must not be shown.
-function onlyTableMarkup(fragment) {
+// as it was without saying so, and such a cell must not be shown.
+function onlyCellMarkup(fragment) {
   for (const el of fragment.querySelectorAll('*')) {
-    if (!sheetTags.includes(el.localName)) return false;
+    if (!cellTags.includes(el.localName)) return false;
     for (const attr of el.attributes) {
-      if (!sheetAttributes.includes(attr.name)) return false;
+      if (!cellAttributes.includes(attr.name)) return false;
       if (attr.name === 'href' && linkKind(attr.value, { webOnly: true }) === null) return false;
     }
   }
   return true;
 }
 
-export async function sanitiseSheet(markup) {
-  const instance = await sheetPurifier();
+// The formatted text of a cell (the file's own markup) as a fragment of inline text elements.
+export async function sanitiseCell(markup) {
+  const instance = await cellPurifier();
   const fragment = instance.sanitize(markup, {
-    ALLOWED_TAGS: sheetTags,
-    ALLOWED_ATTR: sheetAttributes,
+    ALLOWED_TAGS: cellTags,
+    ALLOWED_ATTR: cellAttributes,
     ALLOW_DATA_ATTR: false,
     RETURN_DOM_FRAGMENT: true,
   });
-  if (!(fragment instanceof DocumentFragment) || !onlyTableMarkup(fragment)) {
+  if (!(fragment instanceof DocumentFragment) || !onlyCellMarkup(fragment)) {
     throw new Error('the sheet could not be shown safely');
   }
   return fragment;
@@ -132,29 +114,39 @@ function selectTab(view, name) {
 
 // Rows asked for in the first piece: enough to fill the window at once.
 const firstPieceRows = 60;
-// What one piece may cost the page (sanitising and inserting), so that the page stays responsive
-// while a long sheet is drawn; the rows asked for next follow what the last piece cost. The engine
-// lays the new rows out when it next draws the page, in a task of its own, whose cost follows the
-// piece's cells: a piece holds at most as many as the engine lays out well within a frame.
-const pieceBudgetMs = 25;
-const maxPieceRows = 1000;
-const maxPieceCells = 1200;
+// What one piece may cost the page, in its own task (writing and inserting its rows) and in the
+// drawing of the frame after it (laying the rows out), so that the page stays responsive while a long
+// sheet is drawn and a garbage collection meeting either still leaves it well within 50 ms. The cells
+// asked for next follow what the last piece cost per cell, the dearer of the two.
+const pieceBudgetMs = 22;
+const maxPieceCells = 20000;
 
-function nextPieceRows(rows, elapsed) {
-  const scaled = Math.floor((rows * pieceBudgetMs) / Math.max(elapsed, 1));
-  return Math.max(10, Math.min(maxPieceRows, scaled, rows * 2));
+function nextPieceRows(rows, columns, perCell) {
+  const afford = Math.floor(Math.min(maxPieceCells, pieceBudgetMs / perCell) / Math.max(columns, 1));
+  return Math.max(1, Math.min(afford, rows * 2));
 }
+
+// The dearer of a piece's own cost and its frame's, per cell.
+const costPerCell = (ms, cells) => Math.max(ms, 0.5) / Math.max(cells, 1);
 
 // Lets the page handle input and draw between two pieces: the next one starts once the page has been
-// drawn with the last, so that its layout is its own task and measuring it costs nothing.
+// drawn with the last, so that laying its rows out is the frame's work; resolves to what drawing that
+// frame cost.
 function nextFrame() {
-  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  return new Promise((resolve) =>
+    requestAnimationFrame(() => {
+      const drawing = performance.now();
+      setTimeout(() => resolve(performance.now() - drawing), 0);
+    }),
+  );
 }
 
+const formattedCells = (piece) => Promise.all(piece.rich.map(([, markup]) => sanitiseCell(markup)));
+
 // Shows the sheet called `name` (nothing when the workbook has none of that name) and marks its tab.
-// The sheet comes from the worker a piece at a time, each sanitised and put in place before the next
-// is drawn; a newer call (another tab) or the end of `signal` stops an older one between pieces.
-// Resolves once the first piece is shown, with `drawn`, a promise of the whole sheet.
+// The sheet comes from the worker a piece at a time, each put in place before the next is drawn; a
+// newer call (another tab) or the end of `signal` stops an older one between pieces. Resolves once the
+// first piece is shown, with `drawn`, a promise of the whole sheet.
 async function showSheet(view, book, name, signal) {
   const draw = {};
   view.drawing = draw;
@@ -172,23 +164,28 @@ async function showSheet(view, book, name, signal) {
     return answer;
   };
   let pending = ask(0);
+  // What the last frame cost per cell of the piece it drew.
+  let framed = 0;
+  let drawnCells = 0;
   const drawPiece = async () => {
-    const piece = await pending;
+    const { piece, next } = await pending;
     if (stale()) return false;
     place.measure();
-    // Ask for the next piece before drawing this one, so the worker writes it meanwhile.
-    if (piece.next !== null) pending = ask(piece.next);
     const started = performance.now();
-    const fragment = piece.html === null ? null : await sanitiseSheet(piece.html);
+    const fragments = piece?.rich.length ? await formattedCells(piece) : [];
     if (stale()) return false;
     if (first) {
       view.sheet.replaceChildren();
       selectTab(view, name);
     }
-    if (fragment) place(fragment, piece.next === null);
+    if (piece) place(piece, fragments, next === null);
     first = false;
-    rows = Math.min(nextPieceRows(rows, performance.now() - started), place.rowsFor(maxPieceCells));
-    return piece.next !== null;
+    drawnCells = piece?.texts.length ?? 0;
+    const perCell = Math.max(costPerCell(performance.now() - started, drawnCells), framed);
+    rows = nextPieceRows(piece?.rows.length ?? rows, piece?.columns ?? 1, perCell);
+    // Ask for the next piece before this one is drawn, so the worker writes it meanwhile.
+    if (next !== null) pending = ask(next);
+    return next !== null;
   };
   // A draw that a newer one replaced fails quietly: its sheet is no longer wanted.
   const drawNext = () =>
@@ -199,11 +196,11 @@ async function showSheet(view, book, name, signal) {
   let more = await drawNext();
   const drawn = (async () => {
     while (more) {
-      await nextFrame();
+      framed = costPerCell(await nextFrame(), drawnCells);
       if (stale()) return;
       more = await drawNext();
     }
-    // The columns of the last rows, once they are laid out.
+    // The columns and sizes of the last rows, once they are laid out.
     await nextFrame();
     if (!stale()) place.measure();
   })();
@@ -259,7 +256,6 @@ async function workbookBytes(content) {
 export async function renderWorkbook(content, area, { signal, name = '' } = {}) {
   const book = await openWorkbookInWorker(await workbookBytes(content), { signal });
   try {
-    await sheetPurifier();
     if (signal?.aborted) return null;
     const view = workbookView(book.names);
     view.name = name;

@@ -24,7 +24,9 @@ export function resetWorkbookReaderForTests() {
 const unreadable = () => new Error('the workbook could not be read');
 
 // The worker's answers are treated as untrusted: a failure keeps only a text message, the names must
-// be a list of texts, and a piece of rows is markup text or nothing, with a next row that moves on.
+// be a list of texts, and a piece of rows must hold texts, counts and spans that fit together, with a
+// next row that moves on. Nothing of a piece is markup but its formatted cells, which the viewer
+// sanitises.
 function checkedAnswer(answer) {
   if (!answer || typeof answer !== 'object') throw unreadable();
   if (answer.ok !== true) {
@@ -39,17 +41,66 @@ export function checkedNames(answer) {
   return [...names];
 }
 
+const count = (value) => Number.isSafeInteger(value) && value >= 0;
+const span = (value) => Number.isSafeInteger(value) && value >= 1;
+
+// [cell, text] pairs for cells in increasing order, each below `cells`.
+function cellTexts(list, cells) {
+  let last = -1;
+  return (
+    Array.isArray(list) &&
+    list.every((entry) => {
+      const fits =
+        Array.isArray(entry) &&
+        entry.length === 2 &&
+        count(entry[0]) &&
+        entry[0] > last &&
+        entry[0] < cells &&
+        typeof entry[1] === 'string';
+      last = fits ? entry[0] : last;
+      return fits;
+    })
+  );
+}
+
+// Flat [cell, rowspan, colspan] triples for cells in increasing order, each below `cells`.
+function cellSpans(list, cells) {
+  if (!Array.isArray(list) || list.length % 3 !== 0) return false;
+  for (let i = 0, last = -1; i < list.length; i += 3) {
+    if (!count(list[i]) || list[i] <= last || list[i] >= cells) return false;
+    if (!span(list[i + 1]) || !span(list[i + 2])) return false;
+    last = list[i];
+  }
+  return true;
+}
+
+function checkedPiece(piece) {
+  if (!piece || typeof piece !== 'object') return false;
+  const { columns, rows, texts, spans, links, rich } = piece;
+  if (!count(columns) || !Array.isArray(rows) || !Array.isArray(texts)) return false;
+  let cells = 0;
+  for (const cellsOfRow of rows) {
+    if (!count(cellsOfRow)) return false;
+    cells += cellsOfRow;
+  }
+  if (cells !== texts.length) return false;
+  for (const text of texts) if (typeof text !== 'string') return false;
+  return cellSpans(spans, cells) && cellTexts(links, cells) && cellTexts(rich, cells);
+}
+
 export function checkedRows(answer, from) {
-  const { html, next } = checkedAnswer(answer);
-  if (html !== null && typeof html !== 'string') throw unreadable();
+  const { piece, next } = checkedAnswer(answer);
+  if (piece !== null && !checkedPiece(piece)) throw unreadable();
   if (next !== null && !(Number.isSafeInteger(next) && next > from)) throw unreadable();
-  return { html, next: html === null ? null : next };
+  if (piece === null) return { piece: null, next: null };
+  const { columns, rows, texts, spans, links, rich } = piece;
+  return { piece: { columns, rows, texts, spans, links, rich }, next };
 }
 
 // Resolves to { names, rows(sheet, from, count), close() } once the worker has read the workbook.
-// rows() resolves to { html, next }: the markup of the piece (null for a sheet the workbook does not
-// have) and the row to ask for next, or null after the sheet's last row. After the worker has ended,
-// every request fails with the reason it ended.
+// rows() resolves to { piece, next }: the cells of the piece (null for a sheet the workbook does not
+// have; see workbook_worker.js) and the row to ask for next, or null after the sheet's last row.
+// After the worker has ended, every request fails with the reason it ended.
 export function openWorkbookInWorker(bytes, { signal } = {}) {
   const worker = makeWorker();
   let ended = null;

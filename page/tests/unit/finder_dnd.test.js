@@ -15,6 +15,7 @@ import {
   startNodeDrag,
   targetName,
 } from '../../src/finder/dnd.js';
+import { bindNodeTarget, draggedIds, moveNodes } from '../../src/finder/drop_target.js';
 
 vi.mock('../../src/drive_upload.js', () => ({ uploadFile: vi.fn() }));
 vi.mock('../../src/drive.js', async (importOriginal) => {
@@ -125,6 +126,71 @@ describe('moving a node', () => {
     expect(showToast).toHaveBeenCalledWith("You can't move a folder into itself.", true);
     expect(view.reload).not.toHaveBeenCalled();
     expect(notifyDriveChanged).not.toHaveBeenCalled();
+  });
+});
+
+describe('moving several nodes', () => {
+  it('moves each, reports each failure once and tells the moves that succeeded once', async () => {
+    driveApi.move.mockImplementation(async (id) => {
+      if (id === 'bad') throw new DriveError('“<b>bad</b>” is locked.', 409);
+      return { id };
+    });
+    await moveNodes(['n1', 'bad', 'n2', 'f1'], 'f1', view);
+    expect(driveApi.move.mock.calls.map(([id]) => id)).toEqual(['n1', 'bad', 'n2']);
+    expect(showToast.mock.calls).toEqual([['“<b>bad</b>” is locked.', true], ['Moved 2 items to Projects']]);
+    expect(view.reload).toHaveBeenCalledTimes(1);
+    expect(notifyDriveChanged).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['one id', 'n1', ['n1']],
+    ['a list of ids', '["n1","n2"]', ['n1', 'n2']],
+    ['a broken list', '["n1"', []],
+    ['nothing', '', []],
+  ])('reads %s from the drag', (_name, data, ids) => {
+    expect(draggedIds(dragEvent('drop', { node: data || undefined }))).toEqual(ids);
+  });
+});
+
+// The desktop's folder icons: dragged items only, taken on dragenter as well as dragover (WebKit picks
+// the drop target from an accepted dragenter), with the context's own notice.
+describe('a target of dragged items alone', () => {
+  let icon;
+  let context;
+  beforeEach(() => {
+    icon = document.createElement('button');
+    document.body.append(icon);
+    context = { cache: new Map(), reload: vi.fn(), signal: controller.signal, movedText: () => 'Moved' };
+    bindNodeTarget(icon, 'f9', context);
+  });
+
+  it.each(['dragenter', 'dragover'])('takes a dragged item on %s and lights up', (type) => {
+    const event = dragEvent(type, { node: 'n1' });
+    icon.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(true);
+    expect(icon.classList.contains('drop-on')).toBe(true);
+    icon.dispatchEvent(dragEvent('dragleave'));
+    expect(icon.classList.contains('drop-on')).toBe(false);
+  });
+
+  it('leaves files from the computer alone', () => {
+    const event = dragEvent('dragover', { files: [file('a.txt')] });
+    icon.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(false);
+    icon.dispatchEvent(dragEvent('drop', { files: [file('a.txt')] }));
+    expect(uploadFile).not.toHaveBeenCalled();
+  });
+
+  it('moves every dragged item into its folder with its own notice', async () => {
+    const event = dragEvent('drop', { node: '["n1","n2"]' });
+    icon.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(true);
+    await vi.waitFor(() => expect(showToast).toHaveBeenCalledWith('Moved'));
+    expect(driveApi.move.mock.calls).toEqual([
+      ['n1', 'f9'],
+      ['n2', 'f9'],
+    ]);
+    expect(notifyDriveChanged).toHaveBeenCalledTimes(1);
   });
 });
 

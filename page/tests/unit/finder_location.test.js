@@ -246,6 +246,10 @@ describe('keys', () => {
     [{ key: 'F10', shiftKey: true }, state(0), 'menu'],
     [{ key: 'F10', shiftKey: true }, state(-1), null],
     [{ key: 'F10' }, state(0), null],
+    [{ key: 'F2' }, state(1), 'rename'],
+    [{ key: 'F2' }, state(-1), null],
+    [{ key: 'F2' }, state(0, false, true), null],
+    // Letters are left to type-to-select.
     [{ key: 'a' }, state(0), null],
   ])('%o with %o', (event, s, expected) => {
     const action = keyAction(event, s);

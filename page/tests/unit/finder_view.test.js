@@ -17,7 +17,7 @@ const layoutSheet = document.createElement('style');
 layoutSheet.textContent = `
   .f-items.v-grid { --cell-height: 100px; row-gap: 6px; column-gap: 6px; padding: 6px 12px;
     grid-template-columns: 100px 100px 100px 100px; }
-  .f-items.v-list { --row-height: 30px; --head-height: 28px; padding: 0; }`;
+  .f-items.v-list { --row-height: 30px; padding: 0; }`;
 const areaSize = (name, value) =>
   Object.defineProperty(HTMLElement.prototype, name, {
     configurable: true,
@@ -125,15 +125,15 @@ describe('a Finder view', () => {
   };
   const press = (key) => area().dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
 
-  // In icon view a row is 106 px from the next, the first at 12 px; in list view 30 px, the first under
-  // the header at 28 px. A screen (400 px) shows three whole rows of the grid and twelve of the list; a
-  // screen and a row more are drawn above and below.
+  // In icon view a row is 106 px from the next, the first at 12 px; in list view 30 px, the first at the
+  // top (the header stands above the area). A screen (400 px) shows three whole rows of the grid and
+  // thirteen of the list; a screen and a row more are drawn above and below.
   it.each([
     ['grid', 0, 0, 32, 0, (250 - 8) * 106],
     ['grid', 12 + 100 * 106, 96 * 4, 108 * 4, 96 * 106, (250 - 108) * 106],
-    ['list', 0, 0, 26, 0, (1000 - 26) * 30],
+    ['list', 0, 0, 28, 0, (1000 - 28) * 30],
     // Row 500 leads the view: drawing starts thirteen rows up, at an even row, for the stripes.
-    ['list', 500 * 30, 486, 526, 486 * 30, (1000 - 526) * 30],
+    ['list', 500 * 30, 486, 528, 486 * 30, (1000 - 528) * 30],
   ])(
     '%s view scrolled to %i px draws items [%i, %i) and stands in for the rest',
     async (mode, top, from, to, before, after) => {
@@ -148,7 +148,9 @@ describe('a Finder view', () => {
       expect(new Set(items.map((e) => e.id)).size).toBe(items.length);
       expect(items.every((e) => e.getAttribute('aria-setsize') === '1000')).toBe(true);
       expect(items.map((e) => e.title)).toEqual(range(from, to).map((p) => `File ${p - 1}.txt`));
-      expect(area().firstElementChild.classList.contains('f-lh')).toBe(mode === 'list');
+      // The list's column header stands above the area, in list view only.
+      expect(area().querySelector('.f-lh')).toBe(null);
+      expect(root.querySelector('.f-lt').hidden).toBe(mode !== 'list');
     },
   );
 
@@ -391,7 +393,7 @@ describe('a Finder view', () => {
     await open();
     const area = root.querySelector('.f-items');
     expect(area.className).toBe('f-items v-list');
-    expect(root.querySelector('.f-lh').textContent).toBe('NameModifiedSizeKind');
+    expect(root.querySelector('.f-lh').textContent).toBe('Name▲ModifiedSizeKind');
     const row = root.querySelector('.f-it[data-id="d1"]');
     expect([row.querySelector('.f-sz').textContent, row.querySelector('.f-kd').textContent]).toEqual([
       '—',

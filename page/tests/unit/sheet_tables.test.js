@@ -1,71 +1,83 @@
 // The tables a long sheet's rows go into (the engine's layout and widths are checked in the browser
-// tests): a table stops taking rows after 300, unless a merged cell of it reaches further, and every
-// table has one <col> per column of the first.
+// tests): a table stops taking rows after 200, unless a merged cell of it reaches further, every
+// table has one <col> per column of the sheet, and the widths found are the columns' widths.
 import { describe, expect, it } from 'vitest';
-import { raw, setMarkup } from '../../src/html.js';
-import { columnWidths, sheetPlacer } from '../../src/viewers/sheet_tables.js';
+import { sheetPlacer } from '../../src/viewers/sheet_tables.js';
 
-function fragmentOf(markup) {
-  const template = document.createElement('template');
-  setMarkup(template, raw(markup));
-  return template.content;
+// A piece as the worker hands it over, for rows of [text, rowspan, colspan] cells.
+function pieceOf(rows, columns) {
+  const piece = { columns, rows: [], texts: [], spans: [], links: [], rich: [] };
+  for (const row of rows) {
+    piece.rows.push(row.length);
+    for (const [text, rowspan = 1, colspan = 1] of row) {
+      if (rowspan > 1 || colspan > 1) piece.spans.push(piece.texts.length, rowspan, colspan);
+      piece.texts.push(text);
+    }
+  }
+  return piece;
 }
 
 const rows = (from, count, merged = {}) =>
   Array.from({ length: count }, (_, i) => {
     const span = merged[from + i];
-    return span
-      ? `<tr><td rowspan="${span}">m${from + i}</td></tr>`
-      : `<tr><td>r${from + i}</td><td>x</td></tr>`;
-  }).join('');
+    return span ? [[`m${from + i}`, span]] : [[`r${from + i}`], ['x']];
+  });
 
 describe('sheetPlacer', () => {
   it.each([
-    ['no merged cell', {}, [300, 300, 102]],
-    // The merged cell starts on the 291st row of the first table and covers 25 rows.
-    ['a cell merged over the 300th row', { 290: 25 }, [315, 300, 87]],
-  ])('with %s, fills the first table and tables after it up to 300 rows each', (_name, merged, sizes) => {
+    ['no merged cell', {}, [200, 200, 200, 102]],
+    // The merged cell starts on the 191st row of the first table and covers 25 rows.
+    ['a cell merged over the 200th row', { 190: 25 }, [215, 200, 200, 87]],
+  ])('with %s, fills tables up to 200 rows each', (_name, merged, sizes) => {
     const area = document.createElement('div');
     document.body.append(area);
     const place = sheetPlacer(area);
-    place(fragmentOf(`<table><tbody>${rows(0, 2, merged)}</tbody></table>`), false);
-    place(fragmentOf(`<table><tbody>${rows(2, 400, merged)}</tbody></table>`), false);
-    place(fragmentOf(`<table><tbody>${rows(402, 300)}</tbody></table>`), true);
-    const tables = [...area.querySelectorAll('table')];
+    place(pieceOf(rows(0, 2, merged), 2), [], false);
+    place(pieceOf(rows(2, 400, merged), 2), [], false);
+    place(pieceOf(rows(402, 300), 2), [], true);
+    const parts = [...area.children];
+    expect(parts.every((part) => part.className === 'vw-part')).toBe(true);
+    const tables = parts.map((part) => part.firstElementChild);
     expect(tables.map((t) => t.rows.length)).toEqual(sizes);
-    expect(tables.map((t) => t.querySelectorAll(':scope > colgroup > col').length)).toEqual(Array(3).fill(2));
+    expect(tables.map((t) => t.querySelectorAll(':scope > colgroup > col').length)).toEqual(Array(4).fill(2));
     expect([...area.querySelectorAll('td:first-child')].map((td) => td.textContent).slice(-1)).toEqual([
       'r701',
     ]);
+    expect(area.querySelector('td[rowspan]')?.textContent ?? null).toBe(merged[190] ? 'm190' : null);
     area.remove();
   });
 
-  it('leaves a piece that is not one plain table as it came, after the table before it', () => {
+  it('takes each column width from the first cell that starts in it alone, past merged cells', () => {
     const area = document.createElement('div');
+    document.body.append(area);
     const place = sheetPlacer(area);
-    place(fragmentOf('<table><tbody><tr><td>a</td></tr></tbody></table>'), false);
-    place(fragmentOf('<table><thead><tr><th>h</th></tr></thead></table>'), true);
-    expect([...area.children].map((t) => t.firstElementChild.localName)).toEqual(['tbody', 'thead']);
-  });
-});
-
-describe('columnWidths', () => {
-  it('finds each column from the first cell that starts in it alone, past merged cells', () => {
-    const table = fragmentOf(
-      '<table><tr><td colspan="2">wide</td><td rowspan="2">tall</td></tr><tr><td>a</td><td>b</td></tr></table>',
-    ).firstChild;
-    document.body.append(table);
-    const widths = [30, 40, 50];
+    const piece = pieceOf(
+      [
+        [
+          ['wide', 1, 2],
+          ['tall', 2, 1],
+        ],
+        [['a'], ['b']],
+      ],
+      3,
+    );
+    place(piece, [], false);
     // The engine's widths, as each cell would report them: the first row's merged cells are no
-    // column's measure, the second row's cells are columns 0 and 1, the tall cell column 2.
-    const cells = [
+    // column's measure but the tall one (column 2), the second row's cells are columns 0 and 1.
+    const table = area.querySelector('table');
+    const widths = [
       [table.rows[0].cells[0], 99],
-      [table.rows[0].cells[1], widths[2]],
-      [table.rows[1].cells[0], widths[0]],
-      [table.rows[1].cells[1], widths[1]],
+      [table.rows[0].cells[1], 50],
+      [table.rows[1].cells[0], 30],
+      [table.rows[1].cells[1], 40],
     ];
-    for (const [cell, width] of cells) cell.getBoundingClientRect = () => ({ width });
-    expect(columnWidths(table)).toEqual([30, 40, 50]);
-    table.remove();
+    for (const [cell, width] of widths) cell.getBoundingClientRect = () => ({ width });
+    place.measure();
+    expect([...table.querySelectorAll('col')].map((col) => col.style.width)).toEqual([
+      '30px',
+      '40px',
+      '50px',
+    ]);
+    area.remove();
   });
 });

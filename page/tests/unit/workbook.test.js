@@ -9,7 +9,7 @@ import {
 import {
   renderWorkbook,
   resetWorkbookViewerForTests,
-  sanitiseSheet,
+  sanitiseCell,
   setSheetPurifierForTests,
 } from '../../src/viewers/workbook.js';
 import { raw, setMarkup } from '../../src/html.js';
@@ -40,15 +40,34 @@ function responding(respond, limit) {
   setWorkbookReaderForTests({ limit, worker: () => new FakeWorker(respond) });
 }
 
-// A worker holding `sheets` (name -> list of row markup), answering as the real one does.
+// The piece the worker hands over for `rows`, each a list of cells: a text, or { text, rich, link,
+// rowspan, colspan } for a cell with formatted markup, a link or a span.
+function pieceOf(rows, columns = Math.max(1, ...rows.map((row) => row.length))) {
+  const piece = { columns, rows: [], texts: [], spans: [], links: [], rich: [] };
+  for (const row of rows) {
+    piece.rows.push(row.length);
+    for (const given of row) {
+      const cell = typeof given === 'string' ? { text: given } : given;
+      const index = piece.texts.length;
+      piece.texts.push(cell.text ?? '');
+      if (cell.rich !== undefined) piece.rich.push([index, cell.rich]);
+      if (cell.link !== undefined) piece.links.push([index, cell.link]);
+      if (cell.rowspan || cell.colspan) piece.spans.push(index, cell.rowspan ?? 1, cell.colspan ?? 1);
+    }
+  }
+  return piece;
+}
+
+// A worker holding `sheets` (name -> list of rows, as pieceOf takes them), answering as the real one
+// does.
 function workbookWorker(sheets) {
   return (message) => {
     if (message.type === 'read') return { ok: true, names: Object.keys(sheets) };
-    if (!Object.hasOwn(sheets, message.sheet)) return { ok: true, html: null, next: null };
+    if (!Object.hasOwn(sheets, message.sheet)) return { ok: true, piece: null, next: null };
     const rows = sheets[message.sheet];
     const end = Math.min(rows.length, message.from + message.count);
-    const html = `<table>${rows.slice(message.from, end).join('')}</table>`;
-    return { ok: true, html, next: end < rows.length ? end : null };
+    const piece = pieceOf(rows.slice(message.from, end));
+    return { ok: true, piece, next: end < rows.length ? end : null };
   };
 }
 
@@ -57,8 +76,6 @@ function fragmentOf(markup) {
   setMarkup(template, raw(markup));
   return template.content;
 }
-
-const sheet = (rows) => `<html><body><table>${rows}</table></body></html>`;
 
 beforeEach(() => {
   FakeWorker.made = [];
@@ -89,27 +106,51 @@ describe('checking the worker answers', () => {
     expect(() => checkedNames(answer)).toThrow(message);
   });
 
+  const piece = pieceOf([
+    ['a', { text: 'b', link: 'https://example.com/' }],
+    [{ text: '', rich: '<b>c</b>', rowspan: 2, colspan: 2 }],
+  ]);
+
   it.each([
+    ['a piece with more to come', { ok: true, piece, next: 20 }, { piece, next: 20 }],
+    ['the last piece', { ok: true, piece, next: null }, { piece, next: null }],
     [
-      'a piece with more to come',
-      { ok: true, html: '<table></table>', next: 20 },
-      { html: '<table></table>', next: 20 },
+      'an empty piece',
+      { ok: true, piece: pieceOf([], 0), next: null },
+      { piece: pieceOf([], 0), next: null },
     ],
-    [
-      'the last piece',
-      { ok: true, html: '<table></table>', next: null },
-      { html: '<table></table>', next: null },
-    ],
-    ['a sheet the workbook lacks', { ok: true, html: null, next: 30 }, { html: null, next: null }],
+    ['a sheet the workbook lacks', { ok: true, piece: null, next: 30 }, { piece: null, next: null }],
   ])('keeps %s', (_, answer, expected) => {
     expect(checkedRows(answer, 10)).toEqual(expected);
   });
 
+  const changed = (change) => ({ ok: true, piece: { ...piece, ...change }, next: null });
+
   it.each([
-    ['markup that is not text', { ok: true, html: {}, next: null }],
-    ['a next row that does not move on', { ok: true, html: '', next: 10 }],
-    ['a next row that is not a whole number', { ok: true, html: '', next: 10.5 }],
-    ['a next row given as text', { ok: true, html: '', next: '20' }],
+    ['markup in place of cells', { ok: true, piece: '<table></table>', next: null }],
+    ['no column count', changed({ columns: -1 })],
+    ['cell counts that do not add up to its texts', changed({ rows: [2, 2] })],
+    ['a cell count that is not a whole number', changed({ rows: [2, 0.5, 0.5] })],
+    ['a text that is not text', changed({ texts: ['a', {}, ''] })],
+    ['a span past its cells', changed({ spans: [3, 2, 2] })],
+    ['a span of no rows', changed({ spans: [2, 0, 2] })],
+    ['spans out of order', changed({ spans: [2, 2, 2, 1, 1, 2] })],
+    ['spans that are not triples', changed({ spans: [2, 2] })],
+    ['a link that is not text', changed({ links: [[1, {}]] })],
+    ['a link past its cells', changed({ links: [[3, 'https://example.com/']] })],
+    [
+      'formatted cells out of order',
+      changed({
+        rich: [
+          [2, '<b>c</b>'],
+          [1, '<i>d</i>'],
+        ],
+      }),
+    ],
+    ['formatted markup that is not text', changed({ rich: [[2, ['<b>c</b>']]] })],
+    ['a next row that does not move on', { ok: true, piece, next: 10 }],
+    ['a next row that is not a whole number', { ok: true, piece, next: 10.5 }],
+    ['a next row given as text', { ok: true, piece, next: '20' }],
     ['a failure', { ok: false }],
   ])('refuses a piece with %s', (_, answer) => {
     expect(() => checkedRows(answer, 10)).toThrow('the workbook could not be read');
@@ -118,15 +159,15 @@ describe('checking the worker answers', () => {
 
 describe('openWorkbookInWorker', () => {
   it('hands the bytes over, asks for rows one request at a time and keeps the worker until closed', async () => {
-    responding(workbookWorker({ A: ['<tr><td>1</td></tr>', '<tr><td>2</td></tr>'] }));
+    responding(workbookWorker({ A: [['1'], ['2']] }));
     const bytes = new Uint8Array([1, 2, 3]).buffer;
     const book = await openWorkbookInWorker(bytes);
     expect(book.names).toEqual(['A']);
     const worker = FakeWorker.made[0];
     expect(worker.received[0]).toEqual({ data: { type: 'read', bytes }, transfer: [bytes] });
     const [first, second] = await Promise.all([book.rows('A', 0, 1), book.rows('A', 1, 1)]);
-    expect(first).toEqual({ html: '<table><tr><td>1</td></tr></table>', next: 1 });
-    expect(second).toEqual({ html: '<table><tr><td>2</td></tr></table>', next: null });
+    expect(first).toEqual({ piece: pieceOf([['1']]), next: 1 });
+    expect(second).toEqual({ piece: pieceOf([['2']]), next: null });
     expect(worker.terminated).toBe(false);
     book.close();
     expect(worker.terminated).toBe(true);
@@ -187,41 +228,34 @@ describe('openWorkbookInWorker', () => {
   });
 });
 
-describe('sanitiseSheet', () => {
-  // DOMPurify's tree walk does not work in happy-dom: it hands markup back as it came without saying
-  // so, and the viewer must then refuse to show the sheet. What DOMPurify keeps and drops in a real
-  // engine is checked in Chromium (tests/browser).
-  it('refuses a sheet that DOMPurify left unsanitised', async () => {
-    await expect(sanitiseSheet(sheet('<tr><td><img src=x onerror="1">x</td></tr>'))).rejects.toThrow(
-      'the sheet could not be shown safely',
-    );
-  });
-
-  it('passes a plain table', async () => {
-    const fragment = await sanitiseSheet(
-      sheet('<tr><td colspan="2"><a href="https://example.com/">x</a></td></tr>'),
-    );
-    expect(fragment.querySelector('td a').getAttribute('href')).toBe('https://example.com/');
-  });
-
+describe('sanitiseCell', () => {
+  // A DOM in which DOMPurify's tree walk does not work leaves markup as it came without saying so,
+  // and the viewer must then refuse to show the cell: stand-ins give back what such a DOMPurify does.
+  // What DOMPurify keeps and drops in a real engine is checked in Chromium (tests/browser).
   it.each([
     ['markup that is not a fragment', (markup) => markup],
-    ['an element outside tables', () => fragmentOf('<table><tr><td><img src="x"></td></tr></table>')],
-    ['an attribute outside the list', () => fragmentOf('<table><tr><td onclick="1">x</td></tr></table>')],
-    ['a script link', () => fragmentOf('<table><tr><td><a href="javascript:1">x</a></td></tr></table>')],
+    ['an element outside inline text', () => fragmentOf('<img src="x">')],
+    ['a table inside a cell', () => fragmentOf('<table><tr><td>x</td></tr></table>')],
+    ['an attribute outside the list', () => fragmentOf('<b onclick="1">x</b>')],
+    ['a script link', () => fragmentOf('<a href="javascript:1">x</a>')],
   ])('refuses %s', async (_, sanitize) => {
     setSheetPurifierForTests({ sanitize });
-    await expect(sanitiseSheet(sheet('<tr><td>x</td></tr>'))).rejects.toThrow(
-      'the sheet could not be shown safely',
-    );
+    await expect(sanitiseCell('<b>x</b>')).rejects.toThrow('the sheet could not be shown safely');
+  });
+
+  it('passes formatted text with a web link', async () => {
+    setSheetPurifierForTests({ sanitize: (markup) => fragmentOf(markup) });
+    const fragment = await sanitiseCell('<b>x</b><a href="https://example.com/">y</a>');
+    expect(fragment.querySelector('a').getAttribute('href')).toBe('https://example.com/');
+    expect(fragment.textContent).toBe('xy');
   });
 });
 
 describe('renderWorkbook', () => {
   const book = {
-    Budget: ['<tr><td>first</td></tr>'],
-    '<b>Bold</b>': ['<tr><td>second</td></tr>'],
-    ['__proto__']: ['<tr><td>third</td></tr>'],
+    Budget: [['first']],
+    '<b>Bold</b>': [['second']],
+    ['__proto__']: [['third']],
   };
 
   // A stand-in purifier: parses the markup into a fragment without running anything.
@@ -285,14 +319,55 @@ describe('renderWorkbook', () => {
     expect(tabs(area).map((t) => t.tabIndex)).toEqual([0, 1, 2].map((i) => (i === index ? 0 : -1)));
   });
 
-  const rowsOf = (prefix, count) =>
-    Array.from({ length: count }, (_, i) => `<tr><td>${prefix}${i}</td></tr>`);
+  it('writes every cell text as text, web links only, formatted cells sanitised and spans kept', async () => {
+    const area = await shown({
+      Cells: [
+        ['<img src=x onerror=1>', 'two\nlines', { text: 'tab\there', colspan: 2 }],
+        [
+          { text: 'Script link', link: 'javascript:alert(1)' },
+          { text: 'Web link', link: 'https://example.com/"x' },
+          { rich: '<b>bold</b> <i>part</i>', rowspan: 2 },
+        ],
+        ['', 'quote \' & "double"'],
+      ],
+    });
+    const cells = [...area.querySelectorAll('.vw-sheet td')];
+    expect(cells.map((td) => td.textContent)).toEqual([
+      '<img src=x onerror=1>',
+      'twolines',
+      'tab\there',
+      'Script link',
+      'Web link',
+      'bold part',
+      '',
+      'quote \' & "double"',
+    ]);
+    expect(area.querySelectorAll('.vw-sheet img')).toHaveLength(0);
+    expect(cells[1].querySelectorAll('br')).toHaveLength(1);
+    expect([...area.querySelectorAll('.vw-sheet a')].map((a) => a.getAttribute('href'))).toEqual([
+      null,
+      'https://example.com/"x',
+    ]);
+    expect(cells[5].querySelector('b').textContent).toBe('bold');
+    expect(cells.map((td) => [td.rowSpan, td.colSpan])).toEqual([
+      [1, 1],
+      [1, 1],
+      [1, 2],
+      [1, 1],
+      [1, 1],
+      [2, 1],
+      [1, 1],
+      [1, 1],
+    ]);
+  });
+
+  const rowsOf = (prefix, count) => Array.from({ length: count }, (_, i) => [`${prefix}${i}`]);
   const cellTexts = (area) => [...area.querySelectorAll('.vw-sheet td')].map((td) => td.textContent);
   const rowRequests = () =>
     FakeWorker.made[0].received.map((r) => r.data).filter((data) => data.type === 'rows');
 
   it('shows the first rows of a long sheet at once and every row in the end, the rest in tables of the same columns', async () => {
-    const area = await shown({ Long: rowsOf('r', 2500), Short: ['<tr><td>s</td></tr>'] });
+    const area = await shown({ Long: rowsOf('r', 2500), Short: [['s']] });
     const firstRows = cellTexts(area);
     expect(firstRows.length).toBeGreaterThan(0);
     expect(firstRows.length).toBeLessThan(2500);
@@ -303,15 +378,17 @@ describe('renderWorkbook', () => {
     );
     await area.view.drawn;
     expect(cellTexts(area)).toEqual(Array.from({ length: 2500 }, (_, i) => `r${i}`));
-    // Tables of at most 300 rows, the first rows' table the first of them, all with the same columns.
-    const tables = [...area.querySelectorAll('.vw-sheet table')];
-    expect(tables.map((t) => t.rows.length)).toEqual([...Array(8).fill(300), 100]);
-    expect(tables.slice(1).every((t) => t.classList.contains('vw-more'))).toBe(true);
+    // Tables of at most 200 rows, each in a part of its own, all with the same columns; every part
+    // keeps its measured size once the sheet is drawn.
+    const parts = [...area.querySelectorAll('.vw-sheet > .vw-part')];
+    const tables = parts.map((part) => part.querySelector(':scope > table'));
+    expect(tables.map((t) => t.rows.length)).toEqual([...Array(12).fill(200), 100]);
     expect(tables.every((t) => t.querySelectorAll(':scope > colgroup > col').length === 1)).toBe(true);
+    expect(parts.every((part) => part.classList.contains('vw-done'))).toBe(true);
     // Each piece holds no more cells than the page lays out well within a frame.
     const requests = rowRequests();
     expect(requests.length).toBeGreaterThan(1);
-    expect(requests.every((r) => r.sheet === 'Long' && r.count <= 1200)).toBe(true);
+    expect(requests.every((r) => r.sheet === 'Long' && r.count <= 20000)).toBe(true);
     expect(requests.map((r) => r.from)).toEqual(
       [...new Set(requests.map((r) => r.from))].sort((a, b) => a - b),
     );
@@ -338,9 +415,11 @@ describe('renderWorkbook', () => {
   const longSheetWorker = (failure) => (request) =>
     request.type === 'rows' && request.from > 0 && failure
       ? failure
-      : workbookWorker({ Long: rowsOf('r', 2500) })(request);
-  // A sanitiser that hands back the piece holding row 100 as it came, as DOMPurify does in an engine
-  // where it cannot work.
+      : workbookWorker({
+          Long: rowsOf('r', 2500).map((row, i) => (i === 100 ? [{ rich: '<i>r100</i>' }] : row)),
+        })(request);
+  // A sanitiser that hands the formatted cell of row 100 back as it came, as DOMPurify does in an
+  // engine where it cannot work.
   const refusingPurifier = {
     sanitize: (markup) => (markup.includes('>r100<') ? markup : parsingPurifier.sanitize(markup)),
   };
