@@ -2,12 +2,14 @@
 // tests/support/soak_probe.js), in Chromium and in the real host. Each engine's memory after the last
 // round is set beside its memory after the fifth (the engine's own caches fill during the first few):
 // - Chromium: the JavaScript heap after a forced collection through the DevTools protocol (`usedSize`,
-//   what performance.memory reports), and the part of it that is the page's own objects (everything
-//   but the code the engine compiles for the page's functions as they warm up);
+//   what performance.memory reports), the part of it that is the page's own objects (everything but
+//   the code the engine compiles for the page's functions as they warm up), and that code, which the
+//   optimising compiler keeps adding to for some 300 rounds before it levels off;
 // - the host: the web process's resident memory, as it stands and once JavaScriptCore has collected
 //   (WebKit offers a page no forced collection; see hostSoakDriver).
 // The goal is a ratio of at most 1.1 and at most 2 KiB of heap a round. VL_SOAK_CYCLES changes the
-// number of rounds. It runs in a network namespace of its own (devsuite takes the dev profile's port).
+// number of rounds, VL_SOAK_ENGINES ("chromium", "host"; both by default) the engines it runs in. It
+// runs in a network namespace of its own (devsuite takes the dev profile's port).
 import { runInOwnNetwork } from './bench_support.js';
 
 runInOwnNetwork(import.meta.url);
@@ -15,10 +17,10 @@ runInOwnNetwork(import.meta.url);
 const { startDevsuite } = await import('../tests/support/devsuite.js');
 const { launchChromium } = await import('../tests/support/chromium.js');
 const { signInPage } = await import('../tests/support/auth.js');
-const { signInHost, startHostOnStartPage, waitInPage } = await import('../tests/support/host_page.js');
 const soak = await import('../tests/support/soak.js');
 
 const rounds = soak.soakCycles(200);
+const engines = (process.env.VL_SOAK_ENGINES || 'chromium,host').split(',');
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 const mib = (bytes) => `${(bytes / 1048576).toFixed(2)} MiB`;
 
@@ -52,20 +54,15 @@ async function chromium() {
       "the page's objects on that heap (compiled code left out)",
       soak.heapGrowth(after, 'objects'),
     );
+    report('chromium', 'the compiled code on that heap', soak.heapGrowth(after, 'code'));
   } finally {
     await browser.close();
   }
 }
 
 async function host() {
-  const parts = {};
-  try {
-    const session = await startHostOnStartPage(parts, { scriptTimeoutMs: 120000 });
-    await signInHost(session);
-    await waitInPage(session, 'return !!document.querySelector(".dock-ul [data-app=\\"mail\\"]");', {
-      what: "the site's catalogue in the dock",
-    });
-    const after = await soak.runSoak(soak.hostSoakDriver(session, parts.driver.pid), rounds);
+  await soak.withSoakHost(async ({ session, driverPid }) => {
+    const after = await soak.runSoak(soak.hostSoakDriver(session, driverPid), rounds);
     checkCounts('host', after);
     report('host', 'web process resident memory', soak.heapGrowth(after, 'rss'));
     report(
@@ -73,19 +70,14 @@ async function host() {
       'web process resident memory once JavaScriptCore has collected',
       soak.heapGrowth(after, 'collected'),
     );
-  } finally {
-    await parts.session?.delete();
-    await parts.driver?.stop();
-    await parts.xvfb?.stop();
-    await parts.host?.cleanup();
-  }
+  });
 }
 
 const site = soak.soakSite();
 const devsuite = await startDevsuite({ args: ['--site-dir', site.siteDir] });
 try {
-  await chromium();
-  await host();
+  if (engines.includes('chromium')) await chromium();
+  if (engines.includes('host')) await host();
 } finally {
   await devsuite.stop();
   site.remove();

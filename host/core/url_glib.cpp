@@ -101,8 +101,13 @@ bool isAcceptableNumericHost(std::string_view host) {
 std::optional<std::string> normaliseHost(std::string_view scheme, const char* rawHost) {
   if (rawHost == nullptr) return std::string();
   std::string host = rawHost;
-  // GUri has already checked an IPv6 literal (it arrives without its brackets).
-  if (host.find(':') != std::string::npos) return lowerAscii(host);
+  // GUri has already checked an IPv6 literal written in brackets (it arrives without them); a colon in
+  // anything else was decoded from "%3a", which a browser refuses in a host. parseUrl also checks that
+  // the text wrote the brackets.
+  if (host.find(':') != std::string::npos) {
+    return g_hostname_is_ip_address(host.c_str()) ? std::optional<std::string>(lowerAscii(host))
+                                                  : std::nullopt;
+  }
   if (hasForbiddenHostChar(host)) return std::nullopt;
   if (isSpecialScheme(scheme)) {
     host = lowerAscii(host);
@@ -144,6 +149,17 @@ std::optional<Url> fromUri(GUri* uri) {
   return url;
 }
 
+// Whether the host in `text` is written in brackets, as an IPv6 literal must be ("https://[::1]/",
+// also after user info), rather than made of percent-encoded colons.
+bool hostIsBracketed(std::string_view text) {
+  const auto start = text.find("//");
+  if (start == std::string_view::npos) return false;
+  auto authority = text.substr(start + 2);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  return authority.starts_with('[');
+}
+
 GUriPtr parseUri(std::string_view text) {
   const std::string owned(text);
   return GUriPtr(g_uri_parse(owned.c_str(), kParseFlags, nullptr));
@@ -159,7 +175,9 @@ std::optional<Url> parseUrl(std::string_view text) {
   if (isSpecialScheme(lowerAscii(g_uri_get_scheme(uri.get()))) && hasBackslashBeforeQuery(text)) {
     return std::nullopt;
   }
-  return fromUri(uri.get());
+  auto url = fromUri(uri.get());
+  if (url && url->host.find(':') != std::string::npos && !hostIsBracketed(text)) return std::nullopt;
+  return url;
 }
 
 Url withQuery(const Url& url, const std::optional<std::string>& query, bool dropFragment) {

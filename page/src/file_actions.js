@@ -54,13 +54,15 @@ async function undoTrash(node, onChanged) {
   afterChange(onChanged);
 }
 
+// Resolves to whether the node went to the Trash.
 export async function trashNode(node, onChanged) {
-  if (!(await attempt('Move to Trash', () => driveApi.trash(node.id)))) return;
+  if (!(await attempt('Move to Trash', () => driveApi.trash(node.id)))) return false;
   afterChange(onChanged);
   showToast(`Moved “${node.name}” to Trash`, false, {
     label: 'Undo',
     run: () => undoTrash(node, onChanged),
   });
+  return true;
 }
 
 export async function restoreNode(node, onChanged) {

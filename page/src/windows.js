@@ -125,13 +125,18 @@ function handBackFocus(origin) {
   else focusFirstOf();
 }
 
-// Takes the window out of the page and runs its own close callback, so that what it holds goes too.
+// Runs the window's own close callback, so that what it holds goes too, and takes the window out of
+// the page. The callback runs first: a player stopped while its element is still drawn hands its
+// frames back to the compositor, where one taken out of the page while it plays leaves them behind.
 function takeAway(record) {
   const inner = internals.get(record);
   inner?.controller.abort();
-  record.el.remove();
   registry.delete(record.id);
-  inner?.onClose?.();
+  try {
+    inner?.onClose?.();
+  } finally {
+    record.el.remove();
+  }
 }
 
 function closeWindow(record) {

@@ -59,6 +59,7 @@ describe('menus', () => {
       'Rename…',
       'Remove from Starred',
       '-',
+      'Move to…',
       'Move to Trash',
     ]);
     expect(await page.$eval(`${view} .f-it[aria-selected="true"]`, (e) => e.title)).toBe(
@@ -74,6 +75,7 @@ describe('menus', () => {
       'Rename…',
       'Remove from Starred',
       '-',
+      'Move to…',
       'Move to Trash',
     ]);
     await page.keyboard.press('Escape');

@@ -48,7 +48,7 @@ describe('a Finder window at the root', () => {
       tab: el.tabIndex,
       cls: el.className,
     }));
-    expect(attrs).toEqual({ role: 'listbox', label: 'Files', multi: 'false', tab: 0, cls: 'f-items v-grid' });
+    expect(attrs).toEqual({ role: 'listbox', label: 'Files', multi: 'true', tab: 0, cls: 'f-items v-grid' });
     expect(await page.$eval(`${view} .f-back`, (b) => b.disabled)).toBe(true);
     expect(await page.$eval(`${view} .f-fwd`, (b) => b.disabled)).toBe(true);
     expect(await current()).toEqual(['My Drive']);

@@ -17,8 +17,9 @@ import {
   soakCycles,
 } from '../support/soak.js';
 
-// Enough rounds for the heap to be compared from the fifth on, and few enough for CI.
-const rounds = soakCycles(HEAP_FROM_ROUND + 2);
+// Enough rounds for the heap to be compared over five rounds from the fifth on (over two, a cache the
+// engine fills once in a while reads as several KiB a round), and few enough for CI.
+const rounds = soakCycles(HEAP_FROM_ROUND + 5);
 
 useSoakDevsuite();
 const env = useBrowserSuite({ failOnPageErrors: true });

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { buildDir } from './devsuite.js';
 import { repoRoot } from './paths.js';
+import { signInHost, startHostOnStartPage, waitInPage } from './host_page.js';
 import { browserBelow, memoryBelow } from './processes.js';
 
 export const probeSource = readFileSync(path.join(repoRoot, 'tests/support/soak_probe.js'), 'utf8');
@@ -79,8 +80,8 @@ export function countsThatGrew(after) {
 // ---- The two engines ----------------------------------------------------------------------------
 
 // Chromium through Playwright: the heap is read after a forced collection through the DevTools
-// protocol, as `usedSize` (what performance.memory reports) and as the page's own objects, which leave
-// out the code the engine compiles for the page's functions while they warm up.
+// protocol, as `usedSize` (what performance.memory reports), as the page's own objects, which leave
+// out the code the engine compiles for the page's functions while they warm up, and as that code.
 export function chromiumSoakDriver(page, cdp) {
   return {
     cycle: () => page.evaluate(() => window.__vlSoak.cycle()),
@@ -88,14 +89,13 @@ export function chromiumSoakDriver(page, cdp) {
     async heap() {
       await cdp.send('HeapProfiler.collectGarbage');
       const { usedSize } = await cdp.send('Runtime.getHeapUsage');
-      return { used: usedSize, objects: await objectBytes(cdp) };
+      return { used: usedSize, ...(await snapshotBytes(cdp)) };
     },
   };
 }
 
-// The bytes of the page's JavaScript objects in a heap snapshot: everything but compiled code and the
-// engine's own native objects.
-async function objectBytes(cdp) {
+// A heap snapshot of the page, parsed.
+export async function takeHeapSnapshot(cdp) {
   const chunks = [];
   const onChunk = (event) => chunks.push(event.chunk);
   cdp.on('HeapProfiler.addHeapSnapshotChunk', onChunk);
@@ -104,17 +104,27 @@ async function objectBytes(cdp) {
   } finally {
     cdp.off('HeapProfiler.addHeapSnapshotChunk', onChunk);
   }
-  const { snapshot, nodes } = JSON.parse(chunks.join(''));
+  return JSON.parse(chunks.join(''));
+}
+
+// From a heap snapshot: the bytes of the page's JavaScript objects (everything but compiled code and
+// the engine's own native objects) and of the compiled code (bytecode, optimised code and what the
+// compilers keep beside it).
+async function snapshotBytes(cdp) {
+  const { snapshot, nodes } = await takeHeapSnapshot(cdp);
   const fields = snapshot.meta.node_fields;
   const types = snapshot.meta.node_types[0];
   const typeAt = fields.indexOf('type');
   const sizeAt = fields.indexOf('self_size');
   const left = new Set(['code', 'native', 'synthetic', 'hidden']);
-  let bytes = 0;
+  let objects = 0;
+  let code = 0;
   for (let i = 0; i < nodes.length; i += fields.length) {
-    if (!left.has(types[nodes[i + typeAt]])) bytes += nodes[i + sizeAt];
+    const type = types[nodes[i + typeAt]];
+    if (type === 'code') code += nodes[i + sizeAt];
+    else if (!left.has(type)) objects += nodes[i + sizeAt];
   }
-  return bytes;
+  return { objects, code };
 }
 
 // JavaScriptCore collects when its own heap has grown, which a page that makes and drops documents,
@@ -146,4 +156,23 @@ export function hostSoakDriver(session, driverPid) {
       return { rss, collected: web() };
     },
   };
+}
+
+// The real host, signed in and showing the site's catalogue in its dock, for the soak's benchmark and
+// probe: resolves to what `run({ session, driverPid })` resolves to, and ends the host either way.
+export async function withSoakHost(run) {
+  const parts = {};
+  try {
+    const session = await startHostOnStartPage(parts, { scriptTimeoutMs: 120000 });
+    await signInHost(session);
+    await waitInPage(session, 'return !!document.querySelector(".dock-ul [data-app=\\"mail\\"]");', {
+      what: "the site's catalogue in the dock",
+    });
+    return await run({ session, driverPid: parts.driver.pid });
+  } finally {
+    await parts.session?.delete();
+    await parts.driver?.stop();
+    await parts.xvfb?.stop();
+    await parts.host?.cleanup();
+  }
 }

@@ -8,6 +8,7 @@
 #include "command_grant.h"
 #include "download_handler.h"
 #include "mime_types.h"
+#include "painting_mode.h"
 
 namespace vl::platform::linux_gtk {
 namespace {
@@ -69,6 +70,8 @@ Result<std::unique_ptr<WebContext>> WebContext::create(WebContextOptions options
   if (opts.extensionDirectory.empty() || !std::filesystem::is_directory(opts.extensionDirectory)) {
     return fail("the web-process extension folder is missing: " + opts.extensionDirectory);
   }
+  // Read by the web processes when they start, so it is settled before the context exists.
+  choosePaintingMode();
   self->context_.reset(webkit_web_context_new());
   auto* context = self->context_.get();
   // Web content runs in WebKit's bubblewrap sandbox; the bridge extension must be visible inside it.

@@ -122,6 +122,10 @@ TEST(ParseUrl, refuses_what_is_not_an_absolute_url_or_reads_differently_in_a_bro
       "https://velmora.app\\@evil.example/",   // a browser reads "\" as "/"; GUri as user info
       "https://velmora.app%2f.evil.example/",  // an encoded "/" inside the host
       "https://velmora.app%40evil.example/",   // an encoded "@" inside the host
+      "https://evil%3aa.velmora.app/",         // an encoded ":" inside a name
+      "https://[::1]%3a8443/",                 //   and after an address
+      "http://e0%3aa1%3a%3a1/",                //   and one that reads as an IPv6 address
+      "http://127.0.0.1.e0%3aa1.%3aa/",        //   and among hex digits and dots
       "https://exa%00mple.com/",
       "http://a b/",
       " https://velmora.app/",

@@ -2,14 +2,20 @@
 // background. Both return the focus to the item area when closed from the keyboard.
 import { closeContextMenu, openContextMenu, openMenuBarMenu } from '../menus.js';
 import { createFolder, nodeMenuItems } from '../file_actions.js';
+import { moveToItem } from './multi_select.js';
 import { SORT_KEYS } from './sort.js';
 
-// api: the view's controller (view.js).
+// api: the view's controller (view.js). Outside the Trash the menu can also move the node to a folder
+// chosen in a dialog, offered just before "Move to Trash".
 export function openItemMenu(api, node, x, y) {
-  const items = nodeMenuItems(node, () => api.view.reload(), api.inTrash()).map((item) =>
+  const items = nodeMenuItems(node, () => api.view.reload(), api.inTrash()).map((item) => {
     // A folder opens in the view whose menu it is, as a double-click opens it.
-    item.label === 'Open' ? { ...item, run: () => api.finderOpen(node) } : item,
-  );
+    if (item.label === 'Open') return { ...item, run: () => api.finderOpen(node) };
+    // The view's own trash, which also forgets the node's mark to be moved.
+    if (item.label === 'Move to Trash') return { ...item, run: () => api.view.trash(node) };
+    return item;
+  });
+  if (!api.inTrash()) items.splice(items.length - 1, 0, moveToItem(api, [node]));
   openContextMenu(x, y, items, { returnFocus: api.el.items });
 }
 

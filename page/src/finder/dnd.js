@@ -7,10 +7,36 @@
 // location(), uploadTarget() and signal (the view's AbortSignal, which ends every listener).
 import { uploadFiles } from './upload.js';
 import { isTrash } from './location.js';
-import { NODE_TYPE, acceptOver, carries, draggedIds, moveNodes, onDragOver } from './drop_target.js';
+import {
+  NODE_TYPE,
+  acceptOver,
+  carries,
+  draggedIds,
+  moveNodes,
+  onDragOver,
+  targetName,
+} from './drop_target.js';
+import { moveNodes as moveSelection } from './batch.js';
+import { forgetMarked } from './cut_mark.js';
 
 export { NODE_TYPE, moveNode, targetName } from './drop_target.js';
 const FILES_TYPE = 'Files';
+// A drag of several selected items carries them under this type as well (a JSON list of nodes with
+// id, name, kind and parentId), so that a Finder target can check and report them by name; under
+// NODE_TYPE it carries the list of their ids, which the desktop's folder icons take.
+export const NODES_TYPE = 'application/x-vl-nodes';
+
+// The nodes a drag of several items carries, or null for a drag of one.
+function draggedNodes(event) {
+  const text = event.dataTransfer?.getData(NODES_TYPE);
+  if (!text) return null;
+  try {
+    const nodes = JSON.parse(text);
+    return Array.isArray(nodes) && nodes.length > 1 ? nodes.filter((n) => n && n.id != null) : null;
+  } catch {
+    return null;
+  }
+}
 
 function droppedFiles(event) {
   const files = event.dataTransfer?.files;
@@ -34,9 +60,17 @@ function dropInto(event, el, folderId, view) {
   view.root.classList.remove('dropping');
   event.preventDefault();
   event.stopPropagation();
+  const many = draggedNodes(event);
+  if (many) {
+    const targetPath = view.ancestorsOf?.(folderId) ?? [];
+    moveSelection(many, folderId, targetName(folderId, view.cache), () => view.reload(), { targetPath });
+    return;
+  }
   const ids = draggedIds(event);
   if (ids.length) {
-    moveNodes(ids, folderId, view);
+    // A marked item that a drag moves is marked no longer (one that stayed where it was is forgotten
+    // as well: the mark is only a note of what to move).
+    moveNodes(ids, folderId, view).finally(() => forgetMarked(ids));
     return;
   }
   const files = droppedFiles(event);
@@ -110,10 +144,14 @@ export function bindTrashTarget(el, view, trash) {
     (event) => {
       event.preventDefault();
       event.stopPropagation();
-      const node = view.cache.get(event.dataTransfer?.getData(NODE_TYPE));
       // An item of the Trash itself is already there: trashing it again would only offer an Undo that
       // puts it back in My Drive.
-      if (node && !isTrash(view.location())) trash(node);
+      if (isTrash(view.location())) return;
+      const nodes = draggedIds(event)
+        .map((id) => view.cache.get(id))
+        .filter(Boolean);
+      if (nodes.length > 1 && view.trashMany) view.trashMany(nodes);
+      else if (nodes.length) trash(nodes[0]);
     },
     { signal },
   );

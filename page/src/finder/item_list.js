@@ -397,6 +397,33 @@ export function createItemList(area, { create, render, renderSelected, active, h
       }
       keepNeeded();
     },
+    // Writes the selected state of every drawn item, after a change of many.
+    updateDrawn() {
+      for (const [index, el] of [...drawn, ...kept]) renderSelected(el, index);
+      keepNeeded();
+    },
+    // The positions of the items a box touches; the box is in the scrolled content's coordinates
+    // (from the area's top left corner at scroll position 0), worked out from the layout alone.
+    indicesIn({ left, top, right, bottom }) {
+      if (!metrics || !count) return [];
+      const pitch = metrics.rowHeight + metrics.rowGap;
+      const rows = rowCount(count, cols());
+      const firstRow = Math.max(0, Math.floor((top - metrics.top) / pitch));
+      const found = [];
+      for (let row = firstRow; row < rows && rowTop(metrics, row) <= bottom; row += 1) {
+        if (rowTop(metrics, row) + metrics.rowHeight < top) continue;
+        for (let column = 0; column < cols(); column += 1) {
+          const index = row * cols() + column;
+          if (index >= count) break;
+          if (mode === 'grid') {
+            const x = metrics.left + column * (metrics.track + metrics.columnGap);
+            if (x > right || x + metrics.track < left) continue;
+          }
+          found.push(index);
+        }
+      }
+      return found;
+    },
     // Scrolls item `index` into view by the smallest move, draws the rows that brings in, and gives the
     // item's element.
     reveal(index) {

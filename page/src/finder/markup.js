@@ -186,10 +186,11 @@ const shownKinds = new WeakMap();
 
 // Writes node `node`, item `index` of `count` in the sorted listing, into `item` (from
 // createItemElement for `mode`). Outside texts go in as text, never as markup.
-export function fillItem(item, node, { mode, idPrefix, index, count, selected }) {
+export function fillItem(item, node, { mode, idPrefix, index, count, selected, marked = false }) {
   const id = String(node.id);
   const name = String(node.name ?? '');
-  if (item.className !== 'f-it') item.className = 'f-it';
+  const className = marked ? 'f-it f-cut' : 'f-it';
+  if (item.className !== className) item.className = className;
   writeAttribute(item, 'id', itemElementId(idPrefix, id));
   writeAttribute(item, 'data-id', id);
   writeAttribute(item, 'title', name);

@@ -5,7 +5,8 @@
 import '../../styles/finder.css';
 import { html, setMarkup } from '../html.js';
 import { driveApi } from '../drive.js';
-import { renameNode, trashNode } from '../file_actions.js';
+import { renameNode } from '../file_actions.js';
+import { trashNodes } from './batch.js';
 import { downloadNode, openNode } from './viewer_link.js';
 import { createPreviewPane } from './preview.js';
 import { fetchLocation } from './listing.js';
@@ -35,6 +36,8 @@ import {
 } from './location.js';
 import { wireView } from './events.js';
 import { setCancelButton } from './upload_cancel.js';
+import { isMarked, onMarkChange } from './cut_mark.js';
+import { wireMultiSelect } from './multi_select.js';
 
 export const VIEW_KEY = 'vl-desktop-view';
 
@@ -118,7 +121,7 @@ export function createFinderView(location, onTitle, options = {}) {
   // The location whose listing the items are, and each item's position by id, made when first asked.
   let listed = null;
   let positions = null;
-  const selection = createSelection();
+  const selection = createSelection(() => items);
   let previewOpen = false;
   // Every load takes a number; a listing that arrives after a newer load has started is dropped.
   let loadSerial = 0;
@@ -142,8 +145,16 @@ export function createFinderView(location, onTitle, options = {}) {
       const item = target instanceof Element ? target.closest('.f-it') : null;
       return item && el.items.contains(item) ? (cache.get(item.dataset.id) ?? null) : null;
     },
-    trash: (node) => trashNode(node, () => view.reload()),
+    trash: (node) => trashNodes([node], () => view.reload()),
     rename: (node) => renameNode(node, () => view.reload()),
+    // The folders above folder `folderId` as far as this view knows them: for a folder of the path
+    // bar those before it, for an item of the listing the whole path.
+    ancestorsOf(folderId) {
+      if (folderId == null) return [];
+      const ids = path.map((entry) => String(entry.id));
+      const at = ids.indexOf(String(folderId));
+      return at >= 0 ? ids.slice(0, at) : ids;
+    },
   };
 
   function indexOfId(id) {
@@ -170,10 +181,13 @@ export function createFinderView(location, onTitle, options = {}) {
         idPrefix,
         index,
         count: items.length,
-        selected: selection.has(items[index].id),
+        selected: selection.hasAt(index),
+        marked: isMarked(items[index].id),
       }),
-    renderSelected: (item, index) =>
-      item.setAttribute('aria-selected', String(selection.has(items[index].id))),
+    renderSelected: (item, index) => {
+      item.setAttribute('aria-selected', String(selection.hasAt(index)));
+      item.classList.toggle('f-cut', isMarked(items[index].id));
+    },
     active: activeIndex,
     // The list's column header stands above the item area (sort_header.js), not in it.
     header: () => null,
@@ -217,7 +231,7 @@ export function createFinderView(location, onTitle, options = {}) {
   // position: where the drawn items start, { scrollTop } or { anchorIndex } (see item_list.js).
   function showItems(position) {
     el.items.setAttribute('role', 'listbox');
-    el.items.setAttribute('aria-multiselectable', 'false');
+    el.items.setAttribute('aria-multiselectable', 'true');
     list.show(items.length, mode, position);
     markActive();
   }
@@ -265,7 +279,11 @@ export function createFinderView(location, onTitle, options = {}) {
     listed = history.current;
     const had = selection.active();
     selection.retain((id) => indexOfId(id) >= 0);
-    if (had != null && selection.active() == null) selection.only(neighbourOf(before));
+    // The active item has gone: another selected one takes its place, or the one that took its place.
+    if (had != null && selection.active() == null) {
+      if (selection.size()) selection.setActive(selection.ids()[0]);
+      else selection.only(neighbourOf(before));
+    }
     render(kept ? { scrollTop: kept.scrollTop } : {});
   }
 
@@ -312,12 +330,24 @@ export function createFinderView(location, onTitle, options = {}) {
   function selectIndex(index) {
     const valid = index >= 0 && index < items.length;
     const previous = activeIndex();
-    selection.only(valid ? items[index].id : null);
+    const many = selection.size() > 1;
+    selection.only(valid ? items[index].id : null, index);
     activeAt = valid ? index : -1;
     // Brought into view before anything changes, so that where the area stands is known without the
     // engine laying it out first.
     if (valid) list.reveal(index);
-    list.update([previous, valid ? index : -1].filter((i) => i >= 0));
+    if (many) list.updateDrawn();
+    else list.update([previous, valid ? index : -1].filter((i) => i >= 0));
+    markActive();
+    updatePreview();
+  }
+
+  // After a change of many items' selected state: item `index` (-1 for none) becomes the active one,
+  // brought into view, and every drawn item shows its state.
+  function selectionChanged(index) {
+    activeAt = index;
+    if (index >= 0) list.reveal(index);
+    list.updateDrawn();
     markActive();
     updatePreview();
   }
@@ -418,9 +448,17 @@ export function createFinderView(location, onTitle, options = {}) {
     hasParent: () => parentOf(history.current, path) !== null,
     inTrash: () => isTrash(history.current),
     entry: (i) => entries[i],
+    selection,
+    selectionChanged,
+    indexOfId,
+    path: () => path,
+    itemsIn: (box) => list.indicesIn(box),
+    idPrefix,
   };
   const live = followDriveChanges(() => load({ keep: true }), controller.signal);
   wireView(api);
+  wireMultiSelect(api);
+  onMarkChange(() => list.updateDrawn(), controller.signal);
   disposers.set(root, () => {
     // A listing still on its way is dropped.
     loadSerial += 1;

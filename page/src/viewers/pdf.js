@@ -12,6 +12,12 @@ export function pageWidth(clientWidth) {
   return Math.max(1, Math.min(clientWidth - AREA_PADDING, MAX_PAGE_WIDTH));
 }
 
+// How a page's canvas is drawn: on the processor, as pdf.js's own viewer draws its pages unless told
+// otherwise. An accelerated canvas keeps each page as a texture of the graphics driver, and WebKit's
+// graphics stack does not give all of that back when the canvas goes: with the software driver of a
+// machine without a graphics card, a desktop that opened a PDF many times held more memory every time.
+const PAGE_CONTEXT = { willReadFrequently: true };
+
 // A canvas for one page, or null when the engine refuses to give it memory (WebKit caps the memory
 // of all canvases together; a canvas beyond the cap has no context).
 function pageCanvas(viewport, cssWidth, n, total) {
@@ -24,7 +30,7 @@ function pageCanvas(viewport, cssWidth, n, total) {
   canvas.setAttribute('aria-label', `Page ${n} of ${total}`);
   let context;
   try {
-    context = canvas.getContext('2d');
+    context = canvas.getContext('2d', PAGE_CONTEXT);
   } catch {
     return null;
   }
@@ -39,6 +45,12 @@ async function drawPage(ctx, doc, n, width) {
   const made = pageCanvas(viewport, width, n, doc.numPages);
   if (!made) return false;
   ctx.area.append(made.canvas);
+  // A page's pixels are given back when its viewer closes, not whenever the engine next collects
+  // garbage: a canvas of no size holds no memory.
+  ctx.onCleanup(() => {
+    made.canvas.width = 0;
+    made.canvas.height = 0;
+  });
   try {
     await page.render({ canvasContext: made.context, viewport }).promise;
   } catch (error) {

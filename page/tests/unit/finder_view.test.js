@@ -384,7 +384,7 @@ describe('a Finder view', () => {
     await settle();
     expect([area.getAttribute('role'), area.getAttribute('aria-multiselectable')]).toEqual([
       'listbox',
-      'false',
+      'true',
     ]);
   });
 

@@ -283,6 +283,22 @@ describe('closing, minimising and toggling', () => {
     expect(open('d').el.style.left).toBe('284px');
   });
 
+  it("runs a window's own close while its element is still in the page, and takes it out even when the close fails", () => {
+    const seen = [];
+    const a = open('a', { onClose: () => seen.push(a.el.isConnected) });
+    const b = open('b', {
+      onClose: () => {
+        throw new Error('close failed');
+      },
+    });
+    a.close();
+    expect(seen).toEqual([true]);
+    expect(a.el.isConnected).toBe(false);
+    expect(() => b.close()).toThrow('close failed');
+    expect(b.el.isConnected).toBe(false);
+    expect(listWindows()).toEqual([]);
+  });
+
   it('ignores a second close of the same record', () => {
     const onClose = vi.fn();
     const a = open('a', { onClose });
