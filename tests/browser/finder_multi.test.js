@@ -219,7 +219,7 @@ describe('moving a selection', () => {
     await pick(['Report 1.pdf', 'photo-2.jpg']);
     await item(page, 'photo-2.jpg').dragTo(item(page, 'Folder 10'));
     await expect.poll(() => namesIn(target.id)).toEqual(['Report 1.pdf', 'photo-2.jpg']);
-    expect(await itemNames(page)).not.toContain('photo-2.jpg');
+    await expect.poll(() => itemNames(page)).not.toContain('photo-2.jpg');
     expect((await toasts()).at(-1)).toEqual({ text: 'Moved 2 items to Folder 10', bad: false });
 
     await pick(['Folder 20', 'Folder 30']);
