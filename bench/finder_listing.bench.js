@@ -3,7 +3,7 @@
 // - listing response to the first painted frame showing the items in view, in grid and list view,
 //   beside 10,000 plain list items with the 10,000-node folder's names painted in the same page and run;
 // - one selection change among 100,000 items beside a plain attribute move;
-// - PageDown from the first to the last of 100,000 items at a held key's pace, and End, in script time
+// - PageDown from the first to the last of 100,000 items at a held key's pace, in icon and list view, and End, in script time
 //   between frames;
 // - the web process's memory with the 100,000-node folder open against the root (host only).
 // VL_BENCH_RUNS runs the whole measurement that many times (default 1) and prints every run's figures.
@@ -48,9 +48,9 @@ function reportKeys(engine, { finder, baseline, focused }) {
   );
 }
 
-function reportPaging(engine, r) {
+function reportPaging(engine, viewName, r) {
   console.log(
-    `${engine} PageDown through 100,000 (icons, ${r.presses} presses ${r.interval} ms apart, to item ${r.reached}): script between frames max ${fmt(r.maxFrame)} ms, 99th percentile ${fmt(r.p99Frame)} ms, median ${fmt(r.medianFrame)} ms, ${r.framesOver16} of ${r.frames} frames over 16 ms; per press max ${fmt(r.maxPress)} ms, median ${fmt(r.medianPress)} ms; End ${fmt(r.end)} ms to the frame showing the last item, then ${fmt(r.endAfter)} ms after it`,
+    `${engine} PageDown through 100,000 (${viewName}, ${r.presses} presses ${r.interval} ms apart, to item ${r.reached}): script between frames max ${fmt(r.maxFrame)} ms, 99th percentile ${fmt(r.p99Frame)} ms, median ${fmt(r.medianFrame)} ms, ${r.framesOver16} of ${r.frames} frames over 16 ms; per press max ${fmt(r.maxPress)} ms, median ${fmt(r.medianPress)} ms; End ${fmt(r.end)} ms to the frame showing the last item, then ${fmt(r.endAfter)} ms after it`,
   );
 }
 
@@ -80,7 +80,9 @@ async function chromiumRun(tokens) {
     // The window maximised: more rows and columns a screen, fewer presses to the end.
     await page.locator('section[aria-labelledby="wt-finder"] .wb-max').click();
     await page.locator('section[aria-labelledby="wt-finder"] .f-vg').click();
-    reportPaging('Chromium', await measure({ what: 'paging', count: 100000 }));
+    reportPaging('Chromium', 'icons', await measure({ what: 'paging', count: 100000 }));
+    await page.locator('section[aria-labelledby="wt-finder"] .f-vl').click();
+    reportPaging('Chromium', 'list', await measure({ what: 'paging', count: 100000 }));
   } finally {
     await browser.close();
   }
@@ -133,13 +135,21 @@ async function hostRun(parts) {
   }
   if (!PARTS.has('paging')) return;
   await session.execute(`document.querySelector('section[aria-labelledby="wt-finder"] .wb-max').click();`);
-  await session.execute(`document.querySelector('section[aria-labelledby="wt-finder"] .f-vg').click();`);
   // WebKitGTK paints a screen of icons here in a good part of a second, and no key press runs while it
   // paints, so the walk to the end would take most of an hour: it goes as far as HOST_PAGING_PRESSES.
-  reportPaging(
-    'WebKitGTK host',
-    await hostMeasure(session, { what: 'paging', count: 100000, maxPresses: HOST_PAGING_PRESSES }),
-  );
+  for (const [button, viewName] of [
+    ['.f-vg', 'icons'],
+    ['.f-vl', 'list'],
+  ]) {
+    await session.execute(
+      `document.querySelector('section[aria-labelledby="wt-finder"] ${button}').click();`,
+    );
+    reportPaging(
+      'WebKitGTK host',
+      viewName,
+      await hostMeasure(session, { what: 'paging', count: 100000, maxPresses: HOST_PAGING_PRESSES }),
+    );
+  }
 }
 
 // The web process's resident memory SETTLE_MS after the Finder showed `location`, in a fresh host.

@@ -219,8 +219,11 @@ describe('moving a selection', () => {
     await pick(['Report 1.pdf', 'photo-2.jpg']);
     await item(page, 'photo-2.jpg').dragTo(item(page, 'Folder 10'));
     await expect.poll(() => namesIn(target.id)).toEqual(['Report 1.pdf', 'photo-2.jpg']);
-    expect(await itemNames(page)).not.toContain('photo-2.jpg');
-    expect((await toasts()).at(-1)).toEqual({ text: 'Moved 2 items to Folder 10', bad: false });
+    // The store has moved them before the view's reload and the toast have come: wait for those too.
+    await expect.poll(() => itemNames(page)).not.toContain('photo-2.jpg');
+    await expect
+      .poll(async () => (await toasts()).at(-1))
+      .toEqual({ text: 'Moved 2 items to Folder 10', bad: false });
 
     await pick(['Folder 20', 'Folder 30']);
     await item(page, 'Folder 30').dragTo(item(page, 'Folder 20'));
@@ -257,7 +260,7 @@ describe('moving a selection', () => {
     await item(page, 'Folder 20').click();
     await page.keyboard.press('Control+v');
     await expect.poll(() => namesIn(twenty.id)).toEqual(['Budget 3.xlsx', 'notes 4.txt', 'song 5.mp3']);
-    expect(await page.$$eval(`${area} .f-cut`, (els) => els.length)).toBe(0);
+    await expect.poll(() => page.$$eval(`${area} .f-cut`, (els) => els.length)).toBe(0);
   });
 
   it('by the Move to… dialog, from the keyboard', async () => {
@@ -280,7 +283,9 @@ describe('moving a selection', () => {
     }
     await page.keyboard.press('Enter');
     await expect.poll(() => namesIn(thirty.id)).toEqual(['Clip 6.webm', 'Slides 7.pptx']);
-    expect((await toasts()).at(-1)).toEqual({ text: 'Moved 2 items to Folder 30', bad: false });
+    await expect
+      .poll(async () => (await toasts()).at(-1))
+      .toEqual({ text: 'Moved 2 items to Folder 30', bad: false });
     expect(await dialog.count()).toBe(0);
 
     // Escape cancels the dialog, moves nothing and gives the focus back to the item area; the window

@@ -95,6 +95,8 @@ export function createItemList(area, { create, render, renderSelected, active, h
   // The scroll position as last set or reported: reading it from the area would make the engine lay
   // out whatever changed since, on every key press.
   let scrollPos = 0;
+  // The position this list set last, until the scroll event reporting it (see scrolled()).
+  let echo = null;
 
   const cols = () => metrics?.columns ?? 1;
   const rowsOf = (from, to) => ({ first: Math.floor(from / cols()), end: Math.ceil(to / cols()) });
@@ -212,11 +214,11 @@ export function createItemList(area, { create, render, renderSelected, active, h
   };
 
   // Draws what scrollTop `at` shows, unless the drawn rows still cover it. Only the rows in view are
-  // drawn at once (with those already drawn around them); the rest of the window follows after the
-  // next frame is painted, half a screen at a time (`step` is such a step), so that a jump or a new
+  // drawn at once (with those already drawn around them); the rest of the window follows from the
+  // frame after the next, half a screen a frame (`step` is such a step), so that a jump or a new
   // listing shows its rows in the next frame however much is still to be drawn around them, a move
-  // within the window draws nothing at once, and no task draws much. `force` draws even where the drawn rows
-  // seem to cover the view (the layout changed).
+  // within the window draws nothing at once, and no frame draws much. `force` draws even where the
+  // drawn rows seem to cover the view (the layout changed).
   function draw(at = scrollPos, { step = false, force = false } = {}) {
     if (!count || !metrics || height <= 0) return;
     const drawnRows = rowsOf(first, end);
@@ -237,34 +239,66 @@ export function createItemList(area, { create, render, renderSelected, active, h
     keepNeeded();
   }
 
-  // The window's margins, drawn in a task of their own once the frame showing the rows in view is out.
+  // The window's margins, drawn a step a frame from the frame after the one that shows the rows in
+  // view. Each step is written in an animation frame callback, just before the engine lays the frame
+  // out, so that the rows it adds are laid out with the frame rather than by whatever script reads
+  // geometry next (a key press's scroll, which would then wait for that layout).
+  // A step that leaves more to draw asks for the next one in the next frame.
   let marginsDue = false;
+  let stepping = false;
   function drawMarginsLater() {
     if (marginsDue) return;
     marginsDue = true;
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        marginsDue = false;
-        if (signal?.aborted) return;
+    const step = () => {
+      marginsDue = false;
+      if (signal?.aborted) return;
+      stepping = true;
+      try {
         draw(scrollPos, { step: true });
-        // Laid out now, in this task, rather than by the next key press or scroll, which would wait
-        // for it.
-        void area.scrollHeight;
-      }, 0),
-    );
+      } finally {
+        stepping = false;
+      }
+    };
+    requestAnimationFrame(stepping ? step : () => requestAnimationFrame(step));
   }
 
   function maxScroll() {
     return Math.max(0, contentHeight(metrics, count) - height);
   }
 
+  // Scrolls before anything is drawn: the boxes standing for the rows not drawn keep the scroll range
+  // whole, and setting the position lays the area out, which costs least while nothing in it changed
+  // since the last frame. The rows the position brings in are drawn after, for the next frame's layout.
   function scrollTo(target) {
     const at = Math.min(maxScroll(), Math.max(0, target));
-    draw(at);
+    const before = scrollPos;
     area.scrollTop = at;
     // The engine may round a fractional position; what it shows is what counts.
     scrollPos = area.scrollTop;
-    if (Math.abs(scrollPos - at) >= 1) draw(scrollPos);
+    // No scroll event follows a position that did not change.
+    echo = scrollPos !== before ? scrollPos : null;
+    draw(scrollPos);
+  }
+
+  // The scroll event that reports a position this list set itself needs no reading of the position,
+  // which would make the engine lay out the rows just drawn there and then, ahead of the frame's own
+  // layout. A scroll by the person in the same frame is caught once the frame is laid out, when reading
+  // the position costs nothing.
+  function readScroll() {
+    if (signal?.aborted) return;
+    const at = area.scrollTop;
+    if (at === scrollPos) return;
+    scrollPos = at;
+    draw();
+  }
+  function scrolled() {
+    if (echo === null || echo !== scrollPos) {
+      scrollPos = area.scrollTop;
+      draw();
+      return;
+    }
+    echo = null;
+    requestAnimationFrame(() => setTimeout(readScroll, 0));
   }
 
   // The first item of the first row in view, and how far below the top of the visible rows that row's
@@ -307,14 +341,7 @@ export function createItemList(area, { create, render, renderSelected, active, h
   }
 
   const on = (type, handler, options = {}) => area.addEventListener(type, handler, { signal, ...options });
-  on(
-    'scroll',
-    () => {
-      scrollPos = area.scrollTop;
-      draw();
-    },
-    { passive: true },
-  );
+  on('scroll', () => scrolled(), { passive: true });
   on('dragstart', (event) => {
     const item = event.target instanceof Element ? event.target.closest('.f-it') : null;
     if (item && positions.has(item)) dragged = positions.get(item);
@@ -349,6 +376,8 @@ export function createItemList(area, { create, render, renderSelected, active, h
       area.replaceChildren(...(headerEl ? [headerEl] : []));
       measure();
       if (height <= 0) return;
+      // The whole listing's scroll range, for the scroll position to be set before any row is drawn.
+      setSpacers();
       scrollTo(anchorIndex != null ? anchoredScroll(metrics, anchorIndex) : scrollTop);
     },
     // Forgets what is drawn, before something else takes the area.

@@ -101,10 +101,38 @@ function iconCopy(kind, size, starred) {
 // An icon-view name wraps at its spaces and, failing those, before its extension: "Landscape" over
 // ".png" rather than "Landscape.pn" over "g". A name without a dot past its first character has no
 // extension. The engines break a one-line list name there too, so list names get no break.
+// A reused item's name keeps its text nodes where the shape fits, so that only their texts change.
 function writeName(label, name, breakable) {
   const dot = breakable ? name.lastIndexOf('.') : -1;
-  if (dot > 0) label.replaceChildren(name.slice(0, dot), document.createElement('wbr'), name.slice(dot));
-  else label.textContent = name;
+  const parts = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name];
+  const nodes = label.childNodes;
+  const fits =
+    parts.length === 1
+      ? nodes.length === 1 && nodes[0].nodeType === Node.TEXT_NODE
+      : nodes.length === 3 &&
+        nodes[0].nodeType === Node.TEXT_NODE &&
+        nodes[1].nodeName === 'WBR' &&
+        nodes[2].nodeType === Node.TEXT_NODE;
+  if (!fits) {
+    if (parts.length === 1) label.textContent = name;
+    else label.replaceChildren(parts[0], document.createElement('wbr'), parts[1]);
+    return;
+  }
+  writeText(nodes[0], parts[0]);
+  if (parts.length === 2) writeText(nodes[2], parts[1]);
+}
+
+// Writes only what differs: an unchanged text or attribute costs the engine nothing to draw again.
+function writeText(node, text) {
+  if (node.data !== text) node.data = text;
+}
+function writeAttribute(el, name, value) {
+  if (el.getAttribute(name) !== value) el.setAttribute(name, value);
+}
+function writeCell(cell, text) {
+  if (cell.firstChild?.nodeType === Node.TEXT_NODE && cell.childNodes.length === 1)
+    writeText(cell.firstChild, text);
+  else cell.textContent = text;
 }
 
 // Formatting a date in the user's locale costs far more than filling an item, and a folder's items
@@ -161,13 +189,14 @@ const shownKinds = new WeakMap();
 export function fillItem(item, node, { mode, idPrefix, index, count, selected, marked = false }) {
   const id = String(node.id);
   const name = String(node.name ?? '');
-  item.className = marked ? 'f-it f-cut' : 'f-it';
-  item.id = itemElementId(idPrefix, id);
-  item.dataset.id = id;
-  item.title = name;
-  item.setAttribute('aria-selected', String(Boolean(selected)));
-  item.setAttribute('aria-setsize', String(count));
-  item.setAttribute('aria-posinset', String(index + 1));
+  const className = marked ? 'f-it f-cut' : 'f-it';
+  if (item.className !== className) item.className = className;
+  writeAttribute(item, 'id', itemElementId(idPrefix, id));
+  writeAttribute(item, 'data-id', id);
+  writeAttribute(item, 'title', name);
+  writeAttribute(item, 'aria-selected', String(Boolean(selected)));
+  writeAttribute(item, 'aria-setsize', String(count));
+  writeAttribute(item, 'aria-posinset', String(index + 1));
   const [icon, label, modified, size, kind] = item.children;
   const starred = Boolean(node.starred);
   const shown = `${fileKind(node)}:${mode}:${starred}`;
@@ -177,9 +206,9 @@ export function fillItem(item, node, { mode, idPrefix, index, count, selected, m
   }
   writeName(label, name, mode !== 'list');
   if (mode !== 'list') return;
-  modified.textContent = dateText(node.updatedAt);
-  size.textContent = node.kind === 'folder' ? '—' : formatSize(node.size);
-  kind.textContent = kindLabel(node);
+  writeCell(modified, dateText(node.updatedAt));
+  writeCell(size, node.kind === 'folder' ? '—' : formatSize(node.size));
+  writeCell(kind, kindLabel(node));
 }
 
 export function emptyMarkup(text, alert = false) {

@@ -226,6 +226,20 @@ describe('a Finder view', () => {
     expect(root.querySelectorAll('[aria-selected="true"]')).toHaveLength(1);
   });
 
+  // The scroll event after a key press's own scroll is taken as reporting that position; a scroll by
+  // the person reported by the same event is drawn once the frame is out.
+  it('draws where the person scrolled in the frame of a key press', async () => {
+    driveApi.list.mockResolvedValue({ items: many(1000), path: [] });
+    await open();
+    press('End');
+    area().scrollTop = 12 + 100 * 106;
+    area().dispatchEvent(new Event('scroll'));
+    await painted();
+    expect(drawn().filter((p) => p <= 1000 - 4)).toEqual(range(96 * 4, 108 * 4));
+    // The selected last item stays drawn, out of the flow.
+    expect(root.querySelector('#fi-n999').style.position).toBe('absolute');
+  });
+
   it('keeps the first item in view first when the view mode changes', async () => {
     driveApi.list.mockResolvedValue({ items: many(1000), path: [] });
     await open();
