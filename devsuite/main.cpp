@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "db.h"
 #include "drive_seed.h"
 #include "settings.h"
 #include "suite.h"
@@ -109,6 +108,12 @@ std::optional<Options> parseOptions(int argc, char** argv) {
   return options;
 }
 
+// Says why devsuite cannot run and gives the exit status for it.
+int failed(const vl::Error& error) {
+  std::cerr << "devsuite: " << error.message << "\n";
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,8 +121,8 @@ int main(int argc, char** argv) {
   if (!options) return 2;
 
   Settings settings = vl::devsuite::profileSettings();
-  if (auto problem = vl::devsuite::applyEnvironment(settings)) {
-    std::cerr << "devsuite: " << *problem << "\n";
+  if (auto read = vl::devsuite::applyEnvironment(settings); !read) {
+    std::cerr << "devsuite: " << read.error().message << "\n";
     return 2;
   }
   if (options->port) settings.port = *options->port;
@@ -135,13 +140,15 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  // Every failure devsuite expects is a value; the catch only turns a bug's exception into a message.
   try {
-    vl::devsuite::Suite suite(std::move(settings), options->dataDir, options->siteDir);
-    if (options->seed) suite.seed(options->bulkFolders);
-    if (auto problem = suite.bind()) {
-      std::cerr << "devsuite: " << *problem << "\n";
-      return 1;
+    auto opened = vl::devsuite::Suite::open(std::move(settings), options->dataDir, options->siteDir);
+    if (!opened) return failed(opened.error());
+    auto& suite = **opened;
+    if (options->seed) {
+      if (auto seeded = suite.seed(options->bulkFolders); !seeded) return failed(seeded.error());
     }
+    if (auto bound = suite.bind(); !bound) return failed(bound.error());
     suite.start();
     std::cout << "devsuite listening on http://" << vl::devsuite::kSiteAddress << ":" << suite.port()
               << std::endl;

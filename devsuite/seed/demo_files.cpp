@@ -59,7 +59,7 @@ std::string photosZip() {
   return zip.finish();
 }
 
-const char* kLogoSvg =
+constexpr const char* kLogoSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 64 64">
   <title>Velmora logo</title>
   <rect width="64" height="64" rx="14" fill="#3f7dff"/>
@@ -67,7 +67,7 @@ const char* kLogoSvg =
 </svg>
 )";
 
-const char* kReadme = R"(# Velmora Drive
+constexpr const char* kReadme = R"(# Velmora Drive
 
 Welcome! This is a **Markdown** file.
 
@@ -79,13 +79,13 @@ velmora --help
 ```
 )";
 
-const char* kSiteNotes = R"(# Website notes
+constexpr const char* kSiteNotes = R"(# Website notes
 
 1. Refresh the landing page.
 2. Add the download button for the desktop app.
 )";
 
-const char* kConfigJson = R"({
+constexpr const char* kConfigJson = R"({
   "name": "velmora-website",
   "version": "2.4.0",
   "features": ["drive", "desktop", "viewers"],
@@ -96,7 +96,7 @@ const char* kConfigJson = R"({
 // A file of no known kind; the NUL bytes make it binary, so its length is given by the array.
 const char kBackup[] = "VLMR\x00\x01\x02\x03 opaque backup data";
 
-const char* kContactsCsv =
+constexpr const char* kContactsCsv =
     "Name,Email,City\r\nAda Moreno,ada@example.com,Lisbon\r\nJun Park,jun@example.com,Seoul\r\n"
     "\"Vogt, Lena\",lena@example.com,Hamburg\r\n";
 

@@ -18,7 +18,8 @@ void putChunk(std::string& out, const char* type, const std::string& data) {
 }
 
 std::uint32_t adler32(const std::string& data) {
-  std::uint32_t a = 1, b = 0;
+  std::uint32_t a = 1;
+  std::uint32_t b = 0;
   for (unsigned char c : data) {
     a = (a + c) % 65521;
     b = (b + a) % 65521;
@@ -69,14 +70,17 @@ std::string makePng(int width, int height, const std::function<Rgb(int x, int y)
 }
 
 std::string makeLandscapePng(int width, int height) {
-  const double sunX = width * 0.72, sunY = height * 0.3, sunR = height * 0.12;
+  const double sunX = width * 0.72;
+  const double sunY = height * 0.3;
+  const double sunR = height * 0.12;
   return makePng(width, height, [=](int x, int y) -> Rgb {
     const double fy = static_cast<double>(y) / height;
     const double hill = height * (0.68 + 0.08 * std::sin(x * 6.0 / width));
     const double farHill = height * (0.58 + 0.06 * std::sin(x * 3.0 / width + 1.5));
     if (y > hill) return {static_cast<std::uint8_t>(40 + 30 * fy), 140, 80};
     if (y > farHill) return {90, 160, 120};
-    const double dx = x - sunX, dy = y - sunY;
+    const double dx = x - sunX;
+    const double dy = y - sunY;
     if (dx * dx + dy * dy < sunR * sunR) return {255, 214, 90};
     return {static_cast<std::uint8_t>(110 + 90 * fy), static_cast<std::uint8_t>(170 + 50 * fy), 250};
   });

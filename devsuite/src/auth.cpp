@@ -5,8 +5,8 @@
 
 namespace vl::devsuite {
 
-void migrateAuth(Db& db) {
-  migrate(db, "auth", {R"sql(
+Result<void> migrateAuth(Db& db) {
+  VL_TRY(migrate(db, "auth", {R"sql(
 CREATE TABLE auth_secret (id INTEGER PRIMARY KEY CHECK (id = 1), secret BLOB NOT NULL);
 CREATE TABLE auth_users (
   id TEXT PRIMARY KEY,
@@ -46,35 +46,28 @@ CREATE TABLE auth_codes (
   expires_at INTEGER NOT NULL,
   used INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE auth_counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
-)sql"});
+)sql"}));
   // The signing secret belongs to this data directory: generated once, never built in.
   auto guard = db.lock();
-  auto st = db.prepare("SELECT 1 FROM auth_secret WHERE id = 1");
-  if (!st.step()) {
-    auto secret = randomBytes(32);
-    db.prepare("INSERT INTO auth_secret (id, secret) VALUES (1, ?1)")
-        .bindBlob(1, secret.data(), secret.size())
-        .run();
-  }
+  auto st = VL_TRY(db.prepare("SELECT 1 FROM auth_secret WHERE id = 1"));
+  if (VL_TRY(st.step())) return success();
+  auto secret = randomBytes(32);
+  auto insert = VL_TRY(db.prepare("INSERT INTO auth_secret (id, secret) VALUES (1, ?1)"));
+  VL_TRY(insert.bindBlob(1, secret.data(), secret.size()));
+  VL_TRY(insert.run());
+  return success();
 }
 
-std::optional<User> authenticate(const httplib::Request& req, Context& ctx) {
-  auto check = authsvc::checkBearer(ctx, req.get_header_value("Authorization"));
-  if (!check.account) return std::nullopt;
-  return User{check.account->id, check.account->email, check.sessionId};
+Result<User> authenticate(const httplib::Request& req, Context& ctx) {
+  auto bearer = VL_TRY(authsvc::checkBearer(ctx, req.get_header_value("Authorization")));
+  return User{bearer.account.id, bearer.account.email, bearer.sessionId};
 }
 
-void sendUnauthorized(httplib::Response& res, const std::string& message) {
-  res.set_header("WWW-Authenticate", "Bearer");
-  sendJson(res, 401, nlohmann::json({{"code", 401}, {"error_code", "bad_jwt"}, {"msg", message}}).dump());
-}
-
-std::string seedAccounts(Context& ctx) {
+Result<std::string> seedAccounts(Context& ctx) {
   const auto& s = ctx.settings;
-  auto demo = authsvc::ensureAccount(ctx, s.demoEmail, s.demoPassword, "Demo User", true);
-  if (!s.unverifiedEmail.empty()) {
-    authsvc::ensureAccount(ctx, s.unverifiedEmail, s.unverifiedPassword, "Pending User", false);
-  }
+  auto demo = VL_TRY(authsvc::ensureAccount(ctx, s.demoEmail, s.demoPassword, "Demo User", true));
+  if (!s.unverifiedEmail.empty())
+    VL_TRY(authsvc::ensureAccount(ctx, s.unverifiedEmail, s.unverifiedPassword, "Pending User", false));
   return demo;
 }
 

@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <optional>
 #include <string>
 
 #include "context.h"
@@ -18,21 +17,18 @@ struct User {
 
 // Checks "Authorization: Bearer <access token>": a well-formed HS256 token signed with this data
 // directory's secret, not expired, whose session has not been signed out or revoked. Anything else
-// (no header, forged or malformed token, expired, revoked) gives nullopt; callers answer 401, e.g. with
-// sendUnauthorized().
-std::optional<User> authenticate(const httplib::Request& req, Context& ctx);
-
-// 401 with a JSON body {"code":401,"error_code":"bad_jwt","msg":...} and a WWW-Authenticate header.
-void sendUnauthorized(httplib::Response& res, const std::string& message = "invalid JWT");
+// (no header, forged or malformed token, expired, revoked) is refused with the auth service's own
+// error (401, or 403 for a session that is gone); callers answer it in their own form.
+Result<User> authenticate(const httplib::Request& req, Context& ctx);
 
 // The auth service's schema (users, sessions, refresh tokens, codes, the signing secret).
-void migrateAuth(Db& db);
+Result<void> migrateAuth(Db& db);
 
 // The auth service on the auth address (see Servers).
 void registerAuthRoutes(Servers& servers, Context& ctx);
 
 // Creates the demo account (email confirmed) and the unverified account from the settings, unless they
 // exist; running it twice changes nothing. Gives the demo account's user id.
-std::string seedAccounts(Context& ctx);
+Result<std::string> seedAccounts(Context& ctx);
 
 }  // namespace vl::devsuite

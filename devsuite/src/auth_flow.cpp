@@ -47,87 +47,70 @@ bool redirectAllowed(const Settings& settings, std::string_view redirectTo) {
          settings.redirectAllowList.end();
 }
 
-AuthorizeStart beginAuthorize(Context& ctx, std::string_view provider, std::string_view redirectTo,
-                              std::string_view codeChallenge, std::string_view challengeMethod) {
-  AuthorizeStart start;
-  if (provider != "google") {
-    start.failure = errorReply(400, "validation_failed", "Unsupported provider: provider is not enabled");
-    return start;
-  }
-  if (!redirectAllowed(ctx.settings, redirectTo)) {
-    start.failure = errorReply(400, "validation_failed", "redirect_to is not an allowed redirect URL");
-    return start;
-  }
+Result<AuthorizeStart> beginAuthorize(Context& ctx, std::string_view provider, std::string_view redirectTo,
+                                      std::string_view codeChallenge, std::string_view challengeMethod) {
+  if (provider != "google")
+    return fail(400, "validation_failed", "Unsupported provider: provider is not enabled");
+  if (!redirectAllowed(ctx.settings, redirectTo))
+    return fail(400, "validation_failed", "redirect_to is not an allowed redirect URL");
   // Only the PKCE flow is offered: without a challenge the code could be exchanged by whoever sees it.
-  if (codeChallenge.empty() || challengeMethod.empty()) {
-    start.failure =
-        errorReply(400, "validation_failed", "PKCE flow requires code_challenge_method and code_challenge");
-    return start;
-  }
-  if (lower(challengeMethod) != "s256") {
-    start.failure =
-        errorReply(400, "validation_failed", "Unsupported code_challenge_method, only s256 is supported");
-    return start;
-  }
-  if (codeChallenge.size() != 43 || !isBase64url(codeChallenge)) {
-    start.failure = errorReply(400, "validation_failed", "code_challenge must be 43 characters of base64url");
-    return start;
-  }
-  auto account = findAccountByEmail(ctx.db, ctx.settings.demoEmail);
-  if (!account) {
-    start.failure =
-        errorReply(400, "user_not_found", "No account is available for Google sign-in on this server");
-    return start;
-  }
-  start.email = account->email;
-  start.state = randomToken(32);
-  start.browserNonce = randomToken(32);
-  ctx.db.run(
+  if (codeChallenge.empty() || challengeMethod.empty())
+    return fail(400, "validation_failed", "PKCE flow requires code_challenge_method and code_challenge");
+  if (lower(challengeMethod) != "s256")
+    return fail(400, "validation_failed", "Unsupported code_challenge_method, only s256 is supported");
+  if (codeChallenge.size() != 43 || !isBase64url(codeChallenge))
+    return fail(400, "validation_failed", "code_challenge must be 43 characters of base64url");
+  auto account = VL_TRY(findAccountByEmail(ctx.db, ctx.settings.demoEmail));
+  if (!account)
+    return fail(400, "user_not_found", "No account is available for Google sign-in on this server");
+  AuthorizeStart start{randomToken(32), randomToken(32), account->email};
+  VL_TRY(ctx.db.run(
       "INSERT INTO auth_flow_states (state_hash, browser_hash, redirect_to, code_challenge, user_id, "
       "expires_at) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
       sha256Hex(start.state), sha256Hex(start.browserNonce), redirectTo, codeChallenge, account->id,
-      ctx.now() + ctx.settings.codeTtlSeconds);
+      ctx.now() + ctx.settings.codeTtlSeconds));
   return start;
 }
 
-ConsentResult finishConsent(Context& ctx, std::string_view state, std::string_view browserNonce, bool allow) {
-  ConsentResult result;
-  result.message = "This sign-in request has expired or was already used. Start again from Velmora Desktop.";
-  if (state.empty()) return result;
+Result<std::string> finishConsent(Context& ctx, std::string_view state, std::string_view browserNonce,
+                                  bool allow) {
+  const auto expired =
+      fail(400, "flow_state_not_found",
+           "This sign-in request has expired or was already used. Start again from Velmora Desktop.");
+  if (state.empty()) return expired;
 
   auto guard = ctx.db.lock();
   auto stateHash = sha256Hex(state);
-  auto st = ctx.db.prepare(
+  auto st = VL_TRY(ctx.db.prepare(
       "SELECT browser_hash, redirect_to, code_challenge, user_id, expires_at FROM auth_flow_states "
-      "WHERE state_hash = ?1 AND used = 0");
-  st.bind(1, stateHash);
-  if (!st.step()) return result;
-  std::string browserHash = st.text(0), redirectTo = st.text(1), challenge = st.text(2), userId = st.text(3);
-  std::int64_t expiresAt = st.int64(4);
+      "WHERE state_hash = ?1 AND used = 0",
+      stateHash));
+  if (!VL_TRY(st.step())) return expired;
+  const std::string browserHash = st.text(0);
+  const std::string redirectTo = st.text(1);
+  const std::string challenge = st.text(2);
+  const std::string userId = st.text(3);
+  const std::int64_t expiresAt = st.int64(4);
   // The state answers one form submission only, whatever comes of it.
-  ctx.db.run("UPDATE auth_flow_states SET used = 1 WHERE state_hash = ?1", stateHash);
-  if (expiresAt <= ctx.now()) return result;
+  VL_TRY(ctx.db.run("UPDATE auth_flow_states SET used = 1 WHERE state_hash = ?1", stateHash));
+  if (expiresAt <= ctx.now()) return expired;
   if (browserNonce.empty() || !constantTimeEquals(browserHash, sha256Hex(browserNonce))) {
-    result.status = 403;
-    result.message = "This sign-in request was started in another browser. Start again from Velmora Desktop.";
-    return result;
+    return fail(403, "browser_mismatch",
+                "This sign-in request was started in another browser. Start again from Velmora Desktop.");
   }
   // The list may have changed since the page was shown; the address is checked again before use.
-  if (!redirectAllowed(ctx.settings, redirectTo)) return result;
+  if (!redirectAllowed(ctx.settings, redirectTo)) return expired;
 
   if (!allow) {
-    result.redirect =
-        withQuery(redirectTo, "error=access_denied&error_code=access_denied&error_description=" +
-                                  encodeQueryValue("Google sign-in was cancelled."));
-    return result;
+    return withQuery(redirectTo, "error=access_denied&error_code=access_denied&error_description=" +
+                                     encodeQueryValue("Google sign-in was cancelled."));
   }
   auto code = randomToken(32);
-  ctx.db.run(
+  VL_TRY(ctx.db.run(
       "INSERT INTO auth_codes (code_hash, user_id, code_challenge, expires_at) VALUES (?1, ?2, ?3, ?4)",
-      sha256Hex(code), userId, challenge, ctx.now() + ctx.settings.codeTtlSeconds);
-  result.redirect = withQuery(redirectTo, "code=" + code);
-  return result;
+      sha256Hex(code), userId, challenge, ctx.now() + ctx.settings.codeTtlSeconds));
+  return withQuery(redirectTo, "code=" + code);
 }
 
 }  // namespace vl::devsuite::authsvc

@@ -9,15 +9,29 @@ namespace vl::devsuite {
 
 namespace {
 
-using authsvc::Reply;
 using nlohmann::json;
 
 constexpr const char* kConsentCookie = "vl_consent";
 
-void send(httplib::Response& res, const Reply& reply) {
-  res.status = reply.status;
-  if (reply.status == 204) return;
-  res.set_content(reply.body.dump(), "application/json; charset=utf-8");
+// An error in the shape GoTrue gives: code / error_code / msg; on the token endpoint also the OAuth pair
+// error / error_description that token clients read.
+void sendError(httplib::Response& res, const Error& error, bool tokenEndpoint = false) {
+  if (isUnexpectedFailure(error)) return sendUnexpectedFailure(res);
+  json body = {{"code", error.status}, {"error_code", error.code}, {"msg", error.message}};
+  if (tokenEndpoint) {
+    // RFC 6749's error for the request as a whole, and for a grant that cannot be honoured.
+    const bool malformed = error.code == "validation_failed" || error.code == "bad_json";
+    body["error"] = malformed                                ? "invalid_request"
+                    : error.code == "unsupported_grant_type" ? "unsupported_grant_type"
+                                                             : "invalid_grant";
+    body["error_description"] = error.message;
+  }
+  sendJson(res, error.status, body.dump());
+}
+
+void send(httplib::Response& res, const Result<json>& answer, bool tokenEndpoint = false) {
+  if (!answer) return sendError(res, answer.error(), tokenEndpoint);
+  sendJson(res, 200, answer->dump());
 }
 
 constexpr CorsPolicy kAuthCors{
@@ -56,18 +70,15 @@ httplib::Server::HandlerResponse gate(const httplib::Request& req, httplib::Resp
   return httplib::Server::HandlerResponse::Unhandled;
 }
 
-void handleToken(const httplib::Request& req, httplib::Response& res, Context& ctx) {
-  auto grant = req.get_param_value("grant_type");
+Result<json> grant(const httplib::Request& req, Context& ctx) {
+  auto grantType = req.get_param_value("grant_type");
   auto body = json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
-    return send(
-        res, authsvc::errorReply(400, "bad_json", "Could not parse request body as JSON", "invalid_request"));
-  }
-  if (grant == "password") return send(res, authsvc::passwordGrant(ctx, body));
-  if (grant == "pkce") return send(res, authsvc::pkceGrant(ctx, body));
-  if (grant == "refresh_token") return send(res, authsvc::refreshGrant(ctx, body));
-  send(res, authsvc::errorReply(400, "unsupported_grant_type", "unsupported_grant_type",
-                                "unsupported_grant_type"));
+  if (body.is_discarded() || !body.is_object())
+    return fail(400, "bad_json", "Could not parse request body as JSON");
+  if (grantType == "password") return authsvc::passwordGrant(ctx, body);
+  if (grantType == "pkce") return authsvc::pkceGrant(ctx, body);
+  if (grantType == "refresh_token") return authsvc::refreshGrant(ctx, body);
+  return fail(400, "unsupported_grant_type", "unsupported_grant_type");
 }
 
 std::string escapeHtml(std::string_view text) {
@@ -128,8 +139,8 @@ void handleAuthorize(const httplib::Request& req, httplib::Response& res, Contex
   auto start = authsvc::beginAuthorize(
       ctx, req.get_param_value("provider"), req.get_param_value("redirect_to"),
       req.get_param_value("code_challenge"), req.get_param_value("code_challenge_method"));
-  if (start.failure) return send(res, *start.failure);
-  res.set_header("Set-Cookie", std::string(kConsentCookie) + "=" + start.browserNonce +
+  if (!start) return sendError(res, start.error());
+  res.set_header("Set-Cookie", std::string(kConsentCookie) + "=" + start->browserNonce +
                                    "; Path=/auth/v1/authorize; HttpOnly; SameSite=Lax; Max-Age=" +
                                    std::to_string(ctx.settings.codeTtlSeconds));
   sendPage(res, 200, "Sign in with Google",
@@ -137,9 +148,9 @@ void handleAuthorize(const httplib::Request& req, httplib::Response& res, Contex
            "<p>Choose an account to continue to Velmora Desktop.</p>"
            "<form method=\"post\" action=\"/auth/v1/authorize/consent\">"
            "<input type=\"hidden\" name=\"state\" value=\"" +
-               escapeHtml(start.state) +
+               escapeHtml(start->state) +
                "\"><button class=\"allow\" type=\"submit\" name=\"decision\" value=\"allow\">Continue as " +
-               escapeHtml(start.email) +
+               escapeHtml(start->email) +
                "</button><button class=\"decline\" type=\"submit\" name=\"decision\" value=\"decline\">"
                "Cancel</button></form></main>");
 }
@@ -162,22 +173,23 @@ std::string cookieValue(const httplib::Request& req, std::string_view name) {
 
 void handleConsent(const httplib::Request& req, httplib::Response& res, Context& ctx) {
   auto decision = req.get_param_value("decision");
-  auto result = authsvc::finishConsent(ctx, req.get_param_value("state"), cookieValue(req, kConsentCookie),
-                                       decision == "allow");
+  auto redirect = authsvc::finishConsent(ctx, req.get_param_value("state"), cookieValue(req, kConsentCookie),
+                                         decision == "allow");
+  if (!redirect && isUnexpectedFailure(redirect.error())) return sendUnexpectedFailure(res);
   // The browser binding is spent with the state.
   res.set_header("Set-Cookie", std::string(kConsentCookie) +
                                    "=; Path=/auth/v1/authorize; HttpOnly; SameSite=Lax; "
                                    "Max-Age=0");
-  if (result.redirect) {
+  if (redirect) {
     res.status = 303;
-    res.set_header("Location", *result.redirect);
+    res.set_header("Location", *redirect);
     res.set_header("Cache-Control", "no-store");
     return;
   }
   sendPage(
-      res, result.status, "Sign-in failed",
+      res, redirect.error().status, "Sign-in failed",
       "<main aria-labelledby=\"error-title\"><h1 id=\"error-title\">Sign-in failed</h1><p role=\"alert\">" +
-          escapeHtml(result.message) + "</p></main>");
+          escapeHtml(redirect.error().message) + "</p></main>");
 }
 
 }  // namespace
@@ -186,13 +198,16 @@ void registerAuthRoutes(Servers& servers, Context& ctx) {
   auto& auth = servers.auth;
   auth.set_pre_routing_handler(
       [&ctx](const httplib::Request& req, httplib::Response& res) { return gate(req, res, ctx); });
-  auth.Post("/auth/v1/token",
-            [&ctx](const httplib::Request& req, httplib::Response& res) { handleToken(req, res, ctx); });
+  auth.Post("/auth/v1/token", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    send(res, grant(req, ctx), true);
+  });
   auth.Get("/auth/v1/user", [&ctx](const httplib::Request& req, httplib::Response& res) {
     send(res, authsvc::getUser(ctx, req.get_header_value("Authorization")));
   });
   auth.Post("/auth/v1/logout", [&ctx](const httplib::Request& req, httplib::Response& res) {
-    send(res, authsvc::logout(ctx, req.get_header_value("Authorization"), req.get_param_value("scope")));
+    auto done = authsvc::logout(ctx, req.get_header_value("Authorization"), req.get_param_value("scope"));
+    if (!done) return sendError(res, done.error());
+    res.status = 204;
   });
   auth.Get("/auth/v1/authorize",
            [&ctx](const httplib::Request& req, httplib::Response& res) { handleAuthorize(req, res, ctx); });
@@ -200,14 +215,13 @@ void registerAuthRoutes(Servers& servers, Context& ctx) {
             [&ctx](const httplib::Request& req, httplib::Response& res) { handleConsent(req, res, ctx); });
   // How many grants of each kind were asked for (no tokens), so tests can check that the page refreshes
   // once and only when it should.
-  auth.Get("/auth/v1/__stats", [&ctx](const httplib::Request&, httplib::Response& res) {
-    sendJson(res, 200, authsvc::counters(ctx.db).dump());
-  });
+  auth.Get("/auth/v1/__stats",
+           [&ctx](const httplib::Request&, httplib::Response& res) { send(res, authsvc::counters(ctx.db)); });
   auth.set_error_handler(
       httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         if (res.status == 404) {
-          send(res, authsvc::errorReply(404, "not_found", "The requested path does not exist"));
+          sendError(res, fail(404, "not_found", "The requested path does not exist"));
           return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;

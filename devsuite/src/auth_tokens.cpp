@@ -6,58 +6,61 @@ namespace vl::devsuite::authsvc {
 
 using nlohmann::json;
 
-std::string signingSecret(Db& db) {
-  auto st = db.prepare("SELECT secret FROM auth_secret WHERE id = 1");
-  if (!st.step()) throw DbError("the auth signing secret is missing from the store");
+Result<std::string> signingSecret(Db& db) {
+  auto st = VL_TRY(db.prepare("SELECT secret FROM auth_secret WHERE id = 1"));
+  if (!VL_TRY(st.step())) return unexpectedFailure("the auth signing secret is missing from the store");
   return st.text(0);
 }
 
 namespace {
 
-std::string storeRefreshToken(Context& ctx, const std::string& sessionId, std::string token) {
+Result<std::string> storeRefreshToken(Context& ctx, const std::string& sessionId, std::string token) {
   // Only a digest is kept, so a copy of the store does not hand out live sessions.
-  ctx.db.run("INSERT INTO auth_refresh_tokens (token_hash, session_id, created_at) VALUES (?1, ?2, ?3)",
-             sha256Hex(token), sessionId, ctx.now());
+  VL_TRY(
+      ctx.db.run("INSERT INTO auth_refresh_tokens (token_hash, session_id, created_at) VALUES (?1, ?2, ?3)",
+                 sha256Hex(token), sessionId, ctx.now()));
   return token;
 }
 
 // The token that replaces `spent` is derived from it with the service's secret rather than drawn at
 // random: the store keeps digests only, and this way it can still give a second tab that presents the
 // token just spent the one that replaced it.
-std::string successorOf(Db& db, std::string_view spent) {
-  return base64urlEncode(hmacSha256(signingSecret(db), "refresh-successor:" + std::string(spent)));
+Result<std::string> successorOf(Db& db, std::string_view spent) {
+  const auto secret = VL_TRY(signingSecret(db));
+  return base64urlEncode(hmacSha256(secret, "refresh-successor:" + std::string(spent)));
 }
 
 }  // namespace
 
-std::string issueRefreshToken(Context& ctx, const std::string& sessionId) {
+Result<std::string> issueRefreshToken(Context& ctx, const std::string& sessionId) {
   return storeRefreshToken(ctx, sessionId, randomToken(32));
 }
 
-std::string rotateRefreshToken(Context& ctx, const std::string& sessionId, std::string_view spent) {
-  ctx.db.run("UPDATE auth_refresh_tokens SET used_at = ?2 WHERE token_hash = ?1", sha256Hex(spent),
-             ctx.now());
-  return storeRefreshToken(ctx, sessionId, successorOf(ctx.db, spent));
+Result<std::string> rotateRefreshToken(Context& ctx, const std::string& sessionId, std::string_view spent) {
+  VL_TRY(ctx.db.run("UPDATE auth_refresh_tokens SET used_at = ?2 WHERE token_hash = ?1", sha256Hex(spent),
+                    ctx.now()));
+  return storeRefreshToken(ctx, sessionId, VL_TRY(successorOf(ctx.db, spent)));
 }
 
-std::optional<std::string> currentRefreshToken(Context& ctx, const std::string& sessionId,
-                                               std::string_view spent) {
+Result<std::optional<std::string>> currentRefreshToken(Context& ctx, const std::string& sessionId,
+                                                       std::string_view spent) {
   // Each refresh adds one link, and tabs that refresh together add only a few; a longer chain is not
   // the case this allowance is for.
   constexpr int kMaxLinks = 8;
-  std::string token = successorOf(ctx.db, spent);
+  std::string token = VL_TRY(successorOf(ctx.db, spent));
   for (int link = 0; link < kMaxLinks; ++link) {
-    auto st = ctx.db.prepare("SELECT session_id, used_at FROM auth_refresh_tokens WHERE token_hash = ?1");
-    st.bind(1, sha256Hex(token));
-    if (!st.step() || st.text(0) != sessionId) return std::nullopt;
-    if (st.isNull(1)) return token;
-    token = successorOf(ctx.db, token);
+    auto st = VL_TRY(ctx.db.prepare(
+        "SELECT session_id, used_at FROM auth_refresh_tokens WHERE token_hash = ?1", sha256Hex(token)));
+    if (!VL_TRY(st.step()) || st.text(0) != sessionId) return std::optional<std::string>();
+    if (st.isNull(1)) return std::optional(token);
+    token = VL_TRY(successorOf(ctx.db, token));
   }
-  return std::nullopt;
+  return std::optional<std::string>();
 }
 
-json tokenResponse(Context& ctx, const Account& account, const std::string& sessionId,
-                   const std::string& refreshToken, std::string_view method) {
+Result<json> tokenResponse(Context& ctx, const Account& account, const std::string& sessionId,
+                           const std::string& refreshToken, std::string_view method) {
+  const auto secret = VL_TRY(signingSecret(ctx.db));
   auto now = ctx.now();
   auto expiresAt = now + ctx.settings.accessTtlSeconds;
   json user = userJson(account);
@@ -77,8 +80,8 @@ json tokenResponse(Context& ctx, const Account& account, const std::string& sess
       {"session_id", sessionId},
       {"is_anonymous", false},
   };
-  return {
-      {"access_token", signJwt(claims, signingSecret(ctx.db))},
+  return json{
+      {"access_token", signJwt(claims, secret)},
       {"token_type", "bearer"},
       {"expires_in", ctx.settings.accessTtlSeconds},
       {"expires_at", expiresAt},
@@ -87,77 +90,67 @@ json tokenResponse(Context& ctx, const Account& account, const std::string& sess
   };
 }
 
-json startSession(Context& ctx, const Account& account, std::string_view method) {
+Result<json> startSession(Context& ctx, const Account& account, std::string_view method) {
   auto guard = ctx.db.lock();
   auto sessionId = randomUuid();
-  std::string refresh;
-  ctx.db.transaction([&] {
-    ctx.db.run("INSERT INTO auth_sessions (id, user_id, method, created_at) VALUES (?1, ?2, ?3, ?4)",
-               sessionId, account.id, method, ctx.now());
-    refresh = issueRefreshToken(ctx, sessionId);
-  });
+  auto refresh = VL_TRY(ctx.db.transaction([&]() -> Result<std::string> {
+    VL_TRY(ctx.db.run("INSERT INTO auth_sessions (id, user_id, method, created_at) VALUES (?1, ?2, ?3, ?4)",
+                      sessionId, account.id, method, ctx.now()));
+    return issueRefreshToken(ctx, sessionId);
+  }));
   return tokenResponse(ctx, account, sessionId, refresh, method);
 }
 
-bool sessionActive(Db& db, std::string_view sessionId) {
-  auto st = db.prepare("SELECT 1 FROM auth_sessions WHERE id = ?1 AND revoked_at IS NULL");
-  st.bind(1, sessionId);
+Result<bool> sessionActive(Db& db, std::string_view sessionId) {
+  auto st = VL_TRY(db.prepare("SELECT 1 FROM auth_sessions WHERE id = ?1 AND revoked_at IS NULL", sessionId));
   return st.step();
 }
 
-void revokeSession(Context& ctx, std::string_view sessionId) {
+Result<void> revokeSession(Context& ctx, std::string_view sessionId) {
   // Access tokens are checked against the session, and refresh tokens are only honoured for an active
   // session, so marking the session ends everything issued under it.
-  ctx.db.run("UPDATE auth_sessions SET revoked_at = ?2 WHERE id = ?1 AND revoked_at IS NULL", sessionId,
-             ctx.now());
+  VL_TRY(ctx.db.run("UPDATE auth_sessions SET revoked_at = ?2 WHERE id = ?1 AND revoked_at IS NULL",
+                    sessionId, ctx.now()));
+  return success();
 }
 
-BearerCheck checkBearer(Context& ctx, std::string_view header) {
-  BearerCheck check;
+Result<Bearer> checkBearer(Context& ctx, std::string_view header) {
   constexpr std::string_view kPrefix = "Bearer ";
-  if (header.size() <= kPrefix.size() || header.substr(0, kPrefix.size()) != kPrefix) {
-    check.failure = errorReply(401, "no_authorization", "This endpoint requires a Bearer token");
-    return check;
+  if (header.size() <= kPrefix.size() || header.substr(0, kPrefix.size()) != kPrefix)
+    return fail(401, "no_authorization", "This endpoint requires a Bearer token");
+  const auto secret = VL_TRY(signingSecret(ctx.db));
+  auto claims = verifyJwt(header.substr(kPrefix.size()), secret, ctx.now());
+  if (!claims) {
+    return fail(401, "bad_jwt",
+                claims.error().code == kJwtExpired
+                    ? "invalid JWT: unable to parse or verify signature, token has invalid claims: "
+                      "token is expired"
+                    : "invalid JWT: unable to parse or verify signature, signature is invalid");
   }
-  auto jwt = verifyJwt(header.substr(kPrefix.size()), signingSecret(ctx.db), ctx.now());
-  if (!jwt.claims) {
-    check.failure =
-        errorReply(401, "bad_jwt",
-                   jwt.problem == JwtProblem::Expired
-                       ? "invalid JWT: unable to parse or verify signature, token has invalid claims: "
-                         "token is expired"
-                       : "invalid JWT: unable to parse or verify signature, signature is invalid");
-    return check;
+  if (!claims->contains("sub") || !(*claims)["sub"].is_string() || !claims->contains("session_id") ||
+      !(*claims)["session_id"].is_string()) {
+    return fail(401, "bad_jwt", "invalid JWT: missing claims");
   }
-  const json& claims = *jwt.claims;
-  if (!claims.contains("sub") || !claims["sub"].is_string() || !claims.contains("session_id") ||
-      !claims["session_id"].is_string()) {
-    check.failure = errorReply(401, "bad_jwt", "invalid JWT: missing claims");
-    return check;
-  }
-  check.sessionId = claims["session_id"].get<std::string>();
-  if (!sessionActive(ctx.db, check.sessionId)) {
-    check.failure =
-        errorReply(403, "session_not_found", "Session from session_id claim in JWT does not exist");
-    return check;
-  }
-  check.account = findAccountById(ctx.db, claims["sub"].get<std::string>());
-  if (!check.account)
-    check.failure = errorReply(403, "user_not_found", "User from sub claim in JWT does not exist");
-  return check;
+  auto sessionId = (*claims)["session_id"].get<std::string>();
+  if (!VL_TRY(sessionActive(ctx.db, sessionId)))
+    return fail(403, "session_not_found", "Session from session_id claim in JWT does not exist");
+  auto account = VL_TRY(findAccountById(ctx.db, (*claims)["sub"].get<std::string>()));
+  if (!account) return fail(403, "user_not_found", "User from sub claim in JWT does not exist");
+  return Bearer{std::move(*account), std::move(sessionId)};
 }
 
-void countCall(Db& db, std::string_view name) {
-  db.run(
+Result<void> countCall(Db& db, std::string_view name) {
+  VL_TRY(db.run(
       "INSERT INTO auth_counters (name, value) VALUES (?1, 1) ON CONFLICT(name) DO UPDATE SET value = value "
       "+ 1",
-      name);
+      name));
+  return success();
 }
 
-json counters(Db& db) {
+Result<json> counters(Db& db) {
   json out = {{"password_grants", 0}, {"pkce_grants", 0}, {"refresh_grants", 0}, {"logouts", 0}};
-  auto st = db.prepare("SELECT name, value FROM auth_counters");
-  while (st.step()) out[st.text(0)] = st.int64(1);
+  auto st = VL_TRY(db.prepare("SELECT name, value FROM auth_counters"));
+  while (VL_TRY(st.step())) out[st.text(0)] = st.int64(1);
   return out;
 }
 

@@ -10,19 +10,6 @@ namespace vl::devsuite::authsvc {
 
 using nlohmann::json;
 
-Reply errorReply(int status, std::string_view errorCode, std::string_view message,
-                 std::string_view oauthError) {
-  Reply reply;
-  reply.status = status;
-  reply.body = {{"code", status}, {"error_code", errorCode}, {"msg", message}};
-  if (!oauthError.empty()) {
-    reply.body["error"] = oauthError;
-    reply.body["error_description"] = message;
-  }
-  return reply;
-}
-
-
 std::string normalizeEmail(std::string_view email) {
   auto begin = email.find_first_not_of(" \t\r\n");
   auto end = email.find_last_not_of(" \t\r\n");
@@ -52,12 +39,11 @@ Account readAccount(Statement& st) {
   return a;
 }
 
-std::optional<Account> findAccount(Db& db, std::string_view where, std::string_view value) {
-  auto st =
-      db.prepare(std::string("SELECT ") + kAccountColumns + " FROM auth_users WHERE " + std::string(where));
-  st.bind(1, value);
-  if (!st.step()) return std::nullopt;
-  return readAccount(st);
+Result<std::optional<Account>> findAccount(Db& db, std::string_view where, std::string_view value) {
+  auto st = VL_TRY(db.prepare(
+      std::string("SELECT ") + kAccountColumns + " FROM auth_users WHERE " + std::string(where), value));
+  if (!VL_TRY(st.step())) return std::optional<Account>();
+  return std::optional(readAccount(st));
 }
 
 json providerList(const std::string& providers) {
@@ -73,37 +59,39 @@ json providerList(const std::string& providers) {
 }  // namespace
 
 // Both lookups pass a constant WHERE clause; the value is always bound.
-std::optional<Account> findAccountByEmail(Db& db, std::string_view email) {
+Result<std::optional<Account>> findAccountByEmail(Db& db, std::string_view email) {
   return findAccount(db, "email = ?1", normalizeEmail(email));
 }
 
-std::optional<Account> findAccountById(Db& db, std::string_view id) { return findAccount(db, "id = ?1", id); }
+Result<std::optional<Account>> findAccountById(Db& db, std::string_view id) {
+  return findAccount(db, "id = ?1", id);
+}
 
-std::string ensureAccount(Context& ctx, std::string_view email, std::string_view password,
-                          std::string_view fullName, bool confirmed) {
+Result<std::string> ensureAccount(Context& ctx, std::string_view email, std::string_view password,
+                                  std::string_view fullName, bool confirmed) {
   auto guard = ctx.db.lock();
-  if (auto existing = findAccountByEmail(ctx.db, email)) return existing->id;
-  auto hash = hashPassword(password);
-  if (!hash) throw DbError("could not hash a password (out of memory)");
+  if (auto existing = VL_TRY(findAccountByEmail(ctx.db, email))) return existing->id;
+  auto hash = VL_TRY(hashPassword(password));
   auto now = ctx.now();
   auto id = randomUuid();
-  ctx.db.run(
+  VL_TRY(ctx.db.run(
       "INSERT INTO auth_users (id, email, password_hash, email_confirmed_at, provider, providers, full_name, "
       "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, 'email', 'email', ?5, ?6, ?6)",
-      id, normalizeEmail(email), *hash, confirmed ? std::optional<std::int64_t>(now) : std::nullopt, fullName,
-      now);
+      id, normalizeEmail(email), hash, confirmed ? std::optional<std::int64_t>(now) : std::nullopt, fullName,
+      now));
   return id;
 }
 
-void recordSignIn(Context& ctx, const std::string& userId, std::string_view provider) {
+Result<void> recordSignIn(Context& ctx, const std::string& userId, std::string_view provider) {
   auto guard = ctx.db.lock();
-  auto account = findAccountById(ctx.db, userId);
-  if (!account) return;
+  auto account = VL_TRY(findAccountById(ctx.db, userId));
+  if (!account) return success();
   auto list = providerList(account->providers);
   std::string providers = account->providers;
   if (std::find(list.begin(), list.end(), provider) == list.end()) providers += "," + std::string(provider);
-  ctx.db.run("UPDATE auth_users SET last_sign_in_at = ?2, providers = ?3 WHERE id = ?1", userId, ctx.now(),
-             providers);
+  VL_TRY(ctx.db.run("UPDATE auth_users SET last_sign_in_at = ?2, providers = ?3 WHERE id = ?1", userId,
+                    ctx.now(), providers));
+  return success();
 }
 
 json userJson(const Account& a) {

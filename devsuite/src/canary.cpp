@@ -13,15 +13,16 @@ constexpr std::string_view kCanaryPrefix = "/__canary/";
 void recordOn(httplib::Server& server, const char* address, Context& ctx) {
   server.set_logger([&ctx, address](const httplib::Request& req, const httplib::Response&) {
     if (req.path.rfind(kCanaryPrefix, 0) != 0) return;
-    ctx.db.run("INSERT INTO canary_hits (address, method, path, at) VALUES (?1, ?2, ?3, ?4)", address,
-               req.method, req.path, ctx.now());
+    // A hit the store cannot take is lost rather than thrown out of the server's logger.
+    (void)ctx.db.run("INSERT INTO canary_hits (address, method, path, at) VALUES (?1, ?2, ?3, ?4)", address,
+                     req.method, req.path, ctx.now());
   });
 }
 
 }  // namespace
 
-void migrateCanary(Db& db) {
-  migrate(db, "canary", {R"sql(
+Result<void> migrateCanary(Db& db) {
+  return migrate(db, "canary", {R"sql(
 CREATE TABLE canary_hits (
   id INTEGER PRIMARY KEY,
   address TEXT NOT NULL,
@@ -37,10 +38,15 @@ void registerCanaryRoutes(Servers& servers, Context& ctx) {
   recordOn(servers.partner, kPartnerAddress, ctx);
   recordOn(servers.store, kStoreAddress, ctx);
   servers.site.Get("/__canary-hits", [&ctx](const httplib::Request&, httplib::Response& res) {
-    auto hits = nlohmann::json::array();
-    auto st = ctx.db.prepare("SELECT address, method, path FROM canary_hits ORDER BY id");
-    while (st.step()) hits.push_back({{"address", st.text(0)}, {"method", st.text(1)}, {"path", st.text(2)}});
-    sendJson(res, 200, hits.dump());
+    auto hits = [&]() -> Result<nlohmann::json> {
+      auto list = nlohmann::json::array();
+      auto st = VL_TRY(ctx.db.prepare("SELECT address, method, path FROM canary_hits ORDER BY id"));
+      while (VL_TRY(st.step()))
+        list.push_back({{"address", st.text(0)}, {"method", st.text(1)}, {"path", st.text(2)}});
+      return list;
+    }();
+    if (!hits) return sendUnexpectedFailure(res);
+    sendJson(res, 200, hits->dump());
   });
 }
 

@@ -35,7 +35,7 @@ std::string contentTypeFor(const fs::path& file) {
   }};
   auto ext = file.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (auto& [suffix, type] : kTypes) {
+  for (const auto& [suffix, type] : kTypes) {
     if (ext == suffix) return type;
   }
   return "application/octet-stream";

@@ -14,4 +14,8 @@ void sendJson(httplib::Response& res, int status, const std::string& jsonBody) {
   res.set_content(jsonBody, "application/json; charset=utf-8");
 }
 
+void sendUnexpectedFailure(httplib::Response& res) {
+  sendJson(res, 500, R"({"code":500,"error_code":"unexpected_failure","msg":"Unexpected failure"})");
+}
+
 }  // namespace vl::devsuite

@@ -76,5 +76,8 @@ inline constexpr const char* kStoreAddress = "127.0.0.4";
 
 // Helpers every module uses to answer.
 void sendJson(httplib::Response& res, int status, const std::string& jsonBody);
+// The answer to an unexpectedFailure (errors.h), on every server alike: a bare 500 that says nothing of
+// what failed.
+void sendUnexpectedFailure(httplib::Response& res);
 
 }  // namespace vl::devsuite

@@ -99,13 +99,13 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
   return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::optional<std::string> hashPassword(std::string_view password) {
+Result<std::string> hashPassword(std::string_view password) {
   ensureSodium();
   char out[crypto_pwhash_STRBYTES];
   // The interactive limits keep sign-in and the tests quick; this service holds only local accounts.
   if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-    return std::nullopt;
+    return unexpectedFailure("could not hash a password (out of memory)");
   }
   return std::string(out);
 }

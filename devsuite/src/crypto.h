@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "errors.h"
+
 namespace vl::devsuite {
 
 // base64url without padding (RFC 4648 section 5), as JWTs and PKCE use it.
@@ -27,7 +29,7 @@ std::string hmacSha256(std::string_view key, std::string_view message);
 bool constantTimeEquals(std::string_view a, std::string_view b);
 
 // argon2id hashes in libsodium's self-describing string form (parameters and salt included).
-std::optional<std::string> hashPassword(std::string_view password);
+Result<std::string> hashPassword(std::string_view password);
 bool verifyPassword(const std::string& hash, std::string_view password);
 
 // The PKCE S256 check: base64url(SHA-256(verifier)) equals the challenge.

@@ -6,70 +6,69 @@ namespace vl::devsuite {
 
 namespace {
 
-[[noreturn]] void fail(sqlite3* db, std::string_view what) {
-  throw DbError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+Error sqliteFailure(sqlite3* db, std::string_view what) {
+  return unexpectedFailure(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
-void check(sqlite3* db, int rc, std::string_view what) {
-  if (rc != SQLITE_OK) fail(db, what);
+Result<void> check(sqlite3* db, int rc, std::string_view what) {
+  if (rc != SQLITE_OK) return sqliteFailure(db, what);
+  return success();
 }
 
 }  // namespace
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+Result<Statement> Statement::prepare(sqlite3* db, std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
-  st_.reset(raw);
-  check(db, rc, "prepare");
+  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+  Statement statement(db, raw);
+  VL_TRY(check(db, rc, "prepare"));
   // A statement holds exactly one SQL command, so nothing after it can be silently ignored.
-  while (tail && tail < sql.data() + sql.size() && (*tail == ' ' || *tail == '\n' || *tail == ';')) ++tail;
-  if (tail && tail < sql.data() + sql.size()) throw DbError("prepare: more than one statement");
+  const std::string_view rest = tail ? sql.substr(static_cast<std::size_t>(tail - sql.data())) : "";
+  if (rest.find_first_not_of(" \n;") != std::string_view::npos)
+    return unexpectedFailure("prepare: more than one statement");
+  return statement;
 }
 
-Statement& Statement::bind(int index, std::int64_t value) {
-  check(db_, sqlite3_bind_int64(st_.get(), index, value), "bind");
-  return *this;
+Result<void> Statement::bind(int index, std::int64_t value) {
+  return check(db_, sqlite3_bind_int64(st_.get(), index, value), "bind");
 }
 
-Statement& Statement::bind(int index, double value) {
-  check(db_, sqlite3_bind_double(st_.get(), index, value), "bind");
-  return *this;
+Result<void> Statement::bind(int index, double value) {
+  return check(db_, sqlite3_bind_double(st_.get(), index, value), "bind");
 }
 
-Statement& Statement::bind(int index, std::string_view text) {
-  check(db_, sqlite3_bind_text64(st_.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
-        "bind");
-  return *this;
+Result<void> Statement::bind(int index, std::string_view text) {
+  return check(db_,
+               sqlite3_bind_text64(st_.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+               "bind");
 }
 
-Statement& Statement::bind(int index, std::nullptr_t) {
-  check(db_, sqlite3_bind_null(st_.get(), index), "bind");
-  return *this;
+Result<void> Statement::bind(int index, std::nullptr_t) {
+  return check(db_, sqlite3_bind_null(st_.get(), index), "bind");
 }
 
-Statement& Statement::bind(int index, const std::optional<std::string>& text) {
+Result<void> Statement::bind(int index, const std::optional<std::string>& text) {
   return text ? bind(index, std::string_view(*text)) : bind(index, nullptr);
 }
 
-Statement& Statement::bind(int index, const std::optional<std::int64_t>& value) {
+Result<void> Statement::bind(int index, const std::optional<std::int64_t>& value) {
   return value ? bind(index, *value) : bind(index, nullptr);
 }
 
-Statement& Statement::bindBlob(int index, const void* data, std::size_t size) {
-  check(db_, sqlite3_bind_blob64(st_.get(), index, data, size, SQLITE_TRANSIENT), "bind");
-  return *this;
+Result<void> Statement::bindBlob(int index, const void* data, std::size_t size) {
+  return check(db_, sqlite3_bind_blob64(st_.get(), index, data, size, SQLITE_TRANSIENT), "bind");
 }
 
-bool Statement::step() {
-  int rc = sqlite3_step(st_.get());
+Result<bool> Statement::step() {
+  const int rc = sqlite3_step(st_.get());
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  fail(db_, "step");
+  return sqliteFailure(db_, "step");
 }
 
-int Statement::run() {
-  while (step()) {
+Result<int> Statement::run() {
+  while (VL_TRY(step())) {
   }
   return sqlite3_changes(db_);
 }
@@ -102,58 +101,57 @@ std::optional<std::int64_t> Statement::optInt64(int column) const {
   return int64(column);
 }
 
-std::unique_ptr<Db> Db::open(const std::filesystem::path& file) {
+Result<std::unique_ptr<Db>> Db::open(const std::filesystem::path& file) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &raw,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  const int rc = sqlite3_open_v2(file.c_str(), &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   std::unique_ptr<Db> db(new Db(raw));
-  check(raw, rc, "open " + file.string());
+  VL_TRY(check(raw, rc, "open " + file.string()));
   sqlite3_busy_timeout(raw, 5000);
   sqlite3_extended_result_codes(raw, 1);
-  db->execScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+  VL_TRY(db->execScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;"));
   return db;
 }
 
-void Db::execScript(std::string_view sql) {
-  std::string text(sql);
+Result<void> Db::execScript(std::string_view sql) {
+  const std::string text(sql);
   char* message = nullptr;
-  int rc = sqlite3_exec(db_.get(), text.c_str(), nullptr, nullptr, &message);
-  if (rc != SQLITE_OK) {
-    std::string why = message ? message : sqlite3_errmsg(db_.get());
-    sqlite3_free(message);
-    throw DbError("exec: " + why);
-  }
+  const int rc = sqlite3_exec(db_.get(), text.c_str(), nullptr, nullptr, &message);
+  if (rc == SQLITE_OK) return success();
+  std::string why = message ? message : sqlite3_errmsg(db_.get());
+  sqlite3_free(message);
+  return unexpectedFailure("exec: " + why);
 }
 
-int schemaVersion(Db& db, std::string_view module) {
+Result<int> schemaVersion(Db& db, std::string_view module) {
   auto guard = db.lock();
-  db.execScript(
-      "CREATE TABLE IF NOT EXISTS schema_versions (module TEXT PRIMARY KEY, version INTEGER NOT NULL)");
-  auto st = db.prepare("SELECT version FROM schema_versions WHERE module = ?1");
-  st.bind(1, module);
-  return st.step() ? static_cast<int>(st.int64(0)) : 0;
+  VL_TRY(db.execScript(
+      "CREATE TABLE IF NOT EXISTS schema_versions (module TEXT PRIMARY KEY, version INTEGER NOT NULL)"));
+  auto st = VL_TRY(db.prepare("SELECT version FROM schema_versions WHERE module = ?1", module));
+  return VL_TRY(st.step()) ? static_cast<int>(st.int64(0)) : 0;
 }
 
-void migrate(Db& db, std::string_view module, std::initializer_list<std::string_view> steps) {
+Result<void> migrate(Db& db, std::string_view module, std::initializer_list<std::string_view> steps) {
   auto guard = db.lock();
-  int current = schemaVersion(db, module);
-  int target = static_cast<int>(steps.size());
+  const int current = VL_TRY(schemaVersion(db, module));
+  const int target = static_cast<int>(steps.size());
   if (current > target) {
-    throw DbError("the data directory's " + std::string(module) + " schema (version " +
-                  std::to_string(current) + ") is newer than this devsuite knows (version " +
-                  std::to_string(target) + ")");
+    return unexpectedFailure("the data directory's " + std::string(module) + " schema (version " +
+                             std::to_string(current) + ") is newer than this devsuite knows (version " +
+                             std::to_string(target) + ")");
   }
-  if (current == target) return;
-  db.transaction([&] {
+  if (current == target) return success();
+  return db.transaction([&]() -> Result<void> {
     int version = 0;
     for (auto step : steps) {
       if (++version <= current) continue;
-      db.execScript(step);
+      VL_TRY(db.execScript(step));
     }
-    db.run(
-        "INSERT INTO schema_versions (module, version) VALUES (?1, ?2) "
-        "ON CONFLICT(module) DO UPDATE SET version = excluded.version",
-        module, static_cast<std::int64_t>(target));
+    VL_TRY(
+        db.run("INSERT INTO schema_versions (module, version) VALUES (?1, ?2) "
+               "ON CONFLICT(module) DO UPDATE SET version = excluded.version",
+               module, static_cast<std::int64_t>(target)));
+    return success();
   });
 }
 

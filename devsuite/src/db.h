@@ -8,19 +8,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace vl::devsuite {
+#include "errors.h"
 
-// A failure of the store itself (disk full, corrupt file, a bug in a statement). Request handlers let
-// it reach the server's exception handler, which answers 500 without details.
-class DbError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace vl::devsuite {
 
 struct SqliteCloser {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -29,35 +23,40 @@ struct StatementFinalizer {
   void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
 };
 
+// Every failure of the store (disk full, corrupt file, a bug in a statement) is an unexpectedFailure
+// (errors.h) naming what failed: request handlers pass it on, and the services answer it with a bare 500.
+
 // One prepared statement. Values only ever reach SQL through bind(); SQL text is always a constant of
 // the calling module, never built from input.
 class Statement {
  public:
-  Statement(sqlite3* db, std::string_view sql);
+  // Prepares exactly one SQL command: text after it, other than spaces and semicolons, is refused.
+  static Result<Statement> prepare(sqlite3* db, std::string_view sql);
 
-  Statement& bind(int index, std::int64_t value);
-  Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
-  Statement& bind(int index, double value);
-  Statement& bind(int index, std::string_view text);
-  Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
-  Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
-  Statement& bind(int index, std::nullptr_t);
-  Statement& bind(int index, const std::optional<std::string>& text);
-  Statement& bind(int index, const std::optional<std::int64_t>& value);
-  Statement& bindBlob(int index, const void* data, std::size_t size);
+  Result<void> bind(int index, std::int64_t value);
+  Result<void> bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+  Result<void> bind(int index, double value);
+  Result<void> bind(int index, std::string_view text);
+  Result<void> bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+  Result<void> bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+  Result<void> bind(int index, std::nullptr_t);
+  Result<void> bind(int index, const std::optional<std::string>& text);
+  Result<void> bind(int index, const std::optional<std::int64_t>& value);
+  Result<void> bindBlob(int index, const void* data, std::size_t size);
 
-  // Binds the arguments to ?1, ?2, ... in order.
+  // Binds the arguments to ?1, ?2, ... in order, up to the first that fails.
   template <class... Args>
-  Statement& bindAll(const Args&... args) {
+  Result<void> bindAll(const Args&... args) {
     int index = 0;
-    (bind(++index, args), ...);
-    return *this;
+    Result<void> bound = success();
+    (void)((bound = bind(++index, args), bound.ok()) && ...);
+    return bound;
   }
 
   // Advances to the next row; false when the statement is done.
-  bool step();
+  Result<bool> step();
   // Runs a statement that returns no rows and gives the number of rows it changed.
-  int run();
+  Result<int> run();
   void reset();
 
   bool isNull(int column) const;
@@ -68,6 +67,8 @@ class Statement {
   std::optional<std::int64_t> optInt64(int column) const;
 
  private:
+  Statement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+
   sqlite3* db_;
   std::unique_ptr<sqlite3_stmt, StatementFinalizer> st_;
 };
@@ -79,47 +80,61 @@ class Statement {
 // duration; the mutex is recursive so that helpers which lock can call each other.
 class Db {
  public:
-  static std::unique_ptr<Db> open(const std::filesystem::path& file);
+  static Result<std::unique_ptr<Db>> open(const std::filesystem::path& file);
 
   std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(mutex_); }
 
-  Statement prepare(std::string_view sql) { return Statement(db_.get(), sql); }
+  // Prepares one statement with the arguments bound to ?1, ?2, ...
+  template <class... Args>
+  Result<Statement> prepare(std::string_view sql, const Args&... args) {
+    auto st = VL_TRY(Statement::prepare(db_.get(), sql));
+    VL_TRY(st.bindAll(args...));
+    return st;
+  }
 
   // Runs one statement with its arguments bound to ?1, ?2, ...; gives the number of changed rows.
   template <class... Args>
-  int run(std::string_view sql, const Args&... args) {
-    auto st = prepare(sql);
-    st.bindAll(args...);
+  Result<int> run(std::string_view sql, const Args&... args) {
+    auto st = VL_TRY(prepare(sql, args...));
     return st.run();
   }
 
   // Runs constant SQL that may hold several statements (schema creation). Never pass input here.
-  void execScript(std::string_view sql);
+  Result<void> execScript(std::string_view sql);
 
-  // Runs fn inside BEGIN IMMEDIATE ... COMMIT while holding lock(); rolls back if fn throws.
+  // Runs fn, which gives a Result, inside BEGIN IMMEDIATE ... COMMIT while holding lock(). When fn gives
+  // an error (or throws), everything it wrote is rolled back and the error passed on.
   template <class F>
   auto transaction(F&& fn) -> decltype(fn()) {
     auto guard = lock();
-    execScript("BEGIN IMMEDIATE");
-    try {
-      if constexpr (std::is_void_v<decltype(fn())>) {
-        fn();
-        execScript("COMMIT");
-      } else {
-        auto result = fn();
-        execScript("COMMIT");
-        return result;
-      }
-    } catch (...) {
-      sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
+    VL_TRY(execScript("BEGIN IMMEDIATE"));
+    RollbackGuard rollback(db_.get());
+    auto result = fn();
+    if (!result.ok()) return result;
+    VL_TRY(execScript("COMMIT"));
+    rollback.dismiss();
+    return result;
   }
 
   std::int64_t lastInsertRowId() { return sqlite3_last_insert_rowid(db_.get()); }
   sqlite3* handle() { return db_.get(); }
 
  private:
+  // Rolls the open transaction back when it goes out of scope, unless it was dismissed after COMMIT.
+  class RollbackGuard {
+   public:
+    explicit RollbackGuard(sqlite3* db) : db_(db) {}
+    ~RollbackGuard() {
+      if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    RollbackGuard(const RollbackGuard&) = delete;
+    RollbackGuard& operator=(const RollbackGuard&) = delete;
+    void dismiss() { db_ = nullptr; }
+
+   private:
+    sqlite3* db_;
+  };
+
   explicit Db(sqlite3* db) : db_(db) {}
 
   std::unique_ptr<sqlite3, SqliteCloser> db_;
@@ -129,10 +144,11 @@ class Db {
 // Schema versioning per module. Each module keeps an ordered list of migration steps (constant SQL) and
 // calls migrate(db, "drive", {step1, step2, ...}) from its migrateX(Db&); steps already applied to this
 // data directory (recorded in the table schema_versions) are skipped, the rest run in one transaction.
-// Steps are only ever appended, never edited, so that an existing data directory migrates forward.
-void migrate(Db& db, std::string_view module, std::initializer_list<std::string_view> steps);
+// Steps are only ever appended, never edited, so that an existing data directory migrates forward. A data
+// directory whose schema is newer than the steps is refused.
+Result<void> migrate(Db& db, std::string_view module, std::initializer_list<std::string_view> steps);
 
 // The version a module's schema is at in this store (0 when it has none yet).
-int schemaVersion(Db& db, std::string_view module);
+Result<int> schemaVersion(Db& db, std::string_view module);
 
 }  // namespace vl::devsuite

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "drive_http.h"
 #include "drive_names.h"
 
 namespace vl::devsuite {
@@ -16,15 +15,12 @@ struct FileCloser {
 
 }  // namespace
 
-void sendNodeContent(const httplib::Request& req, httplib::Response& res, DriveStore& store,
-                     const Node& node) {
-  if (node.isFolder() || !node.storageKey) {
-    return sendDriveError(res, driveError(422, "not_a_file", "Folders have no content to open."));
-  }
+Result<void> sendNodeContent(const httplib::Request& req, httplib::Response& res, DriveStore& store,
+                             const Node& node) {
+  if (node.isFolder() || !node.storageKey) return fail(422, "not_a_file", "Folders have no content to open.");
   // shared_ptr calls its deleter even for a null pointer, so the file is only wrapped once it is open.
   std::FILE* opened = std::fopen(store.blobPath(*node.storageKey).c_str(), "rb");
-  if (!opened)
-    return sendDriveError(res, driveError(404, "content_missing", "The content of this file is missing."));
+  if (!opened) return fail(404, "content_missing", "The content of this file is missing.");
   std::shared_ptr<std::FILE> file(opened, FileCloser{});
 
   const auto size = static_cast<std::uint64_t>(node.size);
@@ -32,6 +28,7 @@ void sendNodeContent(const httplib::Request& req, httplib::Response& res, DriveS
   // beyond the end; the range is resolved here instead, so its own handling is switched off for this
   // request. The request object is not const in the server, only the handler's view of it is.
   const auto range = parseRange(req.get_header_value("Range"), size);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the server owns a mutable request (see above).
   const_cast<httplib::Request&>(req).ranges.clear();
 
   res.set_header("Accept-Ranges", "bytes");
@@ -44,10 +41,10 @@ void sendNodeContent(const httplib::Request& req, httplib::Response& res, DriveS
 
   if (range.kind == RangeRequest::Unsatisfiable) {
     res.set_header("Content-Range", "bytes */" + std::to_string(size));
-    return sendDriveError(
-        res, driveError(416, "range_not_satisfiable", "The requested part of the file doesn't exist."));
+    return fail(416, "range_not_satisfiable", "The requested part of the file doesn't exist.");
   }
-  std::uint64_t first = 0, length = size;
+  std::uint64_t first = 0;
+  std::uint64_t length = size;
   res.status = 200;
   if (range.kind == RangeRequest::Partial) {
     first = range.range.first;
@@ -58,7 +55,7 @@ void sendNodeContent(const httplib::Request& req, httplib::Response& res, DriveS
   }
   if (length == 0) {
     res.set_content("", type);
-    return;
+    return success();
   }
   res.set_content_provider(static_cast<std::size_t>(length), type,
                            [file, first](std::size_t offset, std::size_t want, httplib::DataSink& sink) {
@@ -69,6 +66,7 @@ void sendNodeContent(const httplib::Request& req, httplib::Response& res, DriveS
                              if (n == 0) return false;
                              return sink.write(buffer, n);
                            });
+  return success();
 }
 
 }  // namespace vl::devsuite

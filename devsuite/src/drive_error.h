@@ -1,45 +1,28 @@
 #pragma once
 
-#include <string>
-#include <utility>
-#include <variant>
+#include "errors.h"
 
 namespace vl::devsuite {
 
-// A refusal of the drive service: the HTTP status, a machine code and the text the page shows as is.
-struct DriveError {
-  int status = 400;
-  std::string code;
-  std::string userMessage;
-};
+// A refusal of the drive service is an Error with the HTTP status, the machine `code` the drive
+// answers as "error", and the text the page shows as is (errors.h). These are the ones several of its
+// files give.
 
-inline DriveError driveError(int status, std::string code, std::string userMessage) {
-  return DriveError{status, std::move(code), std::move(userMessage)};
+inline Error notFound() { return fail(404, "not_found", "This item doesn't exist or was deleted."); }
+
+inline Error folderNotFound() {
+  return fail(404, "folder_not_found", "This folder doesn't exist or was deleted.");
 }
 
-inline DriveError notFound() {
-  return driveError(404, "not_found", "This item doesn't exist or was deleted.");
+inline Error uploadNotFound() {
+  return fail(404, "upload_not_found",
+              "This upload doesn't exist or has ended. Please upload the file again.");
 }
 
-// Errors as values for the drive's logic: either a value or a DriveError. Store failures (DbError) are
-// the exception: they reach the server's handler and answer a bare 500.
-template <class T>
-class [[nodiscard]] DriveOutcome {
- public:
-  DriveOutcome(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  DriveOutcome(DriveError error) : state_(std::in_place_index<1>, std::move(error)) {}
+inline Error invalidName() { return fail(400, "invalid_name", "Enter a name."); }
 
-  bool ok() const { return state_.index() == 0; }
-  T& value() { return std::get<0>(state_); }
-  const T& value() const { return std::get<0>(state_); }
-  const DriveError& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, DriveError> state_;
-};
-
-struct Done {};
-using DriveStatus = DriveOutcome<Done>;
-inline DriveStatus done() { return Done{}; }
+inline Error nameConflict(const std::string& name) {
+  return fail(409, "name_taken", "An item named \"" + name + "\" already exists in this folder.");
+}
 
 }  // namespace vl::devsuite

@@ -14,8 +14,13 @@
 
 namespace vl::devsuite {
 
-// Answers with a JSON error body: the machine `error` code and the `userMessage` the page shows.
-void sendDriveError(httplib::Response& res, const DriveError& error);
+// Answers with a JSON error body: the machine `error` code and the `userMessage` the page shows (an
+// unexpectedFailure with the bare 500 of every service).
+void sendDriveError(httplib::Response& res, const Error& error);
+
+// What a drive handler gives: the JSON text of its 200 answer, or the refusal to answer instead.
+using DriveAnswer = Result<std::string>;
+void sendDriveAnswer(httplib::Response& res, const DriveAnswer& answer);
 
 // Answers 200 with a JSON body.
 void sendDriveJson(httplib::Response& res, const nlohmann::json& body);
@@ -30,14 +35,19 @@ inline constexpr CorsPolicy kApiCors{
     .exposeHeaders = "Content-Disposition, Content-Range, Content-Length",
 };
 
-// Runs `handler` for the user the bearer token names; answers 401 when there is none.
+// The user the bearer token names, with the page's origin allowed to read the answer; refuses a request
+// without one with the drive's 401 (and sets the WWW-Authenticate header of that answer).
+Result<User> signedInUser(const httplib::Request& req, httplib::Response& res, Context& ctx);
+
+// Runs `handler` for the user the bearer token names and sends what it gives; answers 401 when there is
+// no such user.
 void withUser(const httplib::Request& req, httplib::Response& res, Context& ctx,
-              const std::function<void(const User&)>& handler);
+              const std::function<DriveAnswer(const User&)>& handler);
 
 // The request body as a JSON object; an empty body counts as {}.
-DriveOutcome<nlohmann::json> jsonObjectBody(const httplib::Request& req);
+Result<nlohmann::json> jsonObjectBody(const httplib::Request& req);
 
 // A parent id field: absent or null means the top level.
-DriveOutcome<std::optional<std::string>> optionalIdField(const nlohmann::json& body, const char* key);
+Result<std::optional<std::string>> optionalIdField(const nlohmann::json& body, const char* key);
 
 }  // namespace vl::devsuite

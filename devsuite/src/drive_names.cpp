@@ -29,18 +29,18 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view s) {
 
 }  // namespace
 
-DriveOutcome<std::string> validateName(std::string_view raw) {
+Result<std::string> validateName(std::string_view raw) {
   std::string_view name = trimSpaces(raw);
-  if (name.empty()) return driveError(400, "invalid_name", "Enter a name.");
+  if (name.empty()) return invalidName();
   for (unsigned char c : name) {
-    if (c == '/') return driveError(400, "invalid_name", "Names can't contain \"/\".");
-    if (isControl(c)) return driveError(400, "invalid_name", "Names can't contain control characters.");
+    if (c == '/') return fail(400, "invalid_name", "Names can't contain \"/\".");
+    if (isControl(c)) return fail(400, "invalid_name", "Names can't contain control characters.");
   }
   if (name == "." || name == "..")
-    return driveError(400, "invalid_name", "\"" + std::string(name) + "\" can't be used as a name.");
+    return fail(400, "invalid_name", "\"" + std::string(name) + "\" can't be used as a name.");
   if (name.size() > kMaxNameBytes) {
-    return driveError(400, "invalid_name",
-                      "Names can be at most " + std::to_string(kMaxNameBytes) + " characters long.");
+    return fail(400, "invalid_name",
+                "Names can be at most " + std::to_string(kMaxNameBytes) + " characters long.");
   }
   return std::string(name);
 }

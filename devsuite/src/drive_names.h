@@ -15,7 +15,7 @@ inline constexpr std::size_t kMaxNameBytes = 255;
 // Checks a node name from a request and gives it trimmed of surrounding spaces. Names are display
 // texts, never paths: they may not hold "/" or control characters (NUL included), may not be "." or
 // "..", and are at most kMaxNameBytes bytes of UTF-8.
-DriveOutcome<std::string> validateName(std::string_view raw);
+Result<std::string> validateName(std::string_view raw);
 
 // The n-th conflict copy of a name: "report (1).pdf", "report (2).pdf"; "notes (1)" for "notes" and
 // ".profile (1)" for ".profile", so the extension keeps working.
@@ -44,6 +44,5 @@ struct RangeRequest {
 // Reads "bytes=a-b", "bytes=a-" and "bytes=-n". Headers this server does not serve as a range (other
 // units, several ranges, malformed text) give Whole, which RFC 9110 allows: the full content with 200.
 RangeRequest parseRange(std::string_view header, std::uint64_t size);
-
 
 }  // namespace vl::devsuite

@@ -1,4 +1,7 @@
+#include <cerrno>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "chunk_gate.h"
 #include "drive.h"
@@ -37,15 +40,78 @@ std::string itemsBody(const std::vector<Node>& nodes, const std::string& more = 
   return out;
 }
 
-template <class T>
-void answer(Response& res, const DriveOutcome<T>& outcome,
-            const std::function<nlohmann::json(const T&)>& body) {
-  if (!outcome.ok()) return sendDriveError(res, outcome.error());
-  sendDriveJson(res, body(outcome.value()));
+std::string nodeBody(const Node& node) { return nlohmann::json{{"node", nodeJson(node)}}.dump(); }
+
+Result<std::string> nodeId(const Request& req) {
+  auto id = req.matches[1].str();
+  if (!plausibleId(id)) return notFound();
+  return id;
 }
 
-void answerNode(Response& res, const DriveOutcome<Node>& outcome) {
-  answer<Node>(res, outcome, [](const Node& n) { return nlohmann::json{{"node", nodeJson(n)}}; });
+Result<std::string> uploadId(const Request& req) {
+  auto id = req.matches[1].str();
+  if (!plausibleId(id)) return uploadNotFound();
+  return id;
+}
+
+// A name field of a request body, checked as a node name.
+Result<std::string> nameField(const nlohmann::json& body) {
+  auto field = body.find("name");
+  if (field == body.end() || !field->is_string()) return invalidName();
+  return validateName(field->get<std::string>());
+}
+
+// The request's Content-Length as the server read it; nothing when it is not a number.
+std::optional<std::uint64_t> declaredLength(const Request& req) {
+  if (!req.has_header("Content-Length")) return std::nullopt;
+  const auto text = req.get_header_value("Content-Length");
+  // strtoull as the server reads the header, so both take the same number from the same text.
+  errno = 0;
+  char* end = nullptr;
+  const auto value = std::strtoull(text.c_str(), &end, 10);
+  if (end == text.c_str() || errno == ERANGE) return std::nullopt;
+  return value;
+}
+
+Result<UploadRequest> readUploadRequest(const nlohmann::json& body) {
+  UploadRequest r;
+  r.parentId = VL_TRY(optionalIdField(body, "parentId"));
+  r.name = VL_TRY(nameField(body));
+  if (!body.contains("size") || !body["size"].is_number_integer() || body["size"].get<std::int64_t>() < 0)
+    return fail(400, "invalid_size", "The file's size must be a whole number of bytes.");
+  r.size = body["size"].get<std::int64_t>();
+  if (body.contains("mime") && !body["mime"].is_null()) {
+    const auto invalidMime = fail(400, "invalid_mime", "The file's media type isn't valid.");
+    if (!body["mime"].is_string()) return invalidMime;
+    const auto mime = body["mime"].get<std::string>();
+    if (!mime.empty() && safeContentType(mime) != mime) return invalidMime;
+    if (!mime.empty()) r.mime = mime;
+  }
+  if (body.contains("device") && body["device"].is_string()) {
+    const auto device = body["device"].get<std::string>();
+    if (auto valid = validateName(device); valid.ok()) r.device = valid.value();
+  }
+  if (body.contains("onConflict") && !body["onConflict"].is_null()) {
+    const auto& mode = body["onConflict"];
+    if (!mode.is_string() || (mode != "copy" && mode != "fail"))
+      return fail(400, "bad_conflict_mode", "\"onConflict\" must be \"copy\" or \"fail\".");
+    r.copyOnConflict = mode == "copy";
+  }
+  return r;
+}
+
+// A commit's "sha256": 64 hexadecimal digits in either case, or null; nothing when absent or null.
+Result<std::optional<std::string>> digestField(const nlohmann::json& body) {
+  auto field = body.find("sha256");
+  if (field == body.end() || field->is_null()) return std::optional<std::string>();
+  std::string text = field->is_string() ? field->get<std::string>() : "";
+  bool hex = text.size() == 64;
+  for (auto& c : text) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    hex = hex && std::isxdigit(static_cast<unsigned char>(c)) != 0;
+  }
+  if (!hex) return fail(400, "bad_digest", "\"sha256\" must be 64 hexadecimal digits or null.");
+  return std::optional(std::move(text));
 }
 
 struct Drive {
@@ -57,266 +123,161 @@ struct Drive {
   explicit Drive(Context& c)
       : ctx(c), store(c), uploads(c, store, configuredChunkBytes()), gate(configuredHeldChunk()) {}
 
-  // Runs a handler for the signed-in user with the id of the path's first capture checked.
-  void withNode(const Request& req, Response& res,
-                const std::function<void(const User&, const std::string&)>& fn) {
-    withUser(req, res, ctx, [&](const User& user) {
-      const auto id = req.matches[1].str();
-      if (!plausibleId(id)) return sendDriveError(res, notFound());
-      fn(user, id);
-    });
-  }
-
   void list(const Request& req, Response& res) {
-    withUser(req, res, ctx, [&](const User& user) {
+    withUser(req, res, ctx, [&](const User& user) -> DriveAnswer {
       std::optional<std::string> parent;
       if (auto text = req.get_param_value("parent"); !text.empty()) parent = text;
-      if (parent && !plausibleId(*parent))
-        return sendDriveError(
-            res, driveError(404, "folder_not_found", "This folder doesn't exist or was deleted."));
-      auto items = store.list(user.id, parent);
-      if (!items.ok()) return sendDriveError(res, items.error());
+      if (parent && !plausibleId(*parent)) return folderNotFound();
+      auto items = VL_TRY(store.list(user.id, parent));
       auto path = nlohmann::json::array();
       if (parent) {
-        for (const auto& entry : store.pathTo(user.id, *parent))
+        for (const auto& entry : VL_TRY(store.pathTo(user.id, *parent)))
           path.push_back({{"id", entry.id}, {"name", entry.name}});
       }
-      sendDriveJsonText(res, itemsBody(items.value(), ",\"path\":" + path.dump()));
+      return itemsBody(items, ",\"path\":" + path.dump());
     });
   }
 
   void section(const Request& req, Response& res) {
-    withUser(req, res, ctx, [&](const User& user) {
+    withUser(req, res, ctx, [&](const User& user) -> DriveAnswer {
       const auto name = req.matches[1].str();
-      std::vector<Node> items = name == "recent"    ? store.recent(user.id)
-                                : name == "starred" ? store.starred(user.id)
-                                : name == "shared"  ? store.shared(user.id)
-                                                    : store.trash(user.id);
-      sendDriveJsonText(res, itemsBody(items));
+      auto items = VL_TRY(name == "recent"    ? store.recent(user.id)
+                          : name == "starred" ? store.starred(user.id)
+                          : name == "shared"  ? store.shared(user.id)
+                                              : store.trash(user.id));
+      return itemsBody(items);
     });
   }
 
   void search(const Request& req, Response& res) {
-    withUser(req, res, ctx, [&](const User& user) {
-      sendDriveJsonText(res, itemsBody(store.search(user.id, req.get_param_value("q"))));
+    withUser(req, res, ctx, [&](const User& user) -> DriveAnswer {
+      const auto items = VL_TRY(store.search(user.id, req.get_param_value("q")));
+      return itemsBody(items);
     });
   }
 
   void quota(const Request& req, Response& res) {
-    withUser(req, res, ctx, [&](const User& user) {
-      sendDriveJson(res, {{"used", store.usedBytes(user.id)}, {"limit", store.quotaLimit(user.id)}});
+    withUser(req, res, ctx, [&](const User& user) -> DriveAnswer {
+      const auto used = VL_TRY(store.usedBytes(user.id));
+      const auto limit = VL_TRY(store.quotaLimit(user.id));
+      return nlohmann::json{{"used", used}, {"limit", limit}}.dump();
     });
   }
 
   void createFolder(const Request& req, Response& res) {
-    withUser(req, res, ctx, [&](const User& user) {
-      auto body = jsonObjectBody(req);
-      if (!body.ok()) return sendDriveError(res, body.error());
-      auto parent = optionalIdField(body.value(), "parentId");
-      if (!parent.ok()) return sendDriveError(res, parent.error());
-      auto nameField = body.value().find("name");
-      if (nameField == body.value().end() || !nameField->is_string()) {
-        return sendDriveError(res, driveError(400, "invalid_name", "Enter a name."));
-      }
-      auto name = validateName(nameField->get<std::string>());
-      if (!name.ok()) return sendDriveError(res, name.error());
-      answerNode(res, store.createFolder(user.id, parent.value(), name.value()));
+    withUser(req, res, ctx, [&](const User& user) -> DriveAnswer {
+      const auto body = VL_TRY(jsonObjectBody(req));
+      const auto parent = VL_TRY(optionalIdField(body, "parentId"));
+      const auto name = VL_TRY(nameField(body));
+      return nodeBody(VL_TRY(store.createFolder(user.id, parent, name)));
     });
   }
 
   void patchNode(const Request& req, Response& res) {
-    withNode(req, res, [&](const User& user, const std::string& id) {
-      auto body = jsonObjectBody(req);
-      if (!body.ok()) return sendDriveError(res, body.error());
-      const auto& fields = body.value();
-      const bool renaming = fields.contains("name"), moving = fields.contains("parentId");
+    withUser(req, res, ctx, [&](const User& user) -> DriveAnswer {
+      const auto id = VL_TRY(nodeId(req));
+      const auto fields = VL_TRY(jsonObjectBody(req));
+      const bool renaming = fields.contains("name");
+      const bool moving = fields.contains("parentId");
       // One change a request, so that a refused half never leaves the other half done.
-      if (renaming == moving) {
-        return sendDriveError(res, driveError(400, "bad_request", "Send either a name or a parentId."));
-      }
+      if (renaming == moving) return fail(400, "bad_request", "Send either a name or a parentId.");
       if (moving) {
-        auto parent = optionalIdField(fields, "parentId");
-        if (!parent.ok()) return sendDriveError(res, parent.error());
-        return answerNode(res, store.move(user.id, id, parent.value()));
+        const auto parent = VL_TRY(optionalIdField(fields, "parentId"));
+        return nodeBody(VL_TRY(store.move(user.id, id, parent)));
       }
-      if (!fields["name"].is_string()) {
-        return sendDriveError(res, driveError(400, "invalid_name", "Enter a name."));
-      }
-      auto name = validateName(fields["name"].get<std::string>());
-      if (!name.ok()) return sendDriveError(res, name.error());
-      answerNode(res, store.rename(user.id, id, name.value()));
+      const auto name = VL_TRY(nameField(fields));
+      return nodeBody(VL_TRY(store.rename(user.id, id, name)));
     });
   }
 
   void nodeAction(const Request& req, Response& res) {
-    withNode(req, res, [&](const User& user, const std::string& id) {
+    withUser(req, res, ctx, [&](const User& user) -> DriveAnswer {
+      const auto id = VL_TRY(nodeId(req));
       const auto action = req.matches[2].str();
       if (action == "trash") {
-        auto outcome = store.moveToTrash(user.id, id);
-        if (!outcome.ok()) return sendDriveError(res, outcome.error());
-        return sendDriveJson(res, nlohmann::json::object());
+        VL_TRY(store.moveToTrash(user.id, id));
+        return nlohmann::json::object().dump();
       }
-      if (action == "restore") return answerNode(res, store.restore(user.id, id));
-      auto body = jsonObjectBody(req);
-      if (!body.ok()) return sendDriveError(res, body.error());
-      auto starred = body.value().find("starred");
-      if (starred == body.value().end() || !starred->is_boolean()) {
-        return sendDriveError(res, driveError(400, "bad_request", "\"starred\" must be true or false."));
-      }
-      answerNode(res, store.star(user.id, id, starred->get<bool>()));
+      if (action == "restore") return nodeBody(VL_TRY(store.restore(user.id, id)));
+      const auto body = VL_TRY(jsonObjectBody(req));
+      auto starred = body.find("starred");
+      if (starred == body.end() || !starred->is_boolean())
+        return fail(400, "bad_request", "\"starred\" must be true or false.");
+      return nodeBody(VL_TRY(store.star(user.id, id, starred->get<bool>())));
     });
   }
 
   void content(const Request& req, Response& res) {
-    withNode(req, res, [&](const User& user, const std::string& id) {
-      auto node = store.find(user.id, id);
-      if (!node) return sendDriveError(res, notFound());
-      sendNodeContent(req, res, store, *node);
-    });
+    auto sent = [&]() -> Result<void> {
+      const auto user = VL_TRY(signedInUser(req, res, ctx));
+      const auto node = VL_TRY(store.get(user.id, VL_TRY(nodeId(req))));
+      return sendNodeContent(req, res, store, node);
+    }();
+    if (!sent) sendDriveError(res, sent.error());
   }
 
   void createUpload(const Request& req, Response& res) {
-    withUser(req, res, ctx, [&](const User& user) {
-      auto body = jsonObjectBody(req);
-      if (!body.ok()) return sendDriveError(res, body.error());
-      auto upload = readUploadRequest(body.value());
-      if (!upload.ok()) return sendDriveError(res, upload.error());
-      answer<UploadTicket>(res, uploads.create(user.id, upload.value()), [](const UploadTicket& t) {
-        return nlohmann::json{{"id", t.id}, {"chunkBytes", t.chunkBytes}};
-      });
+    withUser(req, res, ctx, [&](const User& user) -> DriveAnswer {
+      const auto upload = VL_TRY(readUploadRequest(VL_TRY(jsonObjectBody(req))));
+      const auto ticket = VL_TRY(uploads.create(user.id, upload));
+      return nlohmann::json{{"id", ticket.id}, {"chunkBytes", ticket.chunkBytes}}.dump();
     });
-  }
-
-  static DriveOutcome<UploadRequest> readUploadRequest(const nlohmann::json& body) {
-    UploadRequest r;
-    auto parent = optionalIdField(body, "parentId");
-    if (!parent.ok()) return parent.error();
-    r.parentId = parent.value();
-    if (!body.contains("name") || !body["name"].is_string())
-      return driveError(400, "invalid_name", "Enter a name.");
-    auto name = validateName(body["name"].get<std::string>());
-    if (!name.ok()) return name.error();
-    r.name = name.value();
-    if (!body.contains("size") || !body["size"].is_number_integer() || body["size"].get<std::int64_t>() < 0) {
-      return driveError(400, "invalid_size", "The file's size must be a whole number of bytes.");
-    }
-    r.size = body["size"].get<std::int64_t>();
-    if (body.contains("mime") && !body["mime"].is_null()) {
-      if (!body["mime"].is_string())
-        return driveError(400, "invalid_mime", "The file's media type isn't valid.");
-      const auto mime = body["mime"].get<std::string>();
-      if (!mime.empty() && safeContentType(mime) != mime) {
-        return driveError(400, "invalid_mime", "The file's media type isn't valid.");
-      }
-      if (!mime.empty()) r.mime = mime;
-    }
-    if (body.contains("device") && body["device"].is_string()) {
-      const auto device = body["device"].get<std::string>();
-      if (auto valid = validateName(device); valid.ok()) r.device = valid.value();
-    }
-    if (body.contains("onConflict") && !body["onConflict"].is_null()) {
-      const auto& mode = body["onConflict"];
-      if (!mode.is_string() || (mode != "copy" && mode != "fail")) {
-        return driveError(400, "bad_conflict_mode", "\"onConflict\" must be \"copy\" or \"fail\".");
-      }
-      r.copyOnConflict = mode == "copy";
-    }
-    return r;
   }
 
   void putChunk(const Request& req, Response& res, const httplib::ContentReader& reader) {
     BodyReader readBody = [&](const BodyReceiver& receiver) { return reader(receiver); };
-    auto user = authenticate(req, ctx);
-    allowPageOrigin(req, res, ctx.settings, kApiCors);
-    const auto id = req.matches[1].str();
-    if (!user || !plausibleId(id)) {
-      readBody([](const char*, std::size_t) { return true; });
-      if (!user) {
-        res.set_header("WWW-Authenticate", "Bearer");
-        return sendDriveError(res, driveError(401, "unauthorized", "Please sign in again."));
+    auto answer = [&]() -> DriveAnswer {
+      auto user = signedInUser(req, res, ctx);
+      auto id = uploadId(req);
+      // Refused before the chunk is looked at: the body is read all the same, so the connection stays usable.
+      if (!user || !id) {
+        readBody([](const char*, std::size_t) { return true; });
+        return user ? id.error() : user.error();
       }
-      return sendDriveError(
-          res, driveError(404, "upload_not_found",
-                          "This upload doesn't exist or has ended. Please upload the file again."));
-    }
-    std::optional<std::uint64_t> declared;
-    if (req.has_header("Content-Length")) {
-      try {
-        declared = std::stoull(req.get_header_value("Content-Length"));
-      } catch (const std::exception&) {
-        declared.reset();
-      }
-    }
-    auto outcome = uploads.receiveChunk(user->id, id, req.matches[2].str(), declared, readBody);
-    if (!outcome.ok()) return sendDriveError(res, outcome.error());
-    // The chunk is stored; only its answer waits, as it would behind a slow network.
-    gate.pass(req.matches[2].str());
-    sendDriveJson(res, nlohmann::json::object());
-  }
-
-  // Runs a handler for the signed-in user with the upload id of the path checked.
-  void withUpload(const Request& req, Response& res,
-                  const std::function<void(const User&, const std::string&)>& fn) {
-    withUser(req, res, ctx, [&](const User& user) {
-      const auto id = req.matches[1].str();
-      if (!plausibleId(id))
-        return sendDriveError(
-            res, driveError(404, "upload_not_found",
-                            "This upload doesn't exist or has ended. Please upload the file again."));
-      fn(user, id);
-    });
+      VL_TRY(uploads.receiveChunk(user->id, *id, req.matches[2].str(), declaredLength(req), readBody));
+      // The chunk is stored; only its answer waits, as it would behind a slow network.
+      gate.pass(req.matches[2].str());
+      return nlohmann::json::object().dump();
+    }();
+    sendDriveAnswer(res, answer);
   }
 
   void uploadProgress(const Request& req, Response& res) {
-    withUpload(req, res, [&](const User& user, const std::string& id) {
-      answer<UploadProgress>(res, uploads.progress(user.id, id), [](const UploadProgress& p) {
-        auto chunks = nlohmann::json::array();
-        for (std::int64_t i = 0; i < p.chunks; ++i) chunks.push_back(i);
-        return nlohmann::json{{"id", p.id},
-                              {"size", p.size},
-                              {"chunkBytes", p.chunkBytes},
-                              {"received", p.received},
-                              {"chunks", chunks}};
-      });
+    withUser(req, res, ctx, [&](const User& user) -> DriveAnswer {
+      const auto p = VL_TRY(uploads.progress(user.id, VL_TRY(uploadId(req))));
+      auto chunks = nlohmann::json::array();
+      for (std::int64_t i = 0; i < p.chunks; ++i) chunks.push_back(i);
+      return nlohmann::json{{"id", p.id},
+                            {"size", p.size},
+                            {"chunkBytes", p.chunkBytes},
+                            {"received", p.received},
+                            {"chunks", chunks}}
+          .dump();
     });
   }
 
   void discardUpload(const Request& req, Response& res) {
-    withUpload(req, res, [&](const User& user, const std::string& id) {
-      auto outcome = uploads.discard(user.id, id);
-      if (!outcome.ok()) return sendDriveError(res, outcome.error());
-      sendDriveJson(res, nlohmann::json::object());
+    withUser(req, res, ctx, [&](const User& user) -> DriveAnswer {
+      VL_TRY(uploads.discard(user.id, VL_TRY(uploadId(req))));
+      return nlohmann::json::object().dump();
     });
   }
 
   void commit(const Request& req, Response& res) {
-    withUpload(req, res, [&](const User& user, const std::string& id) {
-      auto body = jsonObjectBody(req);
-      if (!body.ok()) return sendDriveError(res, body.error());
-      std::optional<std::string> sha;
-      if (auto field = body.value().find("sha256"); field != body.value().end() && !field->is_null()) {
-        std::string text = field->is_string() ? field->get<std::string>() : "";
-        bool hex = text.size() == 64;
-        for (auto& c : text) {
-          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-          hex = hex && std::isxdigit(static_cast<unsigned char>(c));
-        }
-        if (!hex)
-          return sendDriveError(
-              res, driveError(400, "bad_digest", "\"sha256\" must be 64 hexadecimal digits or null."));
-        sha = text;
-      }
+    withUser(req, res, ctx, [&](const User& user) -> DriveAnswer {
+      const auto id = VL_TRY(uploadId(req));
+      const auto sha = VL_TRY(digestField(VL_TRY(jsonObjectBody(req))));
       auto committed = uploads.commit(user.id, id, sha);
       // The node is stored; only the answer waits (a test switch, as for chunks).
-      if (committed.ok()) gate.pass(ChunkGate::kCommit);
-      answerNode(res, committed);
+      if (committed) gate.pass(ChunkGate::kCommit);
+      return nodeBody(VL_TRY(std::move(committed)));
     });
   }
 };
 
 }  // namespace
 
-void migrateDrive(Db& db) { migrateDriveStore(db); }
+Result<void> migrateDrive(Db& db) { return migrateDriveStore(db); }
 
 void registerDriveRoutes(Servers& servers, Context& ctx) {
   // The routes share one Drive for the life of the server, which ends with the process.
@@ -343,8 +304,7 @@ void registerDriveRoutes(Servers& servers, Context& ctx) {
   site.Post(api + "/uploads/" + id + "/commit",
             [drive](const Request& q, Response& s) { drive->commit(q, s); });
   site.Get(api + "/uploads/" + id, [drive](const Request& q, Response& s) { drive->uploadProgress(q, s); });
-  site.Delete(api + "/uploads/" + id,
-              [drive](const Request& q, Response& s) { drive->discardUpload(q, s); });
+  site.Delete(api + "/uploads/" + id, [drive](const Request& q, Response& s) { drive->discardUpload(q, s); });
 
   // Test switch (VL_DEVSUITE_HOLD_CHUNK): each call lets one held chunk or commit answer go.
   if (drive->gate.enabled()) {
@@ -364,7 +324,7 @@ void registerDriveRoutes(Servers& servers, Context& ctx) {
   // Everything else under the drive's path is an unknown operation, answered in the drive's own form.
   auto unknown = [&ctx](const Request& req, Response& res) {
     allowPageOrigin(req, res, ctx.settings, kApiCors);
-    sendDriveError(res, driveError(404, "unknown_operation", "Velmora Drive doesn't know this request."));
+    sendDriveError(res, fail(404, "unknown_operation", "Velmora Drive doesn't know this request."));
   };
   const std::string rest = api + "(/.*)?";
   site.Get(rest, unknown);

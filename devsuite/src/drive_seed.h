@@ -11,10 +11,10 @@ namespace vl::devsuite {
 // Fills the demo account's drive with folders and files of every kind the viewers handle (see
 // devsuite/seed/), some starred, shared or in the Trash. Does nothing when the user already has nodes,
 // so seeding twice changes nothing.
-void seedDemoDrive(Context& ctx, const std::string& userId);
+Result<void> seedDemoDrive(Context& ctx, const std::string& userId);
 
 // The same with the build-time media taken from `mediaDir` (tests point it elsewhere).
-void seedDemoDrive(Context& ctx, const std::string& userId, const std::filesystem::path& mediaDir);
+Result<void> seedDemoDrive(Context& ctx, const std::string& userId, const std::filesystem::path& mediaDir);
 
 // The most nodes one generated folder may hold.
 inline constexpr int kMaxBulkNodes = 1000000;
@@ -24,10 +24,11 @@ inline constexpr int kMaxBulkNodes = 1000000;
 // unique names ("Folder 10", "Report 11.pdf", "photo-12.jpg", ...) and modification times a minute apart.
 // They are stored in a shuffled order, so that nothing relies on the order the store keeps them in, all
 // in one transaction; the files share a few stored contents through hard links, so that a hundred
-// thousand of them cost hardly more disk than one. Gives the new folder's id; throws DbError when the folder cannot
-// be created (a name not allowed) or `count` is outside 1 to kMaxBulkNodes. Does nothing and gives
-// nothing when the top level already holds an item of that name, so that seeding twice changes nothing.
-std::optional<std::string> seedBulkFolder(Context& ctx, const std::string& userId, const std::string& name,
-                                          int count);
+// thousand of them cost hardly more disk than one. Gives the new folder's id. Refuses a name the drive
+// does not allow ("invalid_name") and a `count` outside 1 to kMaxBulkNodes ("invalid_count"). Does nothing
+// and gives no id when the top level already holds an item of that name, so that seeding twice changes
+// nothing.
+Result<std::optional<std::string>> seedBulkFolder(Context& ctx, const std::string& userId,
+                                                  const std::string& name, int count);
 
 }  // namespace vl::devsuite

@@ -127,9 +127,9 @@ void appendNodeJson(std::string& out, const Node& n) {
   out.push_back('}');
 }
 
-void migrateDriveStore(Db& db) {
-  migrate(db, "drive",
-          {R"(CREATE TABLE drive_nodes (
+Result<void> migrateDriveStore(Db& db) {
+  return migrate(db, "drive",
+                 {R"(CREATE TABLE drive_nodes (
                 id TEXT PRIMARY KEY,
                 owner TEXT NOT NULL,
                 parent_id TEXT,
@@ -168,61 +168,64 @@ void migrateDriveStore(Db& db) {
                 code_hash TEXT PRIMARY KEY,
                 user_id TEXT NOT NULL,
                 expires_at INTEGER NOT NULL);)",
-           // Name checks look up one folder's live names; without this index each check reads every
-           // sibling, which makes filling a large folder quadratic.
-           "CREATE INDEX drive_nodes_name ON drive_nodes (owner, parent_id, name COLLATE NOCASE);"});
+                  // Name checks look up one folder's live names; without this index each check reads every
+                  // sibling, which makes filling a large folder quadratic.
+                  "CREATE INDEX drive_nodes_name ON drive_nodes (owner, parent_id, name COLLATE NOCASE);"});
 }
 
-std::vector<Node> DriveStore::query(std::string_view sqlTail, const std::string& owner,
-                                    const std::string& arg) {
+Result<std::vector<Node>> DriveStore::query(std::string_view sqlTail, const std::string& owner,
+                                            const std::string& arg) {
   std::string sql(kColumns);
   sql += "WHERE owner = ?1 AND ";
   sql += sqlTail;
-  auto st = ctx_.db.prepare(sql);
-  st.bind(1, owner);
-  if (sql.find("?2") != std::string::npos) st.bind(2, arg);
+  auto st = VL_TRY(sql.find("?2") != std::string::npos ? ctx_.db.prepare(sql, owner, arg)
+                                                       : ctx_.db.prepare(sql, owner));
   std::vector<Node> out;
-  while (st.step()) out.push_back(readNode(st));
+  while (VL_TRY(st.step())) out.push_back(readNode(st));
   return out;
 }
 
-std::optional<Node> DriveStore::find(const std::string& owner, const std::string& id) {
-  auto rows = query("id = ?2", owner, id);
-  if (rows.empty()) return std::nullopt;
-  return rows.front();
+Result<std::optional<Node>> DriveStore::find(const std::string& owner, const std::string& id) {
+  auto rows = VL_TRY(query("id = ?2", owner, id));
+  if (rows.empty()) return std::optional<Node>();
+  return std::optional(std::move(rows.front()));
 }
 
-DriveStatus DriveStore::checkTargetFolder(const std::string& owner,
-                                          const std::optional<std::string>& parentId) {
-  if (!parentId) return done();
-  auto folder = find(owner, *parentId);
-  if (!folder || !folder->isFolder())
-    return driveError(404, "folder_not_found", "This folder doesn't exist or was deleted.");
+Result<Node> DriveStore::get(const std::string& owner, const std::string& id) {
+  auto node = VL_TRY(find(owner, id));
+  if (!node) return notFound();
+  return std::move(*node);
+}
+
+Result<void> DriveStore::checkTargetFolder(const std::string& owner,
+                                           const std::optional<std::string>& parentId) {
+  if (!parentId) return success();
+  auto folder = VL_TRY(find(owner, *parentId));
+  if (!folder || !folder->isFolder()) return folderNotFound();
   if (folder->trashed())
-    return driveError(409, "folder_in_trash", "This folder is in the Trash. Put it back first.");
-  return done();
+    return fail(409, "folder_in_trash", "This folder is in the Trash. Put it back first.");
+  return success();
 }
 
-DriveOutcome<std::vector<Node>> DriveStore::list(const std::string& owner,
-                                                 const std::optional<std::string>& parentId) {
+Result<std::vector<Node>> DriveStore::list(const std::string& owner,
+                                           const std::optional<std::string>& parentId) {
   if (!parentId) return query("parent_id IS NULL AND trashed_by IS NULL", owner);
-  auto folder = find(owner, *parentId);
-  if (!folder || !folder->isFolder())
-    return driveError(404, "folder_not_found", "This folder doesn't exist or was deleted.");
-  auto st =
-      ctx_.db.prepare(std::string(kColumns) + "WHERE owner = ?1 AND parent_id = ?2 AND trashed_by IS ?3");
-  st.bind(1, owner).bind(2, *parentId).bind(3, folder->trashedBy);
+  auto folder = VL_TRY(find(owner, *parentId));
+  if (!folder || !folder->isFolder()) return folderNotFound();
+  auto st = VL_TRY(
+      ctx_.db.prepare(std::string(kColumns) + "WHERE owner = ?1 AND parent_id = ?2 AND trashed_by IS ?3",
+                      owner, *parentId, folder->trashedBy));
   std::vector<Node> out;
-  while (st.step()) out.push_back(readNode(st));
+  while (VL_TRY(st.step())) out.push_back(readNode(st));
   return out;
 }
 
-std::vector<PathEntry> DriveStore::pathTo(const std::string& owner, const std::string& folderId) {
+Result<std::vector<PathEntry>> DriveStore::pathTo(const std::string& owner, const std::string& folderId) {
   std::vector<PathEntry> chain;
   std::optional<std::string> cursor = folderId;
   // The depth bound guards against a cycle, which the move rules never let arise.
   for (int depth = 0; cursor && depth < 1000; ++depth) {
-    auto node = find(owner, *cursor);
+    auto node = VL_TRY(find(owner, *cursor));
     if (!node) break;
     chain.insert(chain.begin(), {node->id, node->name});
     cursor = node->parentId;
@@ -230,207 +233,189 @@ std::vector<PathEntry> DriveStore::pathTo(const std::string& owner, const std::s
   return chain;
 }
 
-std::vector<Node> DriveStore::recent(const std::string& owner) {
+Result<std::vector<Node>> DriveStore::recent(const std::string& owner) {
   return query("kind = 'file' AND trashed_by IS NULL ORDER BY updated_at DESC, rowid DESC LIMIT 50", owner);
 }
 
-std::vector<Node> DriveStore::starred(const std::string& owner) {
+Result<std::vector<Node>> DriveStore::starred(const std::string& owner) {
   return query("starred = 1 AND trashed_by IS NULL ORDER BY name COLLATE NOCASE", owner);
 }
 
-std::vector<Node> DriveStore::shared(const std::string& owner) {
+Result<std::vector<Node>> DriveStore::shared(const std::string& owner) {
   return query("shared = 1 AND trashed_by IS NULL ORDER BY name COLLATE NOCASE", owner);
 }
 
-std::vector<Node> DriveStore::trash(const std::string& owner) {
+Result<std::vector<Node>> DriveStore::trash(const std::string& owner) {
   return query("trashed_by = id ORDER BY trashed_at DESC, rowid DESC", owner);
 }
 
-std::vector<Node> DriveStore::search(const std::string& owner, const std::string& text) {
-  if (text.empty()) return {};
+Result<std::vector<Node>> DriveStore::search(const std::string& owner, const std::string& text) {
+  if (text.empty()) return std::vector<Node>();
   // instr() compares the text as it is, so "%" and "_" match only themselves; lower() folds ASCII.
   return query(
       "trashed_by IS NULL AND instr(lower(name), lower(?2)) > 0 ORDER BY name COLLATE NOCASE LIMIT 200",
       owner, text);
 }
 
-std::int64_t DriveStore::usedBytes(const std::string& owner) {
-  auto st =
-      ctx_.db.prepare("SELECT COALESCE(SUM(size), 0) FROM drive_nodes WHERE owner = ?1 AND kind = 'file'");
-  st.bind(1, owner);
-  st.step();
+Result<std::int64_t> DriveStore::usedBytes(const std::string& owner) {
+  auto st = VL_TRY(ctx_.db.prepare(
+      "SELECT COALESCE(SUM(size), 0) FROM drive_nodes WHERE owner = ?1 AND kind = 'file'", owner));
+  VL_TRY(st.step());
   return st.int64(0);
 }
 
-std::int64_t DriveStore::quotaLimit(const std::string& owner) {
-  auto st = ctx_.db.prepare("SELECT limit_bytes FROM drive_quota WHERE owner = ?1");
-  st.bind(1, owner);
-  return st.step() ? st.int64(0) : kDefaultQuotaBytes;
+Result<std::int64_t> DriveStore::quotaLimit(const std::string& owner) {
+  auto st = VL_TRY(ctx_.db.prepare("SELECT limit_bytes FROM drive_quota WHERE owner = ?1", owner));
+  return VL_TRY(st.step()) ? st.int64(0) : kDefaultQuotaBytes;
 }
 
-void DriveStore::setQuotaLimit(const std::string& owner, std::int64_t bytes) {
-  ctx_.db.run(
-      "INSERT INTO drive_quota (owner, limit_bytes) VALUES (?1, ?2) "
-      "ON CONFLICT (owner) DO UPDATE SET limit_bytes = excluded.limit_bytes",
-      owner, bytes);
+Result<void> DriveStore::setQuotaLimit(const std::string& owner, std::int64_t bytes) {
+  VL_TRY(
+      ctx_.db.run("INSERT INTO drive_quota (owner, limit_bytes) VALUES (?1, ?2) "
+                  "ON CONFLICT (owner) DO UPDATE SET limit_bytes = excluded.limit_bytes",
+                  owner, bytes));
+  return success();
 }
 
-bool DriveStore::nameTaken(const std::string& owner, const std::optional<std::string>& parentId,
-                           const std::string& name, const std::string& exceptId) {
-  auto st = ctx_.db.prepare(
+Result<bool> DriveStore::nameTaken(const std::string& owner, const std::optional<std::string>& parentId,
+                                   const std::string& name, const std::string& exceptId) {
+  auto st = VL_TRY(ctx_.db.prepare(
       "SELECT 1 FROM drive_nodes WHERE owner = ?1 AND parent_id IS ?2 AND name = ?3 COLLATE NOCASE "
-      "AND trashed_by IS NULL AND id != ?4 LIMIT 1");
-  st.bind(1, owner).bind(2, parentId).bind(3, name).bind(4, exceptId);
+      "AND trashed_by IS NULL AND id != ?4 LIMIT 1",
+      owner, parentId, name, exceptId));
   return st.step();
 }
 
-std::string DriveStore::freeName(const std::string& owner, const std::optional<std::string>& parentId,
-                                 const std::string& name) {
-  if (!nameTaken(owner, parentId, name)) return name;
+Result<std::string> DriveStore::freeName(const std::string& owner, const std::optional<std::string>& parentId,
+                                         const std::string& name) {
+  if (!VL_TRY(nameTaken(owner, parentId, name))) return name;
   for (int n = 1;; ++n) {
     auto candidate = conflictCopyName(name, n);
-    if (!nameTaken(owner, parentId, candidate)) return candidate;
+    if (!VL_TRY(nameTaken(owner, parentId, candidate))) return candidate;
   }
 }
 
-namespace {
-
-DriveError nameConflict(const std::string& name) {
-  return driveError(409, "name_taken", "An item named \"" + name + "\" already exists in this folder.");
-}
-
-}  // namespace
-
-DriveOutcome<Node> DriveStore::createFolder(const std::string& owner,
-                                            const std::optional<std::string>& parentId,
-                                            const std::string& name) {
-  return ctx_.db.transaction([&]() -> DriveOutcome<Node> {
-    if (auto target = checkTargetFolder(owner, parentId); !target.ok()) return target.error();
-    if (nameTaken(owner, parentId, name)) return nameConflict(name);
+Result<Node> DriveStore::createFolder(const std::string& owner, const std::optional<std::string>& parentId,
+                                      const std::string& name) {
+  return ctx_.db.transaction([&]() -> Result<Node> {
+    VL_TRY(checkTargetFolder(owner, parentId));
+    if (VL_TRY(nameTaken(owner, parentId, name))) return nameConflict(name);
     const auto id = randomToken(16);
     const auto now = ctx_.now();
-    ctx_.db.run(
-        "INSERT INTO drive_nodes (id, owner, parent_id, name, kind, created_at, updated_at) "
-        "VALUES (?1, ?2, ?3, ?4, 'folder', ?5, ?5)",
-        id, owner, parentId, name, now);
-    return *find(owner, id);
+    VL_TRY(
+        ctx_.db.run("INSERT INTO drive_nodes (id, owner, parent_id, name, kind, created_at, updated_at) "
+                    "VALUES (?1, ?2, ?3, ?4, 'folder', ?5, ?5)",
+                    id, owner, parentId, name, now));
+    return get(owner, id);
   });
 }
 
-Node DriveStore::insertFile(const std::string& owner, const NewFile& f) {
+Result<Node> DriveStore::insertFile(const std::string& owner, const NewFile& f) {
   const auto id = randomToken(16);
   const auto now = ctx_.now();
-  ctx_.db.run(
+  VL_TRY(ctx_.db.run(
       "INSERT INTO drive_nodes (id, owner, parent_id, name, kind, mime, size, storage_key, sha256, device, "
       "starred, shared, created_at, updated_at) "
       "VALUES (?1, ?2, ?3, ?4, 'file', ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12)",
       id, owner, f.parentId, f.name, f.mime, f.size, f.storageKey, f.sha256, f.device, f.starred ? 1 : 0,
-      f.shared ? 1 : 0, now);
-  return *find(owner, id);
+      f.shared ? 1 : 0, now));
+  return get(owner, id);
 }
 
-DriveOutcome<Node> DriveStore::rename(const std::string& owner, const std::string& id,
-                                      const std::string& name) {
-  return ctx_.db.transaction([&]() -> DriveOutcome<Node> {
-    auto node = find(owner, id);
-    if (!node) return notFound();
-    if (node->trashed())
-      return driveError(409, "in_trash", "Items in the Trash can't be renamed. Put it back first.");
-    if (nameTaken(owner, node->parentId, name, id)) return nameConflict(name);
-    ctx_.db.run("UPDATE drive_nodes SET name = ?1, updated_at = ?2 WHERE id = ?3 AND owner = ?4", name,
-                ctx_.now(), id, owner);
-    return *find(owner, id);
+Result<Node> DriveStore::rename(const std::string& owner, const std::string& id, const std::string& name) {
+  return ctx_.db.transaction([&]() -> Result<Node> {
+    auto node = VL_TRY(get(owner, id));
+    if (node.trashed())
+      return fail(409, "in_trash", "Items in the Trash can't be renamed. Put it back first.");
+    if (VL_TRY(nameTaken(owner, node.parentId, name, id))) return nameConflict(name);
+    VL_TRY(ctx_.db.run("UPDATE drive_nodes SET name = ?1, updated_at = ?2 WHERE id = ?3 AND owner = ?4", name,
+                       ctx_.now(), id, owner));
+    return get(owner, id);
   });
 }
 
-bool DriveStore::isInside(const std::string& owner, const std::string& folderId, const std::string& nodeId) {
+Result<bool> DriveStore::isInside(const std::string& owner, const std::string& folderId,
+                                  const std::string& nodeId) {
   // Walks up from folderId; true when nodeId is folderId itself or one of its ancestors.
   std::optional<std::string> cursor = folderId;
   for (int depth = 0; cursor && depth < 1000; ++depth) {
     if (*cursor == nodeId) return true;
-    auto node = find(owner, *cursor);
+    auto node = VL_TRY(find(owner, *cursor));
     if (!node) return false;
     cursor = node->parentId;
   }
   return false;
 }
 
-DriveOutcome<Node> DriveStore::move(const std::string& owner, const std::string& id,
-                                    const std::optional<std::string>& parentId) {
-  return ctx_.db.transaction([&]() -> DriveOutcome<Node> {
-    auto node = find(owner, id);
-    if (!node) return notFound();
-    if (node->trashed())
-      return driveError(409, "in_trash", "Items in the Trash can't be moved. Put it back first.");
-    if (auto target = checkTargetFolder(owner, parentId); !target.ok()) return target.error();
-    if (parentId && node->isFolder() && isInside(owner, *parentId, id)) {
-      return driveError(422, "move_into_itself",
-                        "A folder can't be moved into itself or one of its folders.");
-    }
-    if (node->parentId == parentId) return *node;
-    if (nameTaken(owner, parentId, node->name, id)) return nameConflict(node->name);
-    ctx_.db.run("UPDATE drive_nodes SET parent_id = ?1, updated_at = ?2 WHERE id = ?3 AND owner = ?4",
-                parentId, ctx_.now(), id, owner);
-    return *find(owner, id);
+Result<Node> DriveStore::move(const std::string& owner, const std::string& id,
+                              const std::optional<std::string>& parentId) {
+  return ctx_.db.transaction([&]() -> Result<Node> {
+    auto node = VL_TRY(get(owner, id));
+    if (node.trashed()) return fail(409, "in_trash", "Items in the Trash can't be moved. Put it back first.");
+    VL_TRY(checkTargetFolder(owner, parentId));
+    if (parentId && node.isFolder() && VL_TRY(isInside(owner, *parentId, id)))
+      return fail(422, "move_into_itself", "A folder can't be moved into itself or one of its folders.");
+    if (node.parentId == parentId) return node;
+    if (VL_TRY(nameTaken(owner, parentId, node.name, id))) return nameConflict(node.name);
+    VL_TRY(ctx_.db.run("UPDATE drive_nodes SET parent_id = ?1, updated_at = ?2 WHERE id = ?3 AND owner = ?4",
+                       parentId, ctx_.now(), id, owner));
+    return get(owner, id);
   });
 }
 
-DriveStatus DriveStore::moveToTrash(const std::string& owner, const std::string& id) {
-  return ctx_.db.transaction([&]() -> DriveStatus {
-    auto node = find(owner, id);
-    if (!node) return notFound();
-    if (node->trashed()) return done();
+Result<void> DriveStore::moveToTrash(const std::string& owner, const std::string& id) {
+  return ctx_.db.transaction([&]() -> Result<void> {
+    auto node = VL_TRY(get(owner, id));
+    if (node.trashed()) return success();
     // Everything below that is not already in the Trash goes with the node and comes back with it;
     // items trashed earlier on their own stay separate.
-    auto st = ctx_.db.prepare(std::string(kSubtree) +
-                              "UPDATE drive_nodes SET trashed_by = ?3, trashed_at = ?4 "
-                              "WHERE id IN (SELECT id FROM sub) AND trashed_by IS NULL");
-    st.bind(1, id).bind(2, owner).bind(3, id).bind(4, ctx_.now());
-    st.run();
-    return done();
+    VL_TRY(ctx_.db.run(std::string(kSubtree) + "UPDATE drive_nodes SET trashed_by = ?3, trashed_at = ?4 "
+                                               "WHERE id IN (SELECT id FROM sub) AND trashed_by IS NULL",
+                       id, owner, id, ctx_.now()));
+    return success();
   });
 }
 
-DriveOutcome<Node> DriveStore::restore(const std::string& owner, const std::string& id) {
-  return ctx_.db.transaction([&]() -> DriveOutcome<Node> {
-    auto node = find(owner, id);
-    if (!node) return notFound();
-    if (!node->trashed()) return *node;
-    if (*node->trashedBy != id) {
-      return driveError(409, "inside_trashed_folder",
-                        "This item is in a folder in the Trash. Put back the folder instead.");
+Result<Node> DriveStore::restore(const std::string& owner, const std::string& id) {
+  return ctx_.db.transaction([&]() -> Result<Node> {
+    auto node = VL_TRY(get(owner, id));
+    if (!node.trashed()) return node;
+    if (*node.trashedBy != id) {
+      return fail(409, "inside_trashed_folder",
+                  "This item is in a folder in the Trash. Put back the folder instead.");
     }
     // The original folder may have gone to the Trash since; the item then comes back at the top level.
-    std::optional<std::string> parentId = node->parentId;
+    std::optional<std::string> parentId = node.parentId;
     if (parentId) {
-      auto parent = find(owner, *parentId);
+      auto parent = VL_TRY(find(owner, *parentId));
       if (!parent || parent->trashed()) parentId.reset();
     }
-    const auto name = freeName(owner, parentId, node->name);
-    ctx_.db.run("UPDATE drive_nodes SET parent_id = ?1, name = ?2 WHERE id = ?3 AND owner = ?4", parentId,
-                name, id, owner);
-    ctx_.db.run(
+    const auto name = VL_TRY(freeName(owner, parentId, node.name));
+    VL_TRY(ctx_.db.run("UPDATE drive_nodes SET parent_id = ?1, name = ?2 WHERE id = ?3 AND owner = ?4",
+                       parentId, name, id, owner));
+    VL_TRY(ctx_.db.run(
         "UPDATE drive_nodes SET trashed_by = NULL, trashed_at = NULL WHERE owner = ?1 AND trashed_by = ?2",
-        owner, id);
-    return *find(owner, id);
+        owner, id));
+    return get(owner, id);
   });
 }
 
-DriveOutcome<Node> DriveStore::star(const std::string& owner, const std::string& id, bool starred) {
-  if (ctx_.db.run("UPDATE drive_nodes SET starred = ?1 WHERE id = ?2 AND owner = ?3", starred ? 1 : 0, id,
-                  owner) == 0) {
+Result<Node> DriveStore::star(const std::string& owner, const std::string& id, bool starred) {
+  if (VL_TRY(ctx_.db.run("UPDATE drive_nodes SET starred = ?1 WHERE id = ?2 AND owner = ?3", starred ? 1 : 0,
+                         id, owner)) == 0) {
     return notFound();
   }
-  return *find(owner, id);
+  return get(owner, id);
 }
 
-void DriveStore::setShared(const std::string& owner, const std::string& id, bool shared) {
-  ctx_.db.run("UPDATE drive_nodes SET shared = ?1 WHERE id = ?2 AND owner = ?3", shared ? 1 : 0, id, owner);
+Result<void> DriveStore::setShared(const std::string& owner, const std::string& id, bool shared) {
+  VL_TRY(ctx_.db.run("UPDATE drive_nodes SET shared = ?1 WHERE id = ?2 AND owner = ?3", shared ? 1 : 0, id,
+                     owner));
+  return success();
 }
 
-bool DriveStore::hasNodes(const std::string& owner) {
-  auto st = ctx_.db.prepare("SELECT 1 FROM drive_nodes WHERE owner = ?1 LIMIT 1");
-  st.bind(1, owner);
+Result<bool> DriveStore::hasNodes(const std::string& owner) {
+  auto st = VL_TRY(ctx_.db.prepare("SELECT 1 FROM drive_nodes WHERE owner = ?1 LIMIT 1", owner));
   return st.step();
 }
 

@@ -62,6 +62,8 @@ struct NewFile {
 inline constexpr std::int64_t kDefaultQuotaBytes = 15LL * 1024 * 1024 * 1024;
 
 // The drive's metadata in the devsuite store. Contents are files named by storage key under blobDir().
+// Every operation gives its result or a refusal of the drive (drive_error.h); a failure of the store
+// itself is an unexpectedFailure.
 class DriveStore {
  public:
   explicit DriveStore(Context& ctx) : ctx_(ctx) {}
@@ -70,55 +72,58 @@ class DriveStore {
   std::filesystem::path uploadDir() const { return ctx_.dataDir / "uploads"; }
   std::filesystem::path blobPath(const std::string& storageKey) const { return blobDir() / storageKey; }
 
-  std::optional<Node> find(const std::string& owner, const std::string& id);
+  Result<std::optional<Node>> find(const std::string& owner, const std::string& id);
+  // The same, refusing a node that is not there with notFound().
+  Result<Node> get(const std::string& owner, const std::string& id);
 
   // The folder new items go into: the top level for nullopt, else the owner's folder that is not in
   // the Trash.
-  DriveStatus checkTargetFolder(const std::string& owner, const std::optional<std::string>& parentId);
+  Result<void> checkTargetFolder(const std::string& owner, const std::optional<std::string>& parentId);
 
   // Direct children of a folder (nullopt: the top level) that share the folder's Trash state, so a
   // folder in the Trash still shows what went there with it.
-  DriveOutcome<std::vector<Node>> list(const std::string& owner, const std::optional<std::string>& parentId);
-  std::vector<PathEntry> pathTo(const std::string& owner, const std::string& folderId);
+  Result<std::vector<Node>> list(const std::string& owner, const std::optional<std::string>& parentId);
+  Result<std::vector<PathEntry>> pathTo(const std::string& owner, const std::string& folderId);
 
-  std::vector<Node> recent(const std::string& owner);
-  std::vector<Node> starred(const std::string& owner);
-  std::vector<Node> shared(const std::string& owner);
-  std::vector<Node> trash(const std::string& owner);
-  std::vector<Node> search(const std::string& owner, const std::string& query);
+  Result<std::vector<Node>> recent(const std::string& owner);
+  Result<std::vector<Node>> starred(const std::string& owner);
+  Result<std::vector<Node>> shared(const std::string& owner);
+  Result<std::vector<Node>> trash(const std::string& owner);
+  Result<std::vector<Node>> search(const std::string& owner, const std::string& text);
 
-  std::int64_t usedBytes(const std::string& owner);
-  std::int64_t quotaLimit(const std::string& owner);
-  void setQuotaLimit(const std::string& owner, std::int64_t bytes);
+  Result<std::int64_t> usedBytes(const std::string& owner);
+  Result<std::int64_t> quotaLimit(const std::string& owner);
+  Result<void> setQuotaLimit(const std::string& owner, std::int64_t bytes);
 
   // A name free among the live items of the folder: the name itself, or its first free conflict copy.
-  std::string freeName(const std::string& owner, const std::optional<std::string>& parentId,
-                       const std::string& name);
-  bool nameTaken(const std::string& owner, const std::optional<std::string>& parentId,
-                 const std::string& name, const std::string& exceptId = "");
+  Result<std::string> freeName(const std::string& owner, const std::optional<std::string>& parentId,
+                               const std::string& name);
+  Result<bool> nameTaken(const std::string& owner, const std::optional<std::string>& parentId,
+                         const std::string& name, const std::string& exceptId = "");
 
-  DriveOutcome<Node> createFolder(const std::string& owner, const std::optional<std::string>& parentId,
-                                  const std::string& name);
+  Result<Node> createFolder(const std::string& owner, const std::optional<std::string>& parentId,
+                            const std::string& name);
   // Inserts a committed file; the name must already be free (see freeName).
-  Node insertFile(const std::string& owner, const NewFile& file);
+  Result<Node> insertFile(const std::string& owner, const NewFile& file);
 
-  DriveOutcome<Node> rename(const std::string& owner, const std::string& id, const std::string& name);
-  DriveOutcome<Node> move(const std::string& owner, const std::string& id,
-                          const std::optional<std::string>& parentId);
-  DriveStatus moveToTrash(const std::string& owner, const std::string& id);
-  DriveOutcome<Node> restore(const std::string& owner, const std::string& id);
-  DriveOutcome<Node> star(const std::string& owner, const std::string& id, bool starred);
+  Result<Node> rename(const std::string& owner, const std::string& id, const std::string& name);
+  Result<Node> move(const std::string& owner, const std::string& id,
+                    const std::optional<std::string>& parentId);
+  Result<void> moveToTrash(const std::string& owner, const std::string& id);
+  Result<Node> restore(const std::string& owner, const std::string& id);
+  Result<Node> star(const std::string& owner, const std::string& id, bool starred);
   // Marks a node as shared (the demo drive uses it; the page has no sharing operation).
-  void setShared(const std::string& owner, const std::string& id, bool shared);
-  bool hasNodes(const std::string& owner);
+  Result<void> setShared(const std::string& owner, const std::string& id, bool shared);
+  Result<bool> hasNodes(const std::string& owner);
 
  private:
-  std::vector<Node> query(std::string_view sqlTail, const std::string& owner, const std::string& arg = "");
-  bool isInside(const std::string& owner, const std::string& folderId, const std::string& nodeId);
+  Result<std::vector<Node>> query(std::string_view sqlTail, const std::string& owner,
+                                  const std::string& arg = "");
+  Result<bool> isInside(const std::string& owner, const std::string& folderId, const std::string& nodeId);
 
   Context& ctx_;
 };
 
-void migrateDriveStore(Db& db);
+Result<void> migrateDriveStore(Db& db);
 
 }  // namespace vl::devsuite

@@ -36,25 +36,28 @@ struct UploadRow {
   std::string storageKey;
 };
 
-std::optional<UploadRow> findUpload(Db& db, const std::string& owner, const std::string& id) {
-  auto st = db.prepare(
+Result<std::optional<UploadRow>> findUpload(Db& db, const std::string& owner, const std::string& id) {
+  auto st = VL_TRY(db.prepare(
       "SELECT parent_id, name, mime, device, size, on_conflict, chunk_bytes, next_chunk, received, busy, "
       "storage_key "
-      "FROM drive_uploads WHERE id = ?1 AND owner = ?2");
-  st.bind(1, id).bind(2, owner);
-  if (!st.step()) return std::nullopt;
-  return UploadRow{st.optText(0), st.text(1),           st.optText(2), st.optText(3),
-                   st.int64(4),   st.text(5) == "copy", st.int64(6),   st.int64(7),
-                   st.int64(8),   st.int64(9) != 0,     st.text(10)};
+      "FROM drive_uploads WHERE id = ?1 AND owner = ?2",
+      id, owner));
+  if (!VL_TRY(st.step())) return std::optional<UploadRow>();
+  return std::optional(UploadRow{st.optText(0), st.text(1), st.optText(2), st.optText(3), st.int64(4),
+                                 st.text(5) == "copy", st.int64(6), st.int64(7), st.int64(8),
+                                 st.int64(9) != 0, st.text(10)});
 }
 
-DriveError uploadNotFound() {
-  return driveError(404, "upload_not_found",
-                    "This upload doesn't exist or has ended. Please upload the file again.");
+Error quotaExceeded() {
+  return fail(413, "quota_exceeded", "There isn't enough space in your Drive for this file.");
 }
 
-DriveError quotaExceeded() {
-  return driveError(413, "quota_exceeded", "There isn't enough space in your Drive for this file.");
+Error storageFailed() {
+  return fail(500, "storage_failed", "Velmora Drive couldn't store the file. Please try again.");
+}
+
+Error beyondDeclaredSize() {
+  return fail(413, "beyond_declared_size", "The upload is larger than its declared size.");
 }
 
 std::optional<std::int64_t> parseIndex(const std::string& text) {
@@ -82,33 +85,36 @@ std::filesystem::path DriveUploads::partPath(const std::string& storageKey) cons
   return store_.uploadDir() / (storageKey + ".part");
 }
 
-std::size_t removeStaleUploads(Context& ctx, bool atStart) {
+Result<std::size_t> removeStaleUploads(Context& ctx, bool atStart) {
   const auto dir = DriveStore(ctx).uploadDir();
   std::vector<std::string> stale;
   std::set<std::string> live;
   {
     auto guard = ctx.db.lock();
-    if (atStart) ctx.db.run("UPDATE drive_uploads SET busy = 0");
+    if (atStart) VL_TRY(ctx.db.run("UPDATE drive_uploads SET busy = 0"));
     const std::int64_t cutoff = ctx.now() - ctx.settings.uploadMaxAgeSeconds;
-    auto st = ctx.db.prepare("SELECT storage_key, created_at <= ?1 AND busy = 0 FROM drive_uploads");
-    st.bind(1, cutoff);
-    while (st.step()) {
+    auto st = VL_TRY(
+        ctx.db.prepare("SELECT storage_key, created_at <= ?1 AND busy = 0 FROM drive_uploads", cutoff));
+    while (VL_TRY(st.step())) {
       if (st.int64(1) != 0) {
         stale.push_back(st.text(0));
       } else {
         live.insert(st.text(0));
       }
     }
-    ctx.db.run("DELETE FROM drive_uploads WHERE created_at <= ?1 AND busy = 0", cutoff);
+    VL_TRY(ctx.db.run("DELETE FROM drive_uploads WHERE created_at <= ?1 AND busy = 0", cutoff));
   }
   std::size_t removed = 0;
   std::error_code ec;
   for (const auto& key : stale) removed += std::filesystem::remove(dir / (key + ".part"), ec) ? 1 : 0;
   if (!atStart || !std::filesystem::is_directory(dir, ec)) return removed;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const auto name = entry.path().filename().string();
-    if (name.ends_with(".part") && !live.contains(name.substr(0, name.size() - 5)))
-      removed += std::filesystem::remove(entry.path(), ec) ? 1 : 0;
+  // Stepped with an error code, so that a folder changing underneath ends the walk instead of throwing.
+  for (std::filesystem::directory_iterator entry(dir, ec), end; !ec && entry != end; entry.increment(ec)) {
+    const auto name = entry->path().filename().string();
+    if (name.ends_with(".part") && !live.contains(name.substr(0, name.size() - 5))) {
+      std::error_code removeError;
+      removed += std::filesystem::remove(entry->path(), removeError) ? 1 : 0;
+    }
   }
   return removed;
 }
@@ -124,9 +130,9 @@ std::int64_t configuredChunkBytes() {
   return value;
 }
 
-std::optional<std::string> fileSha256Hex(const std::filesystem::path& file) {
+Result<std::string> fileSha256Hex(const std::filesystem::path& file) {
   FilePtr in(std::fopen(file.c_str(), "rb"));
-  if (!in) return std::nullopt;
+  if (!in) return unexpectedFailure("cannot open " + file.string());
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
   std::string block(std::size_t{64} * 1024, '\0');
@@ -135,7 +141,7 @@ std::optional<std::string> fileSha256Hex(const std::filesystem::path& file) {
     if (n > 0) crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(block.data()), n);
     if (n < block.size()) break;
   }
-  if (std::ferror(in.get())) return std::nullopt;
+  if (std::ferror(in.get())) return unexpectedFailure("cannot read " + file.string());
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256_final(&state, digest);
   char hex[crypto_hash_sha256_BYTES * 2 + 1];
@@ -143,78 +149,76 @@ std::optional<std::string> fileSha256Hex(const std::filesystem::path& file) {
   return std::string(hex);
 }
 
-DriveOutcome<UploadTicket> DriveUploads::create(const std::string& owner, const UploadRequest& r) {
-  if (auto target = store_.checkTargetFolder(owner, r.parentId); !target.ok()) return target.error();
-  if (r.size > store_.quotaLimit(owner) - store_.usedBytes(owner)) return quotaExceeded();
-  if (!r.copyOnConflict && store_.nameTaken(owner, r.parentId, r.name)) {
-    return driveError(409, "name_taken", "An item named \"" + r.name + "\" already exists in this folder.");
-  }
-  std::filesystem::create_directories(store_.uploadDir());
+Result<UploadTicket> DriveUploads::create(const std::string& owner, const UploadRequest& r) {
+  VL_TRY(store_.checkTargetFolder(owner, r.parentId));
+  if (r.size > VL_TRY(store_.quotaLimit(owner)) - VL_TRY(store_.usedBytes(owner))) return quotaExceeded();
+  if (!r.copyOnConflict && VL_TRY(store_.nameTaken(owner, r.parentId, r.name))) return nameConflict(r.name);
+  std::error_code ec;
+  std::filesystem::create_directories(store_.uploadDir(), ec);
+  if (ec) return unexpectedFailure("cannot create " + store_.uploadDir().string() + ": " + ec.message());
   const auto id = randomToken(16);
   const auto storageKey = hexOf(randomBytes(16));
   FilePtr part(std::fopen(partPath(storageKey).c_str(), "wb"));
-  if (!part)
-    return driveError(500, "storage_failed", "Velmora Drive couldn't store the file. Please try again.");
-  ctx_.db.run(
+  if (!part) return storageFailed();
+  VL_TRY(ctx_.db.run(
       "INSERT INTO drive_uploads (id, owner, parent_id, name, mime, device, size, on_conflict, chunk_bytes, "
       "storage_key, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
       id, owner, r.parentId, r.name, r.mime, r.device, r.size, r.copyOnConflict ? "copy" : "fail",
-      chunkBytes_, storageKey, ctx_.now());
+      chunkBytes_, storageKey, ctx_.now()));
   return UploadTicket{id, chunkBytes_};
 }
 
-DriveStatus DriveUploads::receiveChunk(const std::string& owner, const std::string& uploadId,
-                                       const std::string& indexText,
-                                       std::optional<std::uint64_t> declaredLength,
-                                       const BodyReader& readBody) {
-  auto refuse = [&](DriveError error) -> DriveStatus {
+Result<void> DriveUploads::receiveChunk(const std::string& owner, const std::string& uploadId,
+                                        const std::string& indexText,
+                                        std::optional<std::uint64_t> declaredLength,
+                                        const BodyReader& readBody) {
+  auto refuse = [&](Error error) -> Result<void> {
     discardBody(readBody);
     return error;
   };
   auto index = parseIndex(indexText);
-  if (!index) return refuse(driveError(400, "bad_chunk_index", "The chunk number isn't valid."));
-  auto upload = findUpload(ctx_.db, owner, uploadId);
+  if (!index) return refuse(fail(400, "bad_chunk_index", "The chunk number isn't valid."));
+  auto upload = VL_TRY(findUpload(ctx_.db, owner, uploadId));
   if (!upload) return refuse(uploadNotFound());
 
   // Claiming the upload with one conditional update keeps two requests from appending at once.
-  const int claimed = ctx_.db.run(
+  const int claimed = VL_TRY(ctx_.db.run(
       "UPDATE drive_uploads SET busy = 1 WHERE id = ?1 AND owner = ?2 AND busy = 0 AND next_chunk = ?3",
-      uploadId, owner, *index);
+      uploadId, owner, *index));
   if (claimed == 0) {
-    upload = findUpload(ctx_.db, owner, uploadId);
+    upload = VL_TRY(findUpload(ctx_.db, owner, uploadId));
     if (!upload) return refuse(uploadNotFound());
     if (upload->busy)
-      return refuse(driveError(409, "chunk_in_progress", "Another chunk of this upload is still arriving."));
-    if (*index < upload->nextChunk) {
+      return refuse(fail(409, "chunk_in_progress", "Another chunk of this upload is still arriving."));
+    if (*index < upload->nextChunk)
       return refuse(
-          driveError(409, "duplicate_chunk", "Chunk " + std::to_string(*index) + " was already received."));
-    }
-    return refuse(driveError(409, "chunk_out_of_order",
-                             "Chunk " + std::to_string(*index) + " arrived before chunk " +
-                                 std::to_string(upload->nextChunk) + "."));
+          fail(409, "duplicate_chunk", "Chunk " + std::to_string(*index) + " was already received."));
+    return refuse(fail(409, "chunk_out_of_order",
+                       "Chunk " + std::to_string(*index) + " arrived before chunk " +
+                           std::to_string(upload->nextChunk) + "."));
   }
-  auto release = [&] {
-    ctx_.db.run("UPDATE drive_uploads SET busy = 0 WHERE id = ?1 AND owner = ?2", uploadId, owner);
+  auto release = [&]() -> Result<void> {
+    VL_TRY(ctx_.db.run("UPDATE drive_uploads SET busy = 0 WHERE id = ?1 AND owner = ?2", uploadId, owner));
+    return success();
   };
 
   const auto room = static_cast<std::uint64_t>(std::min(upload->chunkBytes, upload->size - upload->received));
-  auto tooLarge = [&](std::uint64_t length) -> std::optional<DriveError> {
+  auto tooLarge = [&](std::uint64_t length) -> std::optional<Error> {
     if (length > static_cast<std::uint64_t>(upload->chunkBytes)) {
-      return driveError(413, "chunk_too_large",
-                        "A chunk can be at most " + std::to_string(upload->chunkBytes) + " bytes.");
+      return fail(413, "chunk_too_large",
+                  "A chunk can be at most " + std::to_string(upload->chunkBytes) + " bytes.");
     }
-    if (length > room)
-      return driveError(413, "beyond_declared_size", "The upload is larger than its declared size.");
+    if (length > room) return beyondDeclaredSize();
     return std::nullopt;
   };
   // Once every declared byte is in, no further chunk belongs to the upload, not even an empty one.
   if (upload->received >= upload->size && !(upload->size == 0 && *index == 0)) {
-    release();
-    return refuse(driveError(413, "beyond_declared_size", "The upload is larger than its declared size."));
+    VL_TRY(release());
+    return refuse(beyondDeclaredSize());
   }
   if (declaredLength) {
     if (auto error = tooLarge(*declaredLength)) {
-      release();
+      VL_TRY(release());
       return refuse(*error);
     }
   }
@@ -227,7 +231,7 @@ DriveStatus DriveUploads::receiveChunk(const std::string& owner, const std::stri
   std::filesystem::resize_file(path, static_cast<std::uintmax_t>(upload->received), cut);
   FilePtr part(cut ? nullptr : std::fopen(path.c_str(), "r+b"));
   if (!part || std::fseek(part.get(), 0, SEEK_END) != 0) {
-    release();
+    VL_TRY(release());
     return refuse(uploadNotFound());
   }
   std::uint64_t count = 0;
@@ -241,108 +245,104 @@ DriveStatus DriveUploads::receiveChunk(const std::string& owner, const std::stri
   writeFailed = std::fflush(part.get()) != 0 || writeFailed;
   part.reset();
 
-  std::optional<DriveError> error = tooLarge(count);
-  if (!error && writeFailed)
-    error = driveError(500, "storage_failed", "Velmora Drive couldn't store the file. Please try again.");
+  std::optional<Error> error = tooLarge(count);
+  if (!error && writeFailed) error = storageFailed();
   // A body cut short (or shorter than it said) must not pass for a whole chunk.
   if (!error && (!complete || (declaredLength && count != *declaredLength)))
-    error = driveError(400, "incomplete_chunk", "The chunk arrived incomplete. Please send it again.");
-  if (!error && count == 0 && upload->size > 0)
-    error = driveError(400, "empty_chunk", "The chunk has no content.");
+    error = fail(400, "incomplete_chunk", "The chunk arrived incomplete. Please send it again.");
+  if (!error && count == 0 && upload->size > 0) error = fail(400, "empty_chunk", "The chunk has no content.");
   if (error) {
     // Cut the partial file back to what earlier chunks left, so the refused chunk leaves nothing.
     std::error_code ec;
     std::filesystem::resize_file(partPath(upload->storageKey), static_cast<std::uintmax_t>(upload->received),
                                  ec);
-    release();
+    VL_TRY(release());
     return *error;
   }
-  const int recorded = ctx_.db.run(
-      "UPDATE drive_uploads SET busy = 0, next_chunk = next_chunk + 1, received = received + ?3 "
-      "WHERE id = ?1 AND owner = ?2",
-      uploadId, owner, static_cast<std::int64_t>(count));
+  const int recorded = VL_TRY(
+      ctx_.db.run("UPDATE drive_uploads SET busy = 0, next_chunk = next_chunk + 1, received = received + ?3 "
+                  "WHERE id = ?1 AND owner = ?2",
+                  uploadId, owner, static_cast<std::int64_t>(count)));
   // Discarded while the chunk arrived: the chunk went with the upload.
   if (recorded == 0) return uploadNotFound();
-  return done();
+  return success();
 }
 
-DriveOutcome<UploadProgress> DriveUploads::progress(const std::string& owner, const std::string& uploadId) {
-  auto upload = findUpload(ctx_.db, owner, uploadId);
+Result<UploadProgress> DriveUploads::progress(const std::string& owner, const std::string& uploadId) {
+  auto upload = VL_TRY(findUpload(ctx_.db, owner, uploadId));
   if (!upload) return uploadNotFound();
   return UploadProgress{uploadId, upload->size, upload->chunkBytes, upload->received, upload->nextChunk};
 }
 
-DriveStatus DriveUploads::discard(const std::string& owner, const std::string& uploadId) {
+Result<void> DriveUploads::discard(const std::string& owner, const std::string& uploadId) {
   std::optional<UploadRow> upload;
   {
     auto guard = ctx_.db.lock();
-    upload = findUpload(ctx_.db, owner, uploadId);
+    upload = VL_TRY(findUpload(ctx_.db, owner, uploadId));
     if (!upload) return uploadNotFound();
-    ctx_.db.run("DELETE FROM drive_uploads WHERE id = ?1 AND owner = ?2", uploadId, owner);
+    VL_TRY(ctx_.db.run("DELETE FROM drive_uploads WHERE id = ?1 AND owner = ?2", uploadId, owner));
   }
   std::error_code ec;
   std::filesystem::remove(partPath(upload->storageKey), ec);
-  return done();
+  return success();
 }
 
-DriveOutcome<Node> DriveUploads::commit(const std::string& owner, const std::string& uploadId,
-                                        const std::optional<std::string>& sha256) {
+Result<Node> DriveUploads::commit(const std::string& owner, const std::string& uploadId,
+                                  const std::optional<std::string>& sha256) {
   // Take the upload out of the store first: from here on it ends, as a node or with nothing left.
   std::optional<UploadRow> upload;
   {
     auto guard = ctx_.db.lock();
-    upload = findUpload(ctx_.db, owner, uploadId);
+    upload = VL_TRY(findUpload(ctx_.db, owner, uploadId));
     if (!upload) return uploadNotFound();
-    if (upload->busy)
-      return driveError(409, "chunk_in_progress", "A chunk of this upload is still arriving.");
-    ctx_.db.run("DELETE FROM drive_uploads WHERE id = ?1 AND owner = ?2", uploadId, owner);
+    if (upload->busy) return fail(409, "chunk_in_progress", "A chunk of this upload is still arriving.");
+    VL_TRY(ctx_.db.run("DELETE FROM drive_uploads WHERE id = ?1 AND owner = ?2", uploadId, owner));
   }
   const auto part = partPath(upload->storageKey);
-  auto fail = [&](DriveError error) -> DriveOutcome<Node> {
+  const auto blob = store_.blobPath(upload->storageKey);
+  // Whatever refuses the commit leaves no file behind, partial or moved into place.
+  auto refuse = [&](const Error& error) -> Result<Node> {
     std::error_code ec;
     std::filesystem::remove(part, ec);
+    std::filesystem::remove(blob, ec);
     return error;
   };
 
   std::error_code ec;
   const auto actual = std::filesystem::file_size(part, ec);
   if (ec || upload->received != upload->size || actual != static_cast<std::uintmax_t>(upload->size)) {
-    return fail(driveError(422, "incomplete_upload",
-                           "The upload is incomplete: " + std::to_string(upload->received) + " of " +
-                               std::to_string(upload->size) +
-                               " bytes arrived. Please upload the file again."));
+    return refuse(fail(422, "incomplete_upload",
+                       "The upload is incomplete: " + std::to_string(upload->received) + " of " +
+                           std::to_string(upload->size) + " bytes arrived. Please upload the file again."));
   }
+  // A file that cannot be read for its digest cannot be shown to match.
   if (sha256) {
     auto digest = fileSha256Hex(part);
-    if (!digest || *digest != *sha256) {
-      return fail(
-          driveError(422, "digest_mismatch", "The file was damaged on the way. Please upload it again."));
-    }
+    if (!digest || *digest != *sha256)
+      return refuse(fail(422, "digest_mismatch", "The file was damaged on the way. Please upload it again."));
   }
 
-  std::filesystem::create_directories(store_.blobDir());
-  const auto blob = store_.blobPath(upload->storageKey);
-  try {
-    return ctx_.db.transaction([&]() -> DriveOutcome<Node> {
-      if (auto target = store_.checkTargetFolder(owner, upload->parentId); !target.ok())
-        return fail(target.error());
-      if (upload->size > store_.quotaLimit(owner) - store_.usedBytes(owner)) return fail(quotaExceeded());
-      std::string name = upload->name;
-      if (upload->copyOnConflict) {
-        name = store_.freeName(owner, upload->parentId, name);
-      } else if (store_.nameTaken(owner, upload->parentId, name)) {
-        return fail(
-            driveError(409, "name_taken", "An item named \"" + name + "\" already exists in this folder."));
-      }
-      std::filesystem::rename(part, blob);
-      return store_.insertFile(owner, NewFile{upload->parentId, name, upload->mime, upload->size,
-                                              upload->storageKey, upload->device, sha256, false, false});
-    });
-  } catch (...) {
-    std::filesystem::remove(part, ec);
-    std::filesystem::remove(blob, ec);
-    throw;
-  }
+  std::filesystem::create_directories(store_.blobDir(), ec);
+  if (ec)
+    return refuse(unexpectedFailure("cannot create " + store_.blobDir().string() + ": " + ec.message()));
+  auto committed = ctx_.db.transaction([&]() -> Result<Node> {
+    VL_TRY(store_.checkTargetFolder(owner, upload->parentId));
+    if (upload->size > VL_TRY(store_.quotaLimit(owner)) - VL_TRY(store_.usedBytes(owner)))
+      return quotaExceeded();
+    std::string name = upload->name;
+    if (upload->copyOnConflict) {
+      name = VL_TRY(store_.freeName(owner, upload->parentId, name));
+    } else if (VL_TRY(store_.nameTaken(owner, upload->parentId, name))) {
+      return nameConflict(name);
+    }
+    std::error_code moved;
+    std::filesystem::rename(part, blob, moved);
+    if (moved) return unexpectedFailure("cannot move " + part.string() + " into place: " + moved.message());
+    return store_.insertFile(owner, NewFile{upload->parentId, name, upload->mime, upload->size,
+                                            upload->storageKey, upload->device, sha256, false, false});
+  });
+  if (!committed) return refuse(committed.error());
+  return committed;
 }
 
 }  // namespace vl::devsuite

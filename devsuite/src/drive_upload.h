@@ -59,26 +59,26 @@ class DriveUploads {
   DriveUploads(Context& ctx, DriveStore& store, std::int64_t chunkBytes)
       : ctx_(ctx), store_(store), chunkBytes_(chunkBytes) {}
 
-  DriveOutcome<UploadTicket> create(const std::string& owner, const UploadRequest& request);
+  Result<UploadTicket> create(const std::string& owner, const UploadRequest& request);
 
   // Appends chunk `indexText` from `readBody`. `declaredLength` is the request's Content-Length when it
   // has one, so an oversized chunk is refused before it is read. The body is always read to its end,
   // also when the chunk is refused, so the connection stays usable.
-  DriveStatus receiveChunk(const std::string& owner, const std::string& uploadId,
-                           const std::string& indexText, std::optional<std::uint64_t> declaredLength,
-                           const BodyReader& readBody);
+  Result<void> receiveChunk(const std::string& owner, const std::string& uploadId,
+                            const std::string& indexText, std::optional<std::uint64_t> declaredLength,
+                            const BodyReader& readBody);
 
   // `sha256` is 64 hexadecimal digits, or nullopt when the client sent none.
-  DriveOutcome<Node> commit(const std::string& owner, const std::string& uploadId,
-                            const std::optional<std::string>& sha256);
+  Result<Node> commit(const std::string& owner, const std::string& uploadId,
+                      const std::optional<std::string>& sha256);
 
   // The chunks the service holds of one of the owner's uploads, so that a client can go on after a
   // failure from the first chunk missing. Another user's upload is as unknown as one that never was.
-  DriveOutcome<UploadProgress> progress(const std::string& owner, const std::string& uploadId);
+  Result<UploadProgress> progress(const std::string& owner, const std::string& uploadId);
 
   // Gives up one of the owner's uploads: its row and partial file go, so it can never become a node.
   // A chunk arriving meanwhile finds the upload gone and is refused.
-  DriveStatus discard(const std::string& owner, const std::string& uploadId);
+  Result<void> discard(const std::string& owner, const std::string& uploadId);
 
   std::int64_t chunkBytes() const { return chunkBytes_; }
 
@@ -90,16 +90,15 @@ class DriveUploads {
   std::int64_t chunkBytes_;
 };
 
-// The SHA-256 of a file as 64 lower-case hexadecimal digits, read in small blocks; nullopt when the file
-// cannot be read.
-std::optional<std::string> fileSha256Hex(const std::filesystem::path& file);
+// The SHA-256 of a file as 64 lower-case hexadecimal digits, read in small blocks.
+Result<std::string> fileSha256Hex(const std::filesystem::path& file);
 
 // Removes the uploads that began more than settings.uploadMaxAgeSeconds ago and were never committed,
 // their partial files with them; an upload whose chunk is arriving right now is left for the next
 // sweep. With `atStart` (only before any server listens), it also frees uploads that a run ending
 // mid-chunk left marked busy, and removes partial files that no upload names. Gives the number of
 // partial files removed.
-std::size_t removeStaleUploads(Context& ctx, bool atStart);
+Result<std::size_t> removeStaleUploads(Context& ctx, bool atStart);
 
 // The chunk size from VL_DEVSUITE_CHUNK_BYTES (tests use small chunks), else kDefaultChunkBytes; also
 // the default for a value that is not a whole number from 1 to kMaxBodyBytes, since a larger chunk

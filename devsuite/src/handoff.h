@@ -14,6 +14,6 @@ void registerHandoffRoutes(Servers& servers, Context& ctx);
 
 // Redeems a hand-off code: gives the user id once, then never again; nothing for an unknown or expired
 // code.
-std::optional<std::string> redeemHandoff(Context& ctx, const std::string& code);
+Result<std::optional<std::string>> redeemHandoff(Context& ctx, const std::string& code);
 
 }  // namespace vl::devsuite

@@ -10,36 +10,30 @@ std::string signJwt(const nlohmann::json& claims, std::string_view secret) {
   return signingInput + "." + base64urlEncode(hmacSha256(secret, signingInput));
 }
 
-JwtCheck verifyJwt(std::string_view token, std::string_view secret, std::int64_t now) {
-  JwtCheck check;
+Result<nlohmann::json> verifyJwt(std::string_view token, std::string_view secret, std::int64_t now) {
+  const auto malformed = fail(401, kJwtMalformed, "the token is malformed");
   auto firstDot = token.find('.');
   auto secondDot = firstDot == std::string_view::npos ? firstDot : token.find('.', firstDot + 1);
   if (secondDot == std::string_view::npos || token.find('.', secondDot + 1) != std::string_view::npos)
-    return check;
+    return malformed;
 
   auto header = base64urlDecode(token.substr(0, firstDot));
   auto payload = base64urlDecode(token.substr(firstDot + 1, secondDot - firstDot - 1));
   auto signature = base64urlDecode(token.substr(secondDot + 1));
-  if (!header || !payload || !signature) return check;
+  if (!header || !payload || !signature) return malformed;
 
   auto headerJson = nlohmann::json::parse(*header, nullptr, false);
   // The algorithm is fixed: a token that names another ("none", RS256, ...) is refused before any check.
-  if (!headerJson.is_object() || headerJson.value("alg", "") != "HS256") return check;
+  if (!headerJson.is_object() || headerJson.value("alg", "") != "HS256") return malformed;
 
   auto expected = hmacSha256(secret, token.substr(0, secondDot));
-  if (!constantTimeEquals(expected, *signature)) {
-    check.problem = JwtProblem::BadSignature;
-    return check;
-  }
+  if (!constantTimeEquals(expected, *signature))
+    return fail(401, kJwtBadSignature, "the signature does not match");
 
   auto claims = nlohmann::json::parse(*payload, nullptr, false);
-  if (!claims.is_object() || !claims.contains("exp") || !claims["exp"].is_number_integer()) return check;
-  if (claims["exp"].get<std::int64_t>() <= now) {
-    check.problem = JwtProblem::Expired;
-    return check;
-  }
-  check.claims = std::move(claims);
-  return check;
+  if (!claims.is_object() || !claims.contains("exp") || !claims["exp"].is_number_integer()) return malformed;
+  if (claims["exp"].get<std::int64_t>() <= now) return fail(401, kJwtExpired, "the token has expired");
+  return claims;
 }
 
 }  // namespace vl::devsuite

@@ -24,7 +24,7 @@ void servePartnerFile(const httplib::Request& req, httplib::Response& res, const
   res.set_header("Cache-Control", "no-store");
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_content(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
-                  contentTypeFor(*file).c_str());
+                  contentTypeFor(*file));
 }
 
 }  // namespace
@@ -35,7 +35,10 @@ void registerPartnerRoutes(Servers& servers, Context& ctx) {
     nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
     const auto field = body.is_object() ? body.find("tokenHash") : body.end();
     const bool isText = body.is_object() && field != body.end() && field->is_string();
-    const auto userId = isText ? redeemHandoff(ctx, field->get<std::string>()) : std::nullopt;
+    const auto redeemed =
+        isText ? redeemHandoff(ctx, field->get<std::string>()) : std::optional<std::string>();
+    if (!redeemed) return sendUnexpectedFailure(res);
+    const auto& userId = *redeemed;
     res.status = userId ? 200 : 401;
     res.set_header("Cache-Control", "no-store");
     res.set_content(nlohmann::json({{"signedIn", userId.has_value()}}).dump(), "application/json");

@@ -45,7 +45,7 @@ Settings profileSettings() {
   return s;
 }
 
-std::optional<std::string> applyEnvironment(Settings& settings) {
+Result<void> applyEnvironment(Settings& settings) {
   const struct {
     const char* name;
     std::int64_t* target;
@@ -61,12 +61,12 @@ std::optional<std::string> applyEnvironment(Settings& settings) {
     char* end = nullptr;
     const long long value = std::strtoll(text, &end, 10);
     if (*end != '\0' || value < number.least) {
-      return std::string(number.name) + " must be a number of seconds of at least " +
-             std::to_string(number.least) + ", got '" + text + "'";
+      return fail(std::string(number.name) + " must be a number of seconds of at least " +
+                  std::to_string(number.least) + ", got '" + text + "'");
     }
     *number.target = value;
   }
-  return std::nullopt;
+  return success();
 }
 
 }  // namespace vl::devsuite

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "context.h"
@@ -14,9 +13,9 @@ Settings profileSettings();
 
 // Reads the lifetimes tests and developers may change, in seconds: VL_DEVSUITE_ACCESS_TTL (access tokens,
 // at least 1), VL_DEVSUITE_REFRESH_REUSE (the reuse interval of a spent refresh token, 0 turns it off)
-// and VL_DEVSUITE_UPLOAD_MAX_AGE (uploads never committed, at least 1). Gives an error message naming
+// and VL_DEVSUITE_UPLOAD_MAX_AGE (uploads never committed, at least 1). Refuses with a message naming
 // the first variable that is set but not such a number.
-std::optional<std::string> applyEnvironment(Settings& settings);
+Result<void> applyEnvironment(Settings& settings);
 
 // "http://127.0.0.1:8787" for "http://127.0.0.1:8787/desktop/".
 std::string originOf(const std::string& url);

@@ -36,7 +36,7 @@ void serveFile(const httplib::Request& req, httplib::Response& res, Context& ctx
   bool hashed = req.path.rfind("/desktop/app/", 0) == 0;
   res.set_header("Cache-Control", hashed ? "public, max-age=31536000, immutable" : "no-cache");
   res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_content(body, contentTypeFor(*file).c_str());
+  res.set_content(body, contentTypeFor(*file));
 }
 
 }  // namespace

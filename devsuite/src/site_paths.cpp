@@ -28,7 +28,8 @@ bool hasForbiddenEncoding(std::string_view rawTarget) {
 }
 
 bool isInside(const fs::path& root, const fs::path& candidate) {
-  auto r = root.begin(), c = candidate.begin();
+  auto r = root.begin();
+  auto c = candidate.begin();
   for (; r != root.end(); ++r, ++c) {
     if (c == candidate.end() || *r != *c) return false;
   }

@@ -20,11 +20,10 @@ namespace vl::devsuite {
 namespace {
 
 void installCommonHandlers(httplib::Server& server) {
-  // A failure inside a handler answers a bare 500; the details stay out of the response.
-  server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
-        sendJson(res, 500, R"({"code":500,"error_code":"unexpected_failure","msg":"Unexpected failure"})");
-      });
+  // Handlers give their failures as values; an exception that still escapes one is a bug, answered as
+  // the unexpected failure it is, with the details kept out of the response.
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& res,
+                                  const std::exception_ptr&) { sendUnexpectedFailure(res); });
   server.set_payload_max_length(static_cast<std::size_t>(kMaxBodyBytes));
   // httplib writes headers and body separately; with Nagle's algorithm the second write of a reused
   // connection waits for the peer's delayed ACK, about 40 ms per request.
@@ -39,17 +38,28 @@ void installCommonHandlers(httplib::Server& server) {
 
 }  // namespace
 
-Suite::Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::path siteDir, Clock now) {
-  std::filesystem::create_directories(dataDir);
-  db_ = Db::open(dataDir / "devsuite.sqlite3");
+Result<std::unique_ptr<Suite>> Suite::open(Settings settings, std::filesystem::path dataDir,
+                                           std::filesystem::path siteDir, Clock now) {
+  // Not make_unique: the constructor is private, so that no Suite exists without its store.
+  std::unique_ptr<Suite> suite(new Suite());
+  VL_TRY(suite->openStore(std::move(settings), std::move(dataDir), std::move(siteDir), std::move(now)));
+  return suite;
+}
+
+Result<void> Suite::openStore(Settings settings, std::filesystem::path dataDir, std::filesystem::path siteDir,
+                              Clock now) {
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  if (ec) return unexpectedFailure("cannot create " + dataDir.string() + ": " + ec.message());
+  db_ = VL_TRY(Db::open(dataDir / "devsuite.sqlite3"));
   context_ = std::make_unique<Context>(
       Context{std::move(settings), std::move(dataDir), std::move(siteDir), *db_, std::move(now)});
 
-  migrateAuth(*db_);
-  migrateDrive(*db_);
-  migrateCanary(*db_);
+  VL_TRY(migrateAuth(*db_));
+  VL_TRY(migrateDrive(*db_));
+  VL_TRY(migrateCanary(*db_));
   // Nothing is being uploaded yet, so partial files of an earlier run that no upload can finish go now.
-  removeStaleUploads(*context_, true);
+  VL_TRY(removeStaleUploads(*context_, true));
 
   for (auto* server : {&site_, &auth_, &partner_, &store_}) installCommonHandlers(*server);
   Servers servers{site_, auth_, partner_, store_};
@@ -61,17 +71,19 @@ Suite::Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::
   registerTestSwitches(servers, *context_);
   // The static site comes last: it answers every GET the modules above did not claim.
   registerSiteRoutes(servers, *context_);
+  return success();
 }
 
 Suite::~Suite() { stop(); }
 
-void Suite::seed(const std::vector<BulkFolder>& folders) {
-  const auto demo = seedAccounts(*context_);
-  seedDemoDrive(*context_, demo);
-  for (const auto& folder : folders) seedBulkFolder(*context_, demo, folder.name, folder.count);
+Result<void> Suite::seed(const std::vector<BulkFolder>& folders) {
+  const auto demo = VL_TRY(seedAccounts(*context_));
+  VL_TRY(seedDemoDrive(*context_, demo));
+  for (const auto& folder : folders) VL_TRY(seedBulkFolder(*context_, demo, folder.name, folder.count));
+  return success();
 }
 
-std::optional<std::string> Suite::bind() {
+Result<void> Suite::bind() {
   std::array<std::pair<httplib::Server*, const char*>, 4> targets{{{&site_, kSiteAddress},
                                                                    {&auth_, kAuthAddress},
                                                                    {&partner_, kPartnerAddress},
@@ -87,10 +99,10 @@ std::optional<std::string> Suite::bind() {
     } else if (server->bind_to_port(address, port)) {
       continue;
     }
-    return std::string("cannot listen on ") + address + ":" + std::to_string(port) +
-           " (is the port already in use by another devsuite?)";
+    return fail(std::string("cannot listen on ") + address + ":" + std::to_string(port) +
+                " (is the port already in use by another devsuite?)");
   }
-  return std::nullopt;
+  return success();
 }
 
 void Suite::start() {
@@ -116,11 +128,8 @@ void Suite::sweepUploads() {
   std::unique_lock lock(sweepMutex_);
   while (!sweepWake_.wait_for(lock, period, [this] { return stopping_; })) {
     lock.unlock();
-    try {
-      removeStaleUploads(*context_, false);
-    } catch (...) {
-      // A failed sweep (the store busy or a file in use) is retried at the next one.
-    }
+    // A failed sweep (the store busy or a file in use) is retried at the next one.
+    (void)removeStaleUploads(*context_, false);
     lock.lock();
   }
 }

@@ -19,10 +19,10 @@ namespace vl::devsuite {
 // each with its role's routes. The program (main.cpp) and the tests both run it this way.
 class Suite {
  public:
-  // Opens (or creates) the store in dataDir and brings every module's schema up to date. Throws DbError
-  // when the store cannot be opened or migrated.
-  Suite(Settings settings, std::filesystem::path dataDir, std::filesystem::path siteDir,
-        Clock now = systemNow);
+  // Opens (or creates) the store in dataDir and brings every module's schema up to date; refuses a store
+  // that cannot be opened or migrated.
+  static Result<std::unique_ptr<Suite>> open(Settings settings, std::filesystem::path dataDir,
+                                             std::filesystem::path siteDir, Clock now = systemNow);
   ~Suite();
   Suite(const Suite&) = delete;
   Suite& operator=(const Suite&) = delete;
@@ -37,11 +37,12 @@ class Suite {
 
   // Creates the demo and unverified accounts and the demo drive, with the generated folders asked for
   // at its top level; changes nothing when run again.
-  void seed(const std::vector<BulkFolder>& folders = {});
+  Result<void> seed(const std::vector<BulkFolder>& folders = {});
 
   // Binds every address on settings.port; with port 0 the first address picks a free port and the
-  // others take the same. Gives a message naming the address when one cannot be bound (e.g. in use).
-  std::optional<std::string> bind();
+  // others take the same. Refuses with a message naming the address when one cannot be bound (e.g. in
+  // use).
+  Result<void> bind();
   int port() const { return context_->settings.port; }
 
   // Serves on background threads until stop(); a further thread removes uploads that were never
@@ -50,6 +51,9 @@ class Suite {
   void stop();
 
  private:
+  Suite() = default;
+  Result<void> openStore(Settings settings, std::filesystem::path dataDir, std::filesystem::path siteDir,
+                         Clock now);
   void sweepUploads();
 
   std::unique_ptr<Db> db_;

@@ -1,6 +1,8 @@
 // The auth service over HTTP, as the page and a browser reach it on the auth address.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -22,7 +24,7 @@ class AuthHttpTest : public testing::SuiteFixture {
   httplib::Result post(const std::string& path, const json& body, httplib::Headers headers = {}) {
     auto c = client(kAuthAddress);
     for (auto& h : apiHeaders()) headers.insert(h);
-    return c.Post(path.c_str(), headers, body.dump(), "application/json");
+    return c.Post(path, headers, body.dump(), "application/json");
   }
   httplib::Result passwordGrant(const std::string& email, const std::string& password) {
     return post("/auth/v1/token?grant_type=password", {{"email", email}, {"password", password}});
@@ -50,12 +52,12 @@ class AuthHttpTest : public testing::SuiteFixture {
     auto res =
         client(kAuthAddress)
             .Get(("/auth/v1/authorize?provider=google&redirect_to=" + testing::encodeComponent(redirectTo) +
-                  "&code_challenge=" + kChallenge + "&code_challenge_method=s256")
-                     .c_str());
+                  "&code_challenge=" + kChallenge + "&code_challenge_method=s256"));
     EXPECT_TRUE(res);
     if (!res) return {};
     EXPECT_EQ(res->status, 200) << res->body;
-    std::smatch state, cookie;
+    std::smatch state;
+    std::smatch cookie;
     std::string cookieHeader = res->get_header_value("Set-Cookie");
     EXPECT_TRUE(
         std::regex_search(res->body, state, std::regex(R"re(name="state" value="([A-Za-z0-9_-]+)")re")));
@@ -71,7 +73,7 @@ class AuthHttpTest : public testing::SuiteFixture {
         .Post("/auth/v1/authorize/consent", headers, "state=" + state + "&decision=" + decision,
               "application/x-www-form-urlencoded");
   }
-  std::string codeFrom(const std::string& location) {
+  static std::string codeFrom(const std::string& location) {
     std::smatch m;
     EXPECT_TRUE(std::regex_search(location, m, std::regex(R"re([?&]code=([A-Za-z0-9_-]+))re"))) << location;
     return m[1];
@@ -93,19 +95,28 @@ TEST_F(AuthHttpTest, PasswordSignInThenUser) {
 
 TEST_F(AuthHttpTest, RefusedSignInsCarryGoTrueBodiesAndNoTokens) {
   struct Case {
-    std::string email, password, message;
+    std::string email, password;
+    const char* errorCode;
+    // The sign-in screen shows the service's text only when it speaks of confirmation.
+    bool speaksOfConfirmation;
   } cases[] = {
-      {settings.demoEmail, "wrong", "Invalid login credentials"},
-      {settings.unverifiedEmail, settings.unverifiedPassword, "Email not confirmed"},
+      {settings.demoEmail, "wrong", "invalid_credentials", false},
+      {settings.unverifiedEmail, settings.unverifiedPassword, "email_not_confirmed", true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.errorCode);
     auto res = passwordGrant(c.email, c.password);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 400);
     auto body = json::parse(res->body);
+    EXPECT_EQ(body["code"], 400);
+    EXPECT_EQ(body["error_code"], c.errorCode);
     EXPECT_EQ(body["error"], "invalid_grant");
-    EXPECT_EQ(body["error_description"], c.message);
-    EXPECT_EQ(body["msg"], c.message);
+    // The OAuth pair that token clients read carries GoTrue's own text.
+    EXPECT_EQ(body["error_description"], body["msg"]);
+    auto text = body["msg"].get<std::string>();
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    EXPECT_EQ(text.find("confirm") != std::string::npos, c.speaksOfConfirmation) << text;
     EXPECT_FALSE(body.contains("access_token"));
   }
 }
@@ -140,18 +151,36 @@ TEST_F(AuthHttpTest, EveryCallNeedsTheRightApiKey) {
 
 TEST_F(AuthHttpTest, MalformedBodiesAndUnknownGrantsAreRefused) {
   auto c = client(kAuthAddress);
-  auto res = c.Post("/auth/v1/token?grant_type=password", apiHeaders(), "{not json", "application/json");
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 400);
-  EXPECT_EQ(json::parse(res->body)["error_code"], "bad_json");
-  res = post("/auth/v1/token?grant_type=magic", json::object());
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 400);
-  EXPECT_EQ(json::parse(res->body)["error_code"], "unsupported_grant_type");
-  res = c.Get("/auth/v1/nowhere", apiHeaders());
+  // The token endpoint's refusals carry the OAuth error of RFC 6749 beside GoTrue's code.
+  const struct {
+    httplib::Result res;
+    const char* errorCode;
+    const char* oauthError;
+  } refusals[] = {
+      {c.Post("/auth/v1/token?grant_type=password", apiHeaders(), "{not json", "application/json"),
+       "bad_json", "invalid_request"},
+      {post("/auth/v1/token?grant_type=password", {{"email", settings.demoEmail}}), "validation_failed",
+       "invalid_request"},
+      {post("/auth/v1/token?grant_type=magic", json::object()), "unsupported_grant_type",
+       "unsupported_grant_type"},
+  };
+  for (const auto& r : refusals) {
+    ASSERT_TRUE(r.res) << r.errorCode;
+    EXPECT_EQ(r.res->status, 400) << r.errorCode;
+    auto body = json::parse(r.res->body);
+    EXPECT_EQ(body["error_code"], r.errorCode);
+    EXPECT_EQ(body["error"], r.oauthError) << r.errorCode;
+    EXPECT_EQ(body["error_description"], body["msg"]) << r.errorCode;
+  }
+  // Elsewhere a refusal has GoTrue's fields only.
+  auto res = c.Get("/auth/v1/nowhere", apiHeaders());
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 404);
-  EXPECT_EQ(json::parse(res->body)["error_code"], "not_found");
+  auto body = json::parse(res->body);
+  EXPECT_EQ(body["error_code"], "not_found");
+  EXPECT_EQ(body["code"], 404);
+  EXPECT_FALSE(body.contains("error"));
+  EXPECT_FALSE(body.contains("error_description"));
 }
 
 TEST_F(AuthHttpTest, ExpiredAndForgedTokensGet401) {
@@ -167,6 +196,8 @@ TEST_F(AuthHttpTest, ExpiredAndForgedTokensGet401) {
   res = getUser(token);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 401);
+  EXPECT_EQ(json::parse(res->body)["error_code"], "bad_jwt");
+  // GoTrue gives an expired token the same code as a forged one; only its text tells them apart.
   EXPECT_NE(json::parse(res->body)["msg"].get<std::string>().find("expired"), std::string::npos);
 }
 
@@ -182,7 +213,8 @@ TEST_F(AuthHttpTest, ReusedRefreshTokenRevokesTheSessionAndEveryCallIsCounted) {
   res = post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", session["refresh_token"]}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 400);
-  EXPECT_EQ(json::parse(res->body)["error_description"], "Invalid Refresh Token: Already Used");
+  EXPECT_EQ(json::parse(res->body)["error_code"], "refresh_token_already_used");
+  EXPECT_EQ(json::parse(res->body)["error"], "invalid_grant");
 
   res = post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", rotated["refresh_token"]}});
   ASSERT_TRUE(res);
@@ -316,8 +348,7 @@ TEST_F(AuthHttpTest, AuthorizeRefusesRedirectsOffTheListWithAGoTrueError) {
     auto res =
         client(kAuthAddress)
             .Get(("/auth/v1/authorize?provider=google&redirect_to=" + testing::encodeComponent(target) +
-                  "&code_challenge=" + kChallenge + "&code_challenge_method=s256")
-                     .c_str());
+                  "&code_challenge=" + kChallenge + "&code_challenge_method=s256"));
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 400) << target;
     EXPECT_EQ(json::parse(res->body)["error_code"], "validation_failed");
@@ -329,8 +360,7 @@ TEST_F(AuthHttpTest, ConsentPageIsSafeMarkup) {
   auto res = client(kAuthAddress)
                  .Get(("/auth/v1/authorize?provider=google&redirect_to=" +
                        testing::encodeComponent(settings.startUrl) + "&code_challenge=" + kChallenge +
-                       "&code_challenge_method=s256")
-                          .c_str());
+                       "&code_challenge_method=s256"));
   ASSERT_TRUE(res);
   EXPECT_NE(res->body.find("Continue as " + settings.demoEmail), std::string::npos);
   EXPECT_NE(res->body.find("<html lang=\"en\">"), std::string::npos);
@@ -347,8 +377,7 @@ TEST_F(AuthHttpEscapingTest, TheOfferedAccountIsEscapedInTheConsentPage) {
   auto res = client(kAuthAddress)
                  .Get(("/auth/v1/authorize?provider=google&redirect_to=" +
                        testing::encodeComponent(settings.startUrl) + "&code_challenge=" + kChallenge +
-                       "&code_challenge_method=s256")
-                          .c_str());
+                       "&code_challenge_method=s256"));
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 200);
   EXPECT_EQ(res->body.find("<img"), std::string::npos);

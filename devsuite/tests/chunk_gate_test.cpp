@@ -48,18 +48,12 @@ TEST(ChunkGate, each_release_before_the_chunk_arrives_lets_one_pass) {
 
 TEST(ChunkGate, reads_the_held_step_from_the_environment) {
   const struct {
-    const char* value;  // nullptr: unset
+    const char* value = nullptr;  // nullptr: unset
     std::optional<std::string> expected;
   } cases[] = {
-      {nullptr, std::nullopt},
-      {"1", "1"},
-      {"0", "0"},
-      {"012", "12"},
-      {"commit", "commit"},
-      {"Commit", std::nullopt},
-      {"", std::nullopt},
-      {"-1", std::nullopt},
-      {"1x", std::nullopt},
+      {nullptr, std::nullopt}, {"1", "1"},           {"0", "0"},
+      {"012", "12"},           {"commit", "commit"}, {"Commit", std::nullopt},
+      {"", std::nullopt},      {"-1", std::nullopt}, {"1x", std::nullopt},
       {"one", std::nullopt},
   };
   for (const auto& c : cases) {

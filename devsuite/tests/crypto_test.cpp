@@ -51,17 +51,18 @@ TEST(Pkce, AcceptsTheMatchingVerifierOnly) {
 
 TEST(Passwords, VerifyOnlyTheRightPassword) {
   auto hash = hashPassword("correct horse");
-  ASSERT_TRUE(hash.has_value());
+  ASSERT_TRUE(hash) << hash.error().message;
   EXPECT_EQ(hash->rfind("$argon2id$", 0), 0u);
   EXPECT_TRUE(verifyPassword(*hash, "correct horse"));
   EXPECT_FALSE(verifyPassword(*hash, "correct horse "));
   EXPECT_FALSE(verifyPassword(*hash, ""));
   // Two hashes of one password differ (a fresh salt each time).
-  EXPECT_NE(*hashPassword("correct horse"), *hash);
+  EXPECT_NE(hashPassword("correct horse").value(), *hash);
 }
 
 TEST(RandomTokens, AreUrlSafeAndDistinct) {
-  auto a = randomToken(32), b = randomToken(32);
+  auto a = randomToken(32);
+  auto b = randomToken(32);
   EXPECT_EQ(a.size(), 43u);
   EXPECT_NE(a, b);
   auto uuid = randomUuid();
@@ -78,49 +79,50 @@ class JwtTest : public ::testing::Test {
 
 TEST_F(JwtTest, AcceptsItsOwnTokenBeforeExpiry) {
   auto check = verifyJwt(signJwt(claims, secret), secret, 999);
-  ASSERT_TRUE(check.claims.has_value());
-  EXPECT_EQ((*check.claims)["sub"], "user-1");
+  ASSERT_TRUE(check) << check.error().code;
+  EXPECT_EQ((*check)["sub"], "user-1");
 }
 
 TEST_F(JwtTest, RefusesAnExpiredToken) {
   // exp is the first second at which the token is no longer valid.
   auto check = verifyJwt(signJwt(claims, secret), secret, 1000);
-  EXPECT_FALSE(check.claims.has_value());
-  EXPECT_EQ(check.problem, JwtProblem::Expired);
+  ASSERT_FALSE(check);
+  EXPECT_EQ(check.error().code, kJwtExpired);
 }
 
 TEST_F(JwtTest, RefusesForgedAndMalformedTokens) {
   auto token = signJwt(claims, secret);
-  auto dot1 = token.find('.'), dot2 = token.rfind('.');
+  auto dot1 = token.find('.');
+  auto dot2 = token.rfind('.');
   auto otherPayload = base64urlEncode(R"({"sub":"admin","exp":1000,"session_id":"s-1"})");
   auto noneHeader = base64urlEncode(R"({"alg":"none","typ":"JWT"})");
   struct Case {
     const char* what;
     std::string token;
-    JwtProblem problem;
+    const char* code;
   } cases[] = {
-      {"signed with another secret", signJwt(claims, "another secret"), JwtProblem::BadSignature},
-      {"payload swapped", token.substr(0, dot1 + 1) + otherPayload + token.substr(dot2),
-       JwtProblem::BadSignature},
-      {"signature dropped", token.substr(0, dot2 + 1), JwtProblem::BadSignature},
-      {"alg none", noneHeader + token.substr(dot1, dot2 - dot1) + ".", JwtProblem::Malformed},
-      {"two parts", token.substr(0, dot2), JwtProblem::Malformed},
-      {"four parts", token + ".x", JwtProblem::Malformed},
-      {"not base64url", "a+b.c.d", JwtProblem::Malformed},
-      {"empty", "", JwtProblem::Malformed},
+      {"signed with another secret", signJwt(claims, "another secret"), kJwtBadSignature},
+      {"payload swapped", token.substr(0, dot1 + 1) + otherPayload + token.substr(dot2), kJwtBadSignature},
+      {"signature dropped", token.substr(0, dot2 + 1), kJwtBadSignature},
+      {"alg none", noneHeader + token.substr(dot1, dot2 - dot1) + ".", kJwtMalformed},
+      {"two parts", token.substr(0, dot2), kJwtMalformed},
+      {"four parts", token + ".x", kJwtMalformed},
+      {"not base64url", "a+b.c.d", kJwtMalformed},
+      {"empty", "", kJwtMalformed},
   };
   for (const auto& c : cases) {
     auto check = verifyJwt(c.token, secret, 0);
-    EXPECT_FALSE(check.claims.has_value()) << c.what;
-    EXPECT_EQ(check.problem, c.problem) << c.what;
+    ASSERT_FALSE(check) << c.what;
+    EXPECT_EQ(check.error().code, c.code) << c.what;
   }
 }
 
 TEST_F(JwtTest, RefusesATokenWithoutANumericExpiry) {
-  auto check = verifyJwt(signJwt({{"sub", "u"}, {"exp", "never"}}, secret), secret, 0);
-  EXPECT_FALSE(check.claims.has_value());
-  check = verifyJwt(signJwt({{"sub", "u"}}, secret), secret, 0);
-  EXPECT_FALSE(check.claims.has_value());
+  for (const auto& claims : {nlohmann::json{{"sub", "u"}, {"exp", "never"}}, nlohmann::json{{"sub", "u"}}}) {
+    auto check = verifyJwt(signJwt(claims, secret), secret, 0);
+    ASSERT_FALSE(check) << claims.dump();
+    EXPECT_EQ(check.error().code, kJwtMalformed) << claims.dump();
+  }
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ TEST_F(DriveTest, every_operation_needs_a_valid_current_token) {
     };
     for (const auto& a : answers) {
       EXPECT_EQ(a.status, 401) << "token '" << token << "': " << a.raw;
+      EXPECT_EQ(a.body.value("error", ""), "unauthorized") << a.raw;
       EXPECT_FALSE(a.body.value("userMessage", "").empty());
     }
   }
@@ -57,32 +58,38 @@ TEST_F(DriveTest, one_user_can_neither_see_nor_touch_another_users_nodes) {
   const auto bobFolder = bob.folder("Bob's");
   const auto bobFile = bob.file("mine.txt", "mine");
 
+  // Each is refused with the code a missing node, folder or upload gets.
   const struct {
-    const char* what;
+    const char* what = nullptr;
+    const char* code = nullptr;
     Answer answer;
   } attempts[] = {
-      {"list Alice's folder", bob.list(folder)},
-      {"read Alice's file", bob.content(file)},
-      {"read it inline", bob.get("/api/drive/v1/nodes/" + file + "/content?inline=1")},
-      {"rename Alice's file", bob.patch("/api/drive/v1/nodes/" + file, {{"name", "mine now.txt"}})},
-      {"move Alice's file to his top level",
+      {"list Alice's folder", "folder_not_found", bob.list(folder)},
+      {"read Alice's file", "not_found", bob.content(file)},
+      {"read it inline", "not_found", bob.get("/api/drive/v1/nodes/" + file + "/content?inline=1")},
+      {"rename Alice's file", "not_found",
+       bob.patch("/api/drive/v1/nodes/" + file, {{"name", "mine now.txt"}})},
+      {"move Alice's file to his top level", "not_found",
        bob.patch("/api/drive/v1/nodes/" + file, {{"parentId", nullptr}})},
-      {"move Alice's file into his folder",
+      {"move Alice's file into his folder", "not_found",
        bob.patch("/api/drive/v1/nodes/" + file, {{"parentId", bobFolder}})},
-      {"move his file into Alice's folder",
+      {"move his file into Alice's folder", "folder_not_found",
        bob.patch("/api/drive/v1/nodes/" + bobFile, {{"parentId", folder}})},
-      {"create a folder in Alice's folder", bob.mkdir("intruder", folder)},
-      {"trash Alice's folder", bob.post("/api/drive/v1/nodes/" + folder + "/trash")},
-      {"restore Alice's trashed file", bob.post("/api/drive/v1/nodes/" + trashed + "/restore")},
-      {"star Alice's file", bob.post("/api/drive/v1/nodes/" + file + "/star", {{"starred", true}})},
-      {"upload into Alice's folder",
+      {"create a folder in Alice's folder", "folder_not_found", bob.mkdir("intruder", folder)},
+      {"trash Alice's folder", "not_found", bob.post("/api/drive/v1/nodes/" + folder + "/trash")},
+      {"restore Alice's trashed file", "not_found", bob.post("/api/drive/v1/nodes/" + trashed + "/restore")},
+      {"star Alice's file", "not_found",
+       bob.post("/api/drive/v1/nodes/" + file + "/star", {{"starred", true}})},
+      {"upload into Alice's folder", "folder_not_found",
        bob.post("/api/drive/v1/uploads", {{"parentId", folder}, {"name", "x"}, {"size", 1}})},
-      {"send a chunk of Alice's upload", bob.put(DriveClient::chunkPath(uploadId, 0), "evil")},
-      {"commit Alice's upload",
+      {"send a chunk of Alice's upload", "upload_not_found",
+       bob.put(DriveClient::chunkPath(uploadId, 0), "evil")},
+      {"commit Alice's upload", "upload_not_found",
        bob.post("/api/drive/v1/uploads/" + uploadId + "/commit", {{"sha256", nullptr}})},
   };
   for (const auto& a : attempts) {
     EXPECT_EQ(a.answer.status, 404) << a.what << ": " << a.answer.raw;
+    EXPECT_EQ(a.answer.body.value("error", ""), a.code) << a.what;
     EXPECT_FALSE(a.answer.body.value("userMessage", "").empty()) << a.what;
   }
 
@@ -200,7 +207,7 @@ TEST_F(DriveTest, the_api_answers_preflights_and_unknown_operations_in_json) {
 
   auto unknown = alice.get("/api/drive/v1/nodes");
   EXPECT_EQ(unknown.status, 404);
-  EXPECT_FALSE(unknown.body.value("userMessage", "").empty());
+  EXPECT_EQ(unknown.body.value("error", ""), "unknown_operation");
   EXPECT_EQ(alice.post("/api/drive/v1/nodes/abc/explode").status, 404);
 }
 

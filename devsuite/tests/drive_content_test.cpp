@@ -47,7 +47,7 @@ TEST_F(ContentTest, ranges_answer_partial_content_or_not_satisfiable) {
     EXPECT_EQ(a.header("Content-Range"), c.contentRange) << c.range;
     EXPECT_EQ(a.header("Accept-Ranges"), "bytes") << c.range;
     if (c.status == 416) {
-      EXPECT_FALSE(a.body.value("userMessage", "").empty()) << c.range;
+      EXPECT_EQ(a.body.value("error", ""), "range_not_satisfiable") << c.range;
     } else {
       EXPECT_EQ(a.raw, bytes_.substr(c.first, c.length)) << c.range;
       EXPECT_EQ(a.header("Content-Type"), "video/webm") << c.range;
@@ -82,12 +82,12 @@ TEST_F(ContentTest, folders_have_no_content_and_a_missing_blob_is_reported) {
   const auto folder = alice_->folder("Folder");
   auto a = alice_->content(folder);
   EXPECT_EQ(a.status, 422);
-  EXPECT_FALSE(a.body.value("userMessage", "").empty());
+  EXPECT_EQ(a.body.value("error", ""), "not_a_file");
 
   std::filesystem::remove_all(dataDir() / "blobs");
   auto gone = alice_->content(id_);
   EXPECT_EQ(gone.status, 404);
-  EXPECT_FALSE(gone.body.value("userMessage", "").empty());
+  EXPECT_EQ(gone.body.value("error", ""), "content_missing");
 }
 
 TEST_F(ContentTest, a_file_without_a_media_type_is_sent_as_binary) {

@@ -39,7 +39,7 @@ TEST(DriveNames, validate_name_refuses_paths_control_characters_and_dot_names) {
     } else {
       ASSERT_FALSE(got.ok()) << c.raw;
       EXPECT_EQ(got.error().status, 400);
-      EXPECT_FALSE(got.error().userMessage.empty());
+      EXPECT_EQ(got.error().code, "invalid_name");
     }
   }
   EXPECT_TRUE(validateName(std::string(255, 'n')).ok());

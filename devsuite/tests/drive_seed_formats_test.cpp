@@ -38,8 +38,11 @@ std::map<std::string, std::string> readZip(const std::string& zip) {
   std::size_t at = le32(zip, end + 16);
   for (std::uint32_t i = 0; i < count; ++i) {
     EXPECT_EQ(le32(zip, at), 0x02014b50u);
-    const auto crc = le32(zip, at + 16), size = le32(zip, at + 20);
-    const auto nameLength = le16(zip, at + 28), extra = le16(zip, at + 30), comment = le16(zip, at + 32);
+    const auto crc = le32(zip, at + 16);
+    const auto size = le32(zip, at + 20);
+    const auto nameLength = le16(zip, at + 28);
+    const auto extra = le16(zip, at + 30);
+    const auto comment = le16(zip, at + 32);
     const auto local = le32(zip, at + 42);
     const auto name = zip.substr(at + 46, nameLength);
     EXPECT_EQ(le32(zip, local), 0x04034b50u) << name;
@@ -134,7 +137,9 @@ TEST(SeedFormats, pdf_cross_references_point_at_their_objects) {
 }
 
 TEST(SeedFormats, png_chunks_and_image_data_are_valid) {
-  const int w = 300, h = 250;  // more than one stored deflate block
+  // More than one stored deflate block.
+  const int w = 300;
+  const int h = 250;
   const auto png = makeLandscapePng(w, h);
   ASSERT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   std::size_t at = 8;
@@ -155,10 +160,11 @@ TEST(SeedFormats, png_chunks_and_image_data_are_valid) {
   }
   EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
   // Unwrap the stored blocks and compare the raw size: one filter byte and three bytes a pixel per row.
-  std::size_t pos = 2, raw = 0;
+  std::size_t pos = 2;
+  std::size_t raw = 0;
   bool last = false;
   while (!last) {
-    last = idat.at(pos) & 1;
+    last = (idat.at(pos) & 1) != 0;
     const auto len = le16(idat, pos + 1);
     EXPECT_EQ(len ^ 0xffff, le16(idat, pos + 3));
     raw += len;

@@ -14,7 +14,7 @@ using nlohmann::json;
 class SeedTest : public DriveTest {
  protected:
   // Every file of the drive (trash aside), walking folders from the top.
-  std::vector<json> allFiles(DriveClient& c) {
+  static std::vector<json> allFiles(DriveClient& c) {
     std::vector<json> files;
     std::vector<std::string> folders = {""};
     while (!folders.empty()) {
@@ -34,7 +34,7 @@ class SeedTest : public DriveTest {
 
 TEST_F(SeedTest, the_demo_drive_holds_every_kind_of_file_the_viewers_open) {
   auto demo = user("demo@velmora.test");
-  seedDemoDrive(ctx(), userId("demo@velmora.test"));
+  ASSERT_TRUE(seedDemoDrive(ctx(), userId("demo@velmora.test")));
 
   EXPECT_EQ(names(demo.list()), (std::vector<std::string>{"Documents", "Getting Started.pdf", "Music",
                                                           "Notes.txt", "Old Photos.zip", "Photos", "Projects",
@@ -76,7 +76,7 @@ TEST_F(SeedTest, the_demo_drive_holds_every_kind_of_file_the_viewers_open) {
   EXPECT_GT(quota.body["used"].get<std::int64_t>(), total);  // the Trash counts too
 
   // Seeding again changes nothing.
-  seedDemoDrive(ctx(), userId("demo@velmora.test"));
+  ASSERT_TRUE(seedDemoDrive(ctx(), userId("demo@velmora.test")));
   EXPECT_EQ(allFiles(demo).size(), files.size());
   EXPECT_EQ(demo.get("/api/drive/v1/quota").body["used"], quota.body["used"]);
 }
@@ -84,14 +84,16 @@ TEST_F(SeedTest, the_demo_drive_holds_every_kind_of_file_the_viewers_open) {
 TEST_F(SeedTest, seeding_leaves_other_users_alone) {
   auto other = user("other@velmora.test");
   user("demo@velmora.test");
-  seedDemoDrive(ctx(), userId("demo@velmora.test"));
+  ASSERT_TRUE(seedDemoDrive(ctx(), userId("demo@velmora.test")));
   EXPECT_EQ(other.list().body["items"], json::array());
   EXPECT_EQ(other.get("/api/drive/v1/quota").body["used"], 0);
 }
 
 TEST_F(SeedTest, a_generated_folder_holds_the_nodes_asked_for_in_a_shuffled_order) {
   auto demo = user("demo@velmora.test");
-  const auto id = seedBulkFolder(ctx(), userId("demo@velmora.test"), "Big", 25);
+  auto seeded = seedBulkFolder(ctx(), userId("demo@velmora.test"), "Big", 25);
+  ASSERT_TRUE(seeded) << seeded.error().message;
+  const auto id = *seeded;
   ASSERT_TRUE(id.has_value());
   EXPECT_EQ(names(demo.list()), std::vector<std::string>{"Big"});
 
@@ -124,16 +126,29 @@ TEST_F(SeedTest, a_generated_folder_holds_the_nodes_asked_for_in_a_shuffled_orde
   EXPECT_NE(numbers, sorted);
 
   // Asking again for a folder of that name changes nothing.
-  EXPECT_FALSE(seedBulkFolder(ctx(), userId("demo@velmora.test"), "Big", 5).has_value());
+  auto again = seedBulkFolder(ctx(), userId("demo@velmora.test"), "Big", 5);
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_FALSE(again->has_value());
   EXPECT_EQ(names(demo.list(*id)).size(), 25u);
 }
 
 TEST_F(SeedTest, a_generated_folder_refuses_a_count_or_name_it_cannot_hold) {
   user("demo@velmora.test");
   const auto demo = userId("demo@velmora.test");
-  EXPECT_THROW(seedBulkFolder(ctx(), demo, "Empty", 0), DbError);
-  EXPECT_THROW(seedBulkFolder(ctx(), demo, "Huge", kMaxBulkNodes + 1), DbError);
-  EXPECT_THROW(seedBulkFolder(ctx(), demo, "..", 3), DbError);
+  const struct {
+    const char* name;
+    int count;
+    const char* code;
+  } refusals[] = {
+      {"Empty", 0, "invalid_count"},
+      {"Huge", kMaxBulkNodes + 1, "invalid_count"},
+      {"..", 3, "invalid_name"},
+  };
+  for (const auto& r : refusals) {
+    auto refused = seedBulkFolder(ctx(), demo, r.name, r.count);
+    ASSERT_FALSE(refused) << r.name;
+    EXPECT_EQ(refused.error().code, r.code) << r.name;
+  }
   EXPECT_EQ(user("demo@velmora.test").list().body["items"], json::array());
 }
 

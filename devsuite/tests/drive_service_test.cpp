@@ -42,7 +42,7 @@ TEST_F(DriveTest, folders_list_their_direct_children_and_the_path_down_to_them) 
 
   auto missing = alice.list("NoSuchFolderId");
   EXPECT_EQ(missing.status, 404);
-  EXPECT_FALSE(missing.body.value("userMessage", "").empty());
+  EXPECT_EQ(missing.body.value("error", ""), "folder_not_found");
 }
 
 TEST_F(DriveTest, names_are_validated_and_trimmed) {
@@ -68,7 +68,7 @@ TEST_F(DriveTest, names_are_validated_and_trimmed) {
     auto a = alice.post("/api/drive/v1/folders", {{"name", c.name}, {"parentId", nullptr}});
     EXPECT_EQ(a.status, c.status) << c.name.dump();
     if (c.status != 200) {
-      EXPECT_FALSE(a.body.value("userMessage", "").empty()) << c.name.dump();
+      EXPECT_EQ(a.body.value("error", ""), "invalid_name") << c.name.dump();
     }
   }
   auto spaced = alice.mkdir("  spaced out  ");
@@ -109,7 +109,7 @@ TEST_F(DriveTest, a_folder_cannot_move_into_itself_or_below_itself) {
   for (const auto& target : {a, b, c}) {
     auto refused = alice.patch("/api/drive/v1/nodes/" + a, {{"parentId", target}});
     EXPECT_EQ(refused.status, 422) << target;
-    EXPECT_FALSE(refused.body.value("userMessage", "").empty());
+    EXPECT_EQ(refused.body.value("error", ""), "move_into_itself");
   }
   EXPECT_EQ(alice.list(b).body["path"].size(), 2u);  // nothing moved
 
@@ -244,10 +244,10 @@ TEST_F(DriveTest, quota_counts_the_bytes_stored) {
   alice.file("b.bin", std::string(5, 'b'));
   EXPECT_EQ(alice.get("/api/drive/v1/quota").body["used"], 45);
 
-  DriveStore(ctx()).setQuotaLimit(userId("alice@velmora.test"), 50);
+  ASSERT_TRUE(DriveStore(ctx()).setQuotaLimit(userId("alice@velmora.test"), 50));
   auto full = alice.upload("c.bin", std::string(6, 'c'));
   EXPECT_EQ(full.status, 413);
-  EXPECT_FALSE(full.body.value("userMessage", "").empty());
+  EXPECT_EQ(full.body["error"], "quota_exceeded");
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 
 namespace vl::devsuite::testing {
 
+// nlohmann::json moves without throwing (its move constructor is noexcept), but clang-tidy follows a
+// throw inside it into the implicit move of this struct.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct Answer {
   int status = 0;
   nlohmann::json body;
@@ -37,18 +40,18 @@ class DriveClient {
   DriveClient(int port, std::string token) : client_(kSiteAddress, port), token_(std::move(token)) {}
 
   Answer get(const std::string& path, httplib::Headers extra = {}) {
-    return wrap(client_.Get(path.c_str(), with(extra)));
+    return wrap(client_.Get(path, with(std::move(extra))));
   }
   Answer post(const std::string& path, const nlohmann::json& body = nlohmann::json::object()) {
-    return wrap(client_.Post(path.c_str(), with({}), body.dump(), "application/json"));
+    return wrap(client_.Post(path, with({}), body.dump(), "application/json"));
   }
   Answer patch(const std::string& path, const nlohmann::json& body) {
-    return wrap(client_.Patch(path.c_str(), with({}), body.dump(), "application/json"));
+    return wrap(client_.Patch(path, with({}), body.dump(), "application/json"));
   }
   Answer put(const std::string& path, const std::string& bytes) {
-    return wrap(client_.Put(path.c_str(), with({}), bytes, "application/octet-stream"));
+    return wrap(client_.Put(path, with({}), bytes, "application/octet-stream"));
   }
-  Answer del(const std::string& path) { return wrap(client_.Delete(path.c_str(), with({}))); }
+  Answer del(const std::string& path) { return wrap(client_.Delete(path, with({}))); }
 
   // Operations of the drive client, by their paths.
   Answer list(const std::string& parent = "") {
@@ -144,13 +147,15 @@ class DriveTest : public ::testing::Test {
     startSuite(settings);
   }
   // Fixtures change the settings of their suite here.
-  virtual void adjust(Settings&) {}
+  virtual void adjust(Settings& /*settings*/) {}
 
   // Starts a suite over the data directory, as the program does (also again after stopSuite()).
   void startSuite(const Settings& settings) {
-    suite_ = std::make_unique<Suite>(settings, dataDir(), site_.path(), clock_.clock());
+    auto opened = Suite::open(settings, dataDir(), site_.path(), clock_.clock());
+    ASSERT_TRUE(opened) << opened.error().message;
+    suite_ = std::move(*opened);
     auto bound = suite_->bind();
-    ASSERT_FALSE(bound) << *bound;
+    ASSERT_TRUE(bound) << bound.error().message;
     suite_->start();
   }
   void stopSuite() {
@@ -170,7 +175,8 @@ class DriveTest : public ::testing::Test {
 
   // A confirmed account, signed in through the auth service's password grant.
   DriveClient user(const std::string& email) {
-    authsvc::ensureAccount(ctx(), email, "correct horse battery", email, true);
+    auto account = authsvc::ensureAccount(ctx(), email, "correct horse battery", email, true);
+    EXPECT_TRUE(account) << account.error().message;
     httplib::Client auth(kAuthAddress, port());
     auto r = auth.Post("/auth/v1/token?grant_type=password", {{"apikey", ctx().settings.anonKey}},
                        nlohmann::json{{"email", email}, {"password", "correct horse battery"}}.dump(),
@@ -180,7 +186,10 @@ class DriveTest : public ::testing::Test {
     return DriveClient(port(), body.value("access_token", ""));
   }
 
-  std::string userId(const std::string& email) { return authsvc::findAccountByEmail(ctx().db, email)->id; }
+  std::string userId(const std::string& email) {
+    auto account = authsvc::findAccountByEmail(ctx().db, email);
+    return account && *account ? (*account)->id : "";
+  }
 
   TempDir data_, site_;
   FakeClock clock_{systemNow()};

@@ -24,7 +24,7 @@ std::size_t filesIn(const fs::path& dir) {
 class UploadTest : public DriveTest {
  protected:
   // Creates an upload of `size` bytes and gives its id.
-  std::string start(DriveClient& c, std::int64_t size, const std::string& name = "file.bin") {
+  static std::string start(DriveClient& c, std::int64_t size, const std::string& name = "file.bin") {
     auto a = c.post("/api/drive/v1/uploads", {{"parentId", nullptr},
                                               {"name", name},
                                               {"size", size},
@@ -148,7 +148,7 @@ int sendCutChunk(int port, const std::string& path, const std::string& token, st
   shutdown(*fd, SHUT_WR);
   std::string answer;
   char buffer[4096];
-  ssize_t n;
+  ssize_t n = 0;
   while ((n = recv(*fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
   return statusOf(answer);
 }
@@ -195,7 +195,7 @@ TEST_F(UploadTest, short_content_and_unknown_uploads_are_refused_without_a_trace
   for (const char* unknown : {"NoSuchUpload", "AAAAAAAAAAAAAAAAAAAAAA"}) {
     auto a = alice.post(std::string("/api/drive/v1/uploads/") + unknown + "/commit", {{"sha256", nullptr}});
     EXPECT_EQ(a.status, 404) << unknown;
-    EXPECT_FALSE(a.body.value("userMessage", "").empty());
+    EXPECT_EQ(a.body.value("error", ""), "upload_not_found") << unknown;
     EXPECT_EQ(alice.put(DriveClient::chunkPath(unknown, 0), "abc").status, 404) << unknown;
   }
   expectNothingLeft(alice, 0);
@@ -247,6 +247,7 @@ TEST_F(UploadTest, name_conflicts_become_numbered_copies) {
   auto alice = user("alice@velmora.test");
   const auto folder = alice.folder("Reports");
   std::vector<std::string> got;
+  got.reserve(7);
   for (int i = 0; i < 3; ++i) got.push_back(alice.upload("report.pdf", "pdf", folder).body["node"]["name"]);
   got.push_back(alice.upload("README", "r", folder).body["node"]["name"]);
   got.push_back(alice.upload("README", "r", folder).body["node"]["name"]);
@@ -279,7 +280,7 @@ TEST_F(UploadTest, a_commit_into_a_folder_trashed_meanwhile_is_refused_and_clean
 // A devsuite started without VL_DEVSUITE_CHUNK_BYTES, as the desktop meets it.
 class DefaultChunkTest : public DriveTest {
  protected:
-  void adjust(Settings&) override { unsetenv("VL_DEVSUITE_CHUNK_BYTES"); }
+  void adjust(Settings& /*settings*/) override { unsetenv("VL_DEVSUITE_CHUNK_BYTES"); }
 };
 
 TEST_F(DefaultChunkTest, the_default_chunk_size_is_announced_and_a_chunk_of_exactly_that_size_is_taken) {
@@ -387,7 +388,8 @@ TEST_F(UploadTest, another_users_upload_and_unknown_ids_are_refused_and_nothing_
   EXPECT_EQ(filesIn(dataDir() / "uploads"), 1u);
   EXPECT_EQ(alice.get(uploadUrl(id)).body["chunks"], json::array({0}));
   ASSERT_EQ(alice.put(DriveClient::chunkPath(id, 1), "bbbb").status, 200);
-  auto committed = alice.post(uploadUrl(id) + "/commit", {{"sha256", sha256Hex(std::string(16, 'a') + "bbbb")}});
+  auto committed =
+      alice.post(uploadUrl(id) + "/commit", {{"sha256", sha256Hex(std::string(16, 'a') + "bbbb")}});
   EXPECT_EQ(committed.status, 200) << committed.raw;
   EXPECT_EQ(bob.list().body["items"], json::array());
 }

@@ -31,8 +31,9 @@ class Process {
       dup2(fds[1], 1);
       dup2(fds[1], 2);
       for (auto& e : env) putenv(e.data());
+      std::string binary = VL_DEVSUITE_BINARY;
       std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(VL_DEVSUITE_BINARY));
+      argv.push_back(binary.data());
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       execv(VL_DEVSUITE_BINARY, argv.data());
@@ -41,6 +42,8 @@ class Process {
     close(fds[1]);
     out_ = fds[0];
   }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
   ~Process() {
     if (pid_ > 0 && !exited_) {
       kill(pid_, SIGKILL);
@@ -103,7 +106,7 @@ class ProcessTest : public ::testing::Test {
  protected:
   std::vector<std::string> args(bool seed = true) {
     std::vector<std::string> a = {"--data-dir", data.path().string(), "--port", std::to_string(port)};
-    if (seed) a.push_back("--seed");
+    if (seed) a.emplace_back("--seed");
     return a;
   }
   std::string readyLine() const {
@@ -198,16 +201,18 @@ TEST_F(ProcessTest, SeedingTwiceChangesNothing) {
   ASSERT_EQ(again.finish(SIGTERM), 0);
 
   auto db = Db::open(data.path() / "devsuite.sqlite3");
-  auto st = db->prepare("SELECT count(*) FROM auth_users");
-  ASSERT_TRUE(st.step());
-  EXPECT_EQ(st.int64(0), 2);
+  ASSERT_TRUE(db) << db.error().message;
+  auto st = (*db)->prepare("SELECT count(*) FROM auth_users");
+  ASSERT_TRUE(st) << st.error().message;
+  ASSERT_TRUE(st->step().value());
+  EXPECT_EQ(st->int64(0), 2);
 }
 
 TEST_F(ProcessTest, SeedsGeneratedFoldersOnceAtTheTopOfTheDemoDrive) {
   auto withFolders = args();
   for (const char* folder : {"Big=3000", "Small=3"}) {
-    withFolders.push_back("--seed-folder");
-    withFolders.push_back(folder);
+    withFolders.emplace_back("--seed-folder");
+    withFolders.emplace_back(folder);
   }
   for (int start = 0; start < 2; ++start) {
     Process devsuite(withFolders);
@@ -215,11 +220,13 @@ TEST_F(ProcessTest, SeedsGeneratedFoldersOnceAtTheTopOfTheDemoDrive) {
     ASSERT_EQ(devsuite.finish(SIGTERM), 0);
   }
   auto db = Db::open(data.path() / "devsuite.sqlite3");
-  auto st = db->prepare(
+  ASSERT_TRUE(db) << db.error().message;
+  auto st = (*db)->prepare(
       "SELECT f.name, count(c.id) FROM drive_nodes f JOIN drive_nodes c ON c.parent_id = f.id "
       "WHERE f.parent_id IS NULL AND f.name IN ('Big', 'Small') GROUP BY f.id ORDER BY f.name");
+  ASSERT_TRUE(st) << st.error().message;
   std::vector<std::pair<std::string, std::int64_t>> counts;
-  while (st.step()) counts.emplace_back(st.text(0), st.int64(1));
+  while (st->step().value()) counts.emplace_back(st->text(0), st->int64(1));
   EXPECT_EQ(counts, (std::vector<std::pair<std::string, std::int64_t>>{{"Big", 3000}, {"Small", 3}}));
 }
 

@@ -19,10 +19,15 @@ class SuiteFixture : public ::testing::Test {
   void startSuite(bool seed = true) {
     writeSite();
     settings.port = 0;
-    suite = std::make_unique<Suite>(settings, data.path(), site.path(), clock.clock());
-    if (seed) suite->seed();
-    auto problem = suite->bind();
-    ASSERT_FALSE(problem.has_value()) << *problem;
+    auto opened = Suite::open(settings, data.path(), site.path(), clock.clock());
+    ASSERT_TRUE(opened) << opened.error().message;
+    suite = std::move(*opened);
+    if (seed) {
+      auto seeded = suite->seed();
+      ASSERT_TRUE(seeded) << seeded.error().message;
+    }
+    auto bound = suite->bind();
+    ASSERT_TRUE(bound) << bound.error().message;
     suite->start();
   }
   void TearDown() override {

@@ -56,7 +56,7 @@ class FakeClock {
 };
 
 struct FdCloser {
-  void operator()(int* fd) const {
+  void operator()(const int* fd) const {
     if (*fd >= 0) close(*fd);
     delete fd;
   }
@@ -73,7 +73,7 @@ inline std::string rawRequest(const char* address, int port, const std::string& 
   if (send(*fd, request.data(), request.size(), 0) != static_cast<ssize_t>(request.size())) return "";
   std::string answer;
   char buffer[4096];
-  ssize_t n;
+  ssize_t n = 0;
   while ((n = recv(*fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
   return answer;
 }

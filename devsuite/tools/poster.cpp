@@ -31,16 +31,27 @@ double noise(int x, int y) {
 }
 
 Rgb pixel(int x, int y) {
-  const double u = static_cast<double>(x) / kWidth, v = static_cast<double>(y) / kHeight;
-  const double horizon = 0.52, shore = 0.68 + 0.03 * std::sin(u * 9.0) + 0.015 * std::sin(u * 23.0 + 1.3);
-  const Rgb skyTop{38, 28, 64}, skyMid{214, 110, 92}, skyLow{255, 190, 120};
-  const Rgb seaFar{70, 78, 120}, seaNear{28, 60, 88}, sandWet{122, 84, 62}, sandDry{214, 170, 124};
-  const double sunX = 0.62, sunY = 0.47, sunR = 0.06;
+  const double u = static_cast<double>(x) / kWidth;
+  const double v = static_cast<double>(y) / kHeight;
+  const double horizon = 0.52;
+  const double shore = 0.68 + 0.03 * std::sin(u * 9.0) + 0.015 * std::sin(u * 23.0 + 1.3);
+  const Rgb skyTop{38, 28, 64};
+  const Rgb skyMid{214, 110, 92};
+  const Rgb skyLow{255, 190, 120};
+  const Rgb seaFar{70, 78, 120};
+  const Rgb seaNear{28, 60, 88};
+  const Rgb sandWet{122, 84, 62};
+  const Rgb sandDry{214, 170, 124};
+  const double sunX = 0.62;
+  const double sunY = 0.47;
+  const double sunR = 0.06;
 
   if (v < horizon) {
     Rgb sky = v < horizon * 0.6 ? mix(skyTop, skyMid, v / (horizon * 0.6))
                                 : mix(skyMid, skyLow, (v - horizon * 0.6) / (horizon * 0.4));
-    double dx = (u - sunX) * kWidth / kHeight, dy = v - sunY, d = std::sqrt(dx * dx + dy * dy);
+    const double dx = (u - sunX) * kWidth / kHeight;
+    const double dy = v - sunY;
+    const double d = std::sqrt(dx * dx + dy * dy);
     if (d < sunR) return mix(sky, Rgb{255, 236, 190}, 0.95);
     return mix(sky, Rgb{255, 214, 150}, 0.5 * std::exp(-d * 9.0));
   }

@@ -1,13 +1,12 @@
 // The desktop screen after sign-in, in Chromium against devsuite: menu bar, icons, dock, the app
 // catalogue with its fallbacks, app windows and the partner hand-off.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { startDevsuite } from '../support/devsuite.js';
-import { launchChromium } from '../support/chromium.js';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { startUrl } from '../support/paths.js';
 import { axeViolations } from '../support/axe.js';
-import { demoAccount, passwordGrant, signInThroughForm, watchPage } from '../support/auth.js';
+import { demoAccount, passwordGrant, signInThroughForm } from '../support/auth.js';
 import { chromiumUi, tabTo } from '../support/look.js';
 import { cutTitle, dockTipReport, titleReport } from '../support/layout_checks.js';
+import { useBrowserSuite } from '../support/suite.js';
 import {
   LONG_NAME,
   catalogueSettled,
@@ -20,29 +19,15 @@ import {
   signOutFromMenu,
 } from './desktop_page.js';
 
-let suite;
-let browser;
+const env = useBrowserSuite({ devsuite: true, browserEachTest: true, failOnPageErrors: true });
 let page;
-let seen;
-
-beforeAll(async () => {
-  suite = await startDevsuite();
-});
-
-afterAll(async () => {
-  await suite?.stop();
-});
 
 beforeEach(async () => {
-  browser = await launchChromium();
-  page = await browser.newPage();
-  seen = watchPage(page);
+  page = await env.newPage();
 });
 
-afterEach(async () => {
-  for (const name of ['catalogue', 'handoff']) setSwitch(suite, name, null);
-  expect(seen.errors).toEqual([]);
-  await browser?.close();
+afterEach(() => {
+  for (const name of ['catalogue', 'handoff']) setSwitch(env.devsuite, name, null);
 });
 
 async function signIn() {
@@ -160,7 +145,7 @@ describe('app windows and menus', () => {
     await signIn();
     await siteCatalogueLoaded();
     await page.locator('vl-apps .vla-btn').click();
-    const opened = browser.context.waitForEvent('page');
+    const opened = env.context.waitForEvent('page');
     await page.locator('vl-apps a[data-app="doc-editor"]').click(options);
     const other = await opened;
     await other.waitForLoadState();
@@ -171,7 +156,7 @@ describe('app windows and menus', () => {
 
 describe('catalogue fallbacks', () => {
   it('a failing script gives the built-in catalogue at once', async () => {
-    setSwitch(suite, 'catalogue', 'fail');
+    setSwitch(env.devsuite, 'catalogue', 'fail');
     await signIn();
     await builtInLoaded();
     expect(await page.locator('.dock-ul [data-app="mail"]').count()).toBe(0);
@@ -179,7 +164,7 @@ describe('catalogue fallbacks', () => {
   });
 
   it('a launcher that lists only "extra" gives the built-in catalogue', async () => {
-    setSwitch(suite, 'catalogue', 'extra');
+    setSwitch(env.devsuite, 'catalogue', 'extra');
     await signIn();
     await builtInLoaded();
     await page.locator('vl-apps a[data-app="extra"]').waitFor({ state: 'attached' });
@@ -187,7 +172,7 @@ describe('catalogue fallbacks', () => {
   });
 
   it('a script that never answers gives the built-in catalogue after 4 s', async () => {
-    setSwitch(suite, 'catalogue', 'hang');
+    setSwitch(env.devsuite, 'catalogue', 'hang');
     await page.clock.install();
     await page.goto(startUrl);
     // Time stands still from here on and moves only when the test says so.
@@ -200,7 +185,7 @@ describe('catalogue fallbacks', () => {
     expect(await dockLabels(page)).toEqual(['Finder', 'Trash']);
     await page.clock.runFor(200);
     await builtInLoaded();
-    setSwitch(suite, 'catalogue', null);
+    setSwitch(env.devsuite, 'catalogue', null);
   });
 });
 
@@ -220,7 +205,7 @@ describe('partner hand-off', () => {
     ['answering 500', 'fail'],
     ['answering without tokenHash', 'empty'],
   ])('%s opens the partner app at its own address', async (_, mode) => {
-    setSwitch(suite, 'handoff', mode);
+    setSwitch(env.devsuite, 'handoff', mode);
     expect(await openPartner()).toBe(`${partnerOrigin}/`);
     await page.frameLocator('iframe[title="Partner"]').locator('#partner-state').waitFor();
   });
@@ -240,7 +225,7 @@ describe('partner hand-off', () => {
     const partnerRequests = requests.filter((r) => r.includes(partnerOrigin));
     expect(partnerRequests).toContain(`GET ${partnerOrigin}/auth-velmora.html`);
     for (const line of requests) expect(line.includes(tokenHash), line).toBe(false);
-    expect(suite.output().includes(tokenHash)).toBe(false);
+    expect(env.devsuite.output().includes(tokenHash)).toBe(false);
     // The code was used once; it no longer signs anybody in.
     const again = await fetch(`${partnerOrigin}/api/handoff/redeem`, {
       method: 'POST',

@@ -1,39 +1,21 @@
 // The desktop with the Finder and a viewer, in Chromium against devsuite: the dock's Finder toggle,
 // "Upload files…" while the Finder shows a sub-folder, and axe with a Finder, a viewer and an app
 // window open.
-import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
-import { startDevsuite } from '../support/devsuite.js';
-import { launchChromium } from '../support/chromium.js';
+import { beforeEach, expect, it } from 'vitest';
 import { startUrl } from '../support/paths.js';
 import { axeViolations } from '../support/axe.js';
-import { demoAccount, passwordGrant, signInThroughForm, watchPage } from '../support/auth.js';
+import { demoAccount, passwordGrant, signInThroughForm } from '../support/auth.js';
+import { useBrowserSuite } from '../support/suite.js';
 import { chooseFromMenuBar, desktopReady } from './desktop_page.js';
 
-let suite;
-let browser;
+const env = useBrowserSuite({ devsuite: true, browserEachTest: true, failOnPageErrors: true });
 let page;
-let seen;
-
-beforeAll(async () => {
-  suite = await startDevsuite();
-});
-
-afterAll(async () => {
-  await suite?.stop();
-});
 
 beforeEach(async () => {
-  browser = await launchChromium();
-  page = await browser.newPage();
-  seen = watchPage(page);
+  page = await env.newPage();
   await page.goto(startUrl);
   await signInThroughForm(page, demoAccount);
   await desktopReady(page);
-});
-
-afterEach(async () => {
-  expect(seen.errors).toEqual([]);
-  await browser?.close();
 });
 
 const mainFinder = () => page.locator('#wins .win:has(.f-items)').first();

@@ -1,10 +1,9 @@
 // A signed-in page on the site's origin that runs the product's boot and opens Finder windows through
 // the Finder module itself, against the real devsuite. Shared by the Finder browser tests and the Finder
 // benchmark.
-import { afterAll, afterEach, beforeAll } from 'vitest';
+import { afterEach, beforeAll } from 'vitest';
 import { openModulePage, passwordGrant, routeModulePage, storeSession } from '../support/auth.js';
-import { launchChromium } from '../support/chromium.js';
-import { startDevsuite } from '../support/devsuite.js';
+import { useBrowserSuite } from '../support/suite.js';
 
 export const finderModules = {
   session: 'page/src/session.js',
@@ -56,15 +55,11 @@ export function useFinderSuite(devsuiteOptions) {
     suite.page = await openFinderPage(suite.browser, { tokens: suite.tokens, ...options });
     return suite.page;
   };
+  const env = useBrowserSuite({ devsuite: devsuiteOptions ?? true });
   beforeAll(async () => {
-    suite.devsuite = await startDevsuite(devsuiteOptions);
-    suite.browser = await launchChromium();
+    Object.assign(suite, { devsuite: env.devsuite, browser: env.browser });
     await routeFinderPage(suite.browser);
     suite.tokens = await passwordGrant();
-  });
-  afterAll(async () => {
-    await suite.browser?.close();
-    await suite.devsuite?.stop();
   });
   afterEach(async () => {
     await suite.page?.close();

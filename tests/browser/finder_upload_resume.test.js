@@ -1,10 +1,8 @@
 // Stopping and resuming uploads from the Finder in real Chromium against the real devsuite (the cases
 // are tests/support/upload_cases.js, run in the host too). Chromium sends file slices from the page.
-import { afterAll, afterEach, beforeAll } from 'vitest';
-import { rmSync } from 'node:fs';
-import { passwordGrant, siteWithModulePage } from '../support/auth.js';
-import { launchChromium } from '../support/chromium.js';
-import { startDevsuite } from '../support/devsuite.js';
+import { afterEach, beforeAll } from 'vitest';
+import { passwordGrant } from '../support/auth.js';
+import { useBrowserSuite } from '../support/suite.js';
 import { describeUploadCases } from '../support/upload_cases.js';
 import { finderModules, openFinder, openFinderPage } from './finder_page.js';
 import { recordToastsInPage } from './finder_drop.js';
@@ -13,17 +11,10 @@ import { pickFile } from './drive_page.js';
 // devsuite serves the Finder's module page itself: with no route set, nothing of the page's traffic
 // (chunk bodies included) passes through the test process, and the chunk workers' script loads from
 // the site as the product's does.
-const suite = { devsuite: null, browser: null, tokens: null, site: null };
+const env = useBrowserSuite({ devsuite: { modulePage: finderModules } });
+const suite = { devsuite: null, browser: null, tokens: null };
 beforeAll(async () => {
-  suite.site = await siteWithModulePage(finderModules);
-  suite.devsuite = await startDevsuite({ args: ['--site-dir', suite.site] });
-  suite.browser = await launchChromium();
-  suite.tokens = await passwordGrant();
-});
-afterAll(async () => {
-  await suite.browser?.close();
-  await suite.devsuite?.stop();
-  if (suite.site) rmSync(suite.site, { recursive: true, force: true });
+  Object.assign(suite, { devsuite: env.devsuite, browser: env.browser, tokens: await passwordGrant() });
 });
 afterEach(async () => {
   await page?.close();

@@ -1,11 +1,10 @@
 // The desktop with the keyboard only, in Chromium against devsuite: from the sign-in form through a
 // Finder, a viewer, the item menu, the rename prompt, the Trash and its Undo to signing out, a visible,
 // named control holds the focus after every key press and axe-core finds nothing on any view.
-import { describe, expect, it } from 'vitest';
+import { describe, it } from 'vitest';
 import { signInPage } from '../support/auth.js';
-import { focusedControl } from '../support/focus.js';
 import { startUrl } from '../support/paths.js';
-import { keyboardTour, playwrightKeys } from '../support/keyboard_tour.js';
+import { expectStartOnVelmoraMenu, keyboardTour, playwrightKeys } from '../support/keyboard_tour.js';
 import { useBrowserSuite } from '../support/suite.js';
 
 const env = useBrowserSuite({ devsuite: true, failOnPageErrors: true });
@@ -20,19 +19,12 @@ describe('keyboard only in Chromium', () => {
       menuKey: 'ContextMenu',
       screenshot: (name) => page.screenshot({ path: `/tmp/vl-keyboard-${name}-chromium.png` }),
     });
-    await tour.signIn();
-    await tour.openFinderFromDock();
-    await tour.openAndCloseFile('Notes.txt');
-    const renamed = await tour.renameThroughItemMenu('Notes.txt', 'Shopping');
-    await tour.trashWithDelete(renamed);
-    await tour.undoFromToast(renamed);
-    await tour.signOutThroughAccountMenu();
+    await tour.walkTheDay();
   }, 300000);
 
   it('a desktop shown at once from a stored session starts on the Velmora menu', async () => {
     const page = await env.newPage();
     await signInPage(page);
-    await page.waitForFunction(() => document.getElementById('live')?.textContent === 'Desktop ready');
-    expect(await focusedControl(page)).toMatchObject({ tag: 'button', name: 'Velmora menu', visible: true });
+    await expectStartOnVelmoraMenu(playwrightKeys(page));
   });
 });

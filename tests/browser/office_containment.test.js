@@ -1,18 +1,16 @@
 // Word documents, workbooks and slide decks that try to reach the desktop: script, event handlers,
 // script links, styles aimed at the desktop, remote addresses and prototype pollution. Each is shown
 // by the product's own renderers in a signed-in desktop page, in Chromium, against the real devsuite.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/chromium.js';
-import { startDevsuite } from '../support/devsuite.js';
+import { beforeAll, describe, expect, it } from 'vitest';
 import {
   openModulePage,
   passwordGrant,
   routeModulePage,
   siteOrigin,
   storeSession,
-  watchPage,
 } from '../support/auth.js';
 import { axeViolations } from '../support/axe.js';
+import { useBrowserSuite } from '../support/suite.js';
 import {
   docxText,
   hostileDocx,
@@ -30,20 +28,12 @@ const modules = {
   jszip: 'node_modules/jszip/lib/index.js',
 };
 
-let devsuite;
-let browser;
+const env = useBrowserSuite({ devsuite: true });
 let tokens;
 
 beforeAll(async () => {
-  devsuite = await startDevsuite();
-  browser = await launchChromium();
-  await routeModulePage(browser.context, { modules, boot: true });
+  await routeModulePage(env.context, { modules, boot: true });
   tokens = await passwordGrant();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await devsuite?.stop();
 });
 
 async function canaryHits() {
@@ -53,8 +43,8 @@ async function canaryHits() {
 
 // A signed-in desktop with a Document Viewer content area on it; window.open is recorded, not run.
 async function openDesktop() {
-  const page = await browser.newPage();
-  const seen = watchPage(page);
+  const page = await env.newPage();
+  const seen = env.seen(page);
   await storeSession(page, tokens);
   await openModulePage(page);
   await page.locator('main.desk#desk').waitFor();

@@ -5,36 +5,28 @@ import { afterAll, beforeAll, describe, expect, test, vi } from 'vitest';
 import { mkdirSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launchChromium } from '../support/chromium.js';
 import { passwordGrant, storeSession } from '../support/auth.js';
 import { axeViolations } from '../support/axe.js';
 import { profile } from '../support/paths.js';
-import { makePdf } from './pdf_fixture.js';
-import { longWorkbook, longWorkbookType } from './long_workbook.js';
+import { useBrowserSuite } from '../support/suite.js';
 import { callInPage, startViewerSuite, viewerPageUrl } from './viewers_page.js';
-import {
-  expectWordStylesContained,
-  seededViewerCases,
-  unreachableCases,
-  unreachableText,
-} from './viewers_cases.js';
-import { quotedFontName, styledDocx, styledDocxTexts } from './office_documents.js';
+import { seededViewerCases, viewerBodies, viewerWindow as windowSelector } from '../support/viewer_cases.js';
 
 // pdf.js and its worker are large scripts: on a busy shared machine their first load alone can take
 // most of a minute.
 vi.setConfig({ testTimeout: 240000, hookTimeout: 240000 });
 
+const env = useBrowserSuite({ viewport: { width: 1280, height: 860 } });
 let suite;
-let browser;
 let page;
 let tokens;
 // Screenshots go to this folder when it is set, for a person to look at.
 const shots = process.env.VL_SCREENSHOTS;
 
+// One page for the whole file (env.newPage would close it after each test).
 beforeAll(async () => {
   suite = await startViewerSuite();
-  browser = await launchChromium({ viewport: { width: 1280, height: 860 } });
-  page = await browser.newPage();
+  page = await env.browser.newPage();
   tokens = await passwordGrant();
   await storeSession(page, tokens);
   await page.goto(viewerPageUrl);
@@ -44,11 +36,8 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
   await suite?.stop();
 });
-
-const windowSelector = (id) => `section[aria-labelledby="wt-${id.replace(/[^A-Za-z0-9-]/g, '')}"]`;
 
 async function openAndCheck(name, kind, node) {
   const shown = await callInPage(page, 'openAndDescribe', [name, kind, node]);
@@ -57,82 +46,33 @@ async function openAndCheck(name, kind, node) {
   return shown;
 }
 
-describe('each viewer shows its seeded file', () => {
-  test.each(seededViewerCases)('$name in $expect.title', async ({ name, kind, expect: expected, check }) => {
-    const shown = await openAndCheck(name, kind);
-    expect(shown).toMatchObject(expected);
-    check?.(shown);
-  });
+const bodies = viewerBodies({
+  inPage: (helper, arg) => callInPage(page, helper, arg),
+  openAndCheck,
+  count: (selector) => page.$$eval(selector, (all) => all.length),
+  lastRowText: (selector) => page.$$eval(selector, (all) => all.at(-1).cells[0].textContent),
+  until: (check, what, timeoutMs) => expect.poll(check, { message: what, timeout: timeoutMs }).toBe(true),
+  stopService: () => suite.stopDevsuite(),
+});
 
-  test('the same picture opened twice gives one window; File Info gives a second', async () => {
-    await callInPage(page, 'closeViewers');
-    await openAndCheck('Landscape.png', null);
-    await openAndCheck('Landscape.png', null);
-    await openAndCheck('Landscape.png', 'info');
-    const ids = await page.evaluate(() => window.vl.windows.listWindows().map((w) => w.id));
-    expect(ids.filter((id) => id.startsWith('view-preview-'))).toHaveLength(1);
-    expect(ids.filter((id) => id.startsWith('view-info-'))).toHaveLength(1);
-  });
+describe('each viewer shows its seeded file', () => {
+  test.each(seededViewerCases)('$name in $expect.title', (c) => bodies.seededFile(c));
+
+  test('the same picture opened twice gives one window; File Info gives a second', () =>
+    bodies.samePictureTwice());
 });
 
 describe("a Word document's own styles", () => {
-  test('values that try to end their rules are dropped or kept as text: every line shows, a quoted font name applies', async () => {
-    const node = await callInPage(page, 'uploadFixture', {
-      name: 'Styled.docx',
-      type: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document',
-      base64: Buffer.from(await styledDocx()).toString('base64'),
-    });
-    const shown = await openAndCheck(null, null, node);
-    expect(shown.alert).toBeNull();
-    expectWordStylesContained(
-      await callInPage(page, 'describeWordStyles', [shown.id, styledDocxTexts]),
-      quotedFontName,
-    );
-  });
+  test('values that try to end their rules are dropped or kept as text: every line shows, a quoted font name applies', () =>
+    bodies.wordStyles());
 });
 
 describe('large files made by the test', () => {
-  test('a 350-page PDF shows 200 pages, the last labelled "Page 200 of 350"', async () => {
-    const pdf = makePdf(350, { width: 800, height: 100 });
-    const node = await callInPage(page, 'uploadFixture', {
-      name: 'Long.pdf',
-      type: 'application/pdf',
-      base64: pdf.toString('base64'),
-    });
-    const shown = await openAndCheck(null, null, node);
-    expect(shown).toMatchObject({ pages: 200, firstPage: 'Page 1 of 350', lastPage: 'Page 200 of 350' });
-  });
+  test('a 350-page PDF shows 200 pages, the last labelled "Page 200 of 350"', () => bodies.longPdf());
 
-  test('a text of 3,000,000 characters shows its first 2,000,000', async () => {
-    const node = await page.evaluate(() =>
-      window.vl.upload.uploadFile(
-        new File(['0123456789'.repeat(300000)], 'Big.txt', { type: 'text/plain' }),
-        null,
-      ),
-    );
-    const shown = await openAndCheck(null, null, node);
-    expect(shown).toMatchObject({ textLength: 2000000, textStart: '0123456789'.repeat(4) });
-  });
+  test('a text of 3,000,000 characters shows its first 2,000,000', () => bodies.bigText());
 
-  test('a workbook of 3,000 rows shows its first rows, then every row', async () => {
-    const node = await callInPage(page, 'uploadFixture', {
-      name: 'Ledger.xlsx',
-      type: longWorkbookType,
-      base64: Buffer.from(longWorkbook(3000).bytes).toString('base64'),
-    });
-    const shown = await openAndCheck(null, null, node);
-    expect(shown).toMatchObject({
-      title: 'Ledger.xlsx — Document Viewer',
-      alert: null,
-      sheets: ['Ledger', 'Notes'],
-    });
-    expect(shown.sheetCells).toBeGreaterThan(0);
-    const rows = `${windowSelector(shown.id)} .vw-sheet tr`;
-    await page.waitForFunction((selector) => document.querySelectorAll(selector).length === 3000, rows, {
-      timeout: 240000,
-    });
-    expect(await page.$$eval(rows, (all) => all.at(-1).cells[0].textContent)).toBe('line 2999');
-  });
+  test('a workbook of 3,000 rows shows its first rows, then every row', () => bodies.longWorkbook());
 });
 
 describe('leaks', () => {
@@ -186,19 +126,5 @@ describe('download', () => {
 
 // Last: it stops the service.
 describe('without the service', () => {
-  test('every viewer but File Info says the drive cannot be reached', async () => {
-    const known = [];
-    for (const [name, kind] of unreachableCases)
-      known.push([await callInPage(page, 'nodeNamed', name), kind]);
-    const info = await callInPage(page, 'nodeNamed', 'backup.vlmr');
-    await callInPage(page, 'closeViewers');
-    await suite.stopDevsuite();
-    for (const [node, kind] of known) {
-      const shown = await openAndCheck(null, kind, node);
-      expect(shown.alert, kind).toBe(unreachableText(node.name));
-    }
-    const card = await openAndCheck(null, 'info', info);
-    expect(card.alert).toBeNull();
-    expect(card.info[0]).toMatch(/^application\/octet-stream · \d+ B$/);
-  });
+  test('every viewer but File Info says the drive cannot be reached', () => bodies.withoutTheService());
 });

@@ -93,6 +93,11 @@ export function closeViewers() {
   return { ...window.vlUrls, open: window.vl.windows.listWindows().length };
 }
 
+// The ids of the open windows.
+export function windowIds() {
+  return window.vl.windows.listWindows().map((w) => w.id);
+}
+
 // Opens `node` in `kind` (its default viewer when null) and waits for the load.
 export function openViewerOf([node, kind]) {
   return window.vl.viewers.openViewer(node, kind ?? undefined);

@@ -2,28 +2,23 @@
 // page draws them one after another, in tables of a few hundred rows. In the end the sheet must hold
 // what SheetJS writes for the whole sheet, sanitised the same way, and look exactly as that one table
 // does, wherever it is scrolled to; choosing another tab meanwhile shows only that sheet.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from '../support/chromium.js';
-import { openModulePage, routeModulePage, watchPage } from '../support/auth.js';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { openModulePage, routeModulePage } from '../support/auth.js';
+import { useBrowserSuite } from '../support/suite.js';
 import { longWorkbook } from './long_workbook.js';
 
 const modules = { workbook: 'page/src/viewers/workbook.js', reference: 'tests/browser/sheet_reference.js' };
 const ROWS = 3000;
 
-let browser;
+const env = useBrowserSuite();
 
 beforeAll(async () => {
-  browser = await launchChromium();
-  await routeModulePage(browser.context, { modules, boot: false });
-});
-
-afterAll(async () => {
-  await browser?.close();
+  await routeModulePage(env.context, { modules, boot: false });
 });
 
 async function openPage() {
-  const page = await browser.newPage();
-  const seen = watchPage(page);
+  const page = await env.newPage();
+  const seen = env.seen(page);
   await openModulePage(page);
   return { page, seen };
 }

@@ -4,11 +4,8 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { startDevsuite } from '../support/devsuite.js';
 import { repoRoot, startUrl } from '../support/paths.js';
-import { startXvfb } from '../support/xvfb.js';
-import { startDriver } from '../support/webdriver.js';
-import { eventually, hostBinary, makeHostEnv } from '../support/host.js';
+import { eventually } from '../support/host.js';
 import { passwordGrant } from '../support/auth.js';
 import { installRecordingOpener } from './navigation_recorder.js';
 import { desktopDriver } from './desktop_host.js';
@@ -17,41 +14,31 @@ import { axeViolations } from '../support/axe.js';
 import { pressKey } from '../support/host_page.js';
 import { hostUi, tabTo } from '../support/look.js';
 import { cutTitle, dockTipReport, titleReport } from '../support/layout_checks.js';
+import { useHostSuite } from '../support/suite.js';
 
 const axeSource = readFileSync(path.join(repoRoot, 'node_modules/axe-core/axe.min.js'), 'utf8');
 const partnerOrigin = 'http://127.0.0.3:8787';
 
+// Links the page hands to the system must not reach the developer's own browser.
+const env = useHostSuite({
+  devsuite: true,
+  prepare: ({ host }) => installRecordingOpener(host.dirs),
+  session: true,
+});
 let devsuite;
-let xvfb;
-let host;
-let driver;
 let session;
 let d;
 
 beforeAll(async () => {
-  devsuite = await startDevsuite();
-  xvfb = await startXvfb();
-  host = makeHostEnv(xvfb.display);
-  // Links the page hands to the system must not reach the developer's own browser.
-  installRecordingOpener(host.dirs);
-  driver = await startDriver({ env: host.env });
-  session = await driver.newSession({ binary: hostBinary, args: ['--automation'] });
-  d = desktopDriver(driver, session);
+  ({ devsuite, session } = env);
+  // Scripts here, axe-core over the whole desktop among them, keep WebDriver's default limit of 30 s
+  // rather than the suite's shorter one.
+  await session.setTimeouts({ script: 30000 });
+  d = desktopDriver(env.driver, session);
 });
 
-afterAll(async () => {
+afterAll(() => {
   for (const name of ['catalogue', 'handoff']) if (devsuite) setSwitch(devsuite, name, null);
-  await session?.delete();
-  await driver?.stop();
-  await xvfb?.stop();
-  await eventually(
-    () => {
-      host?.cleanup();
-      return true;
-    },
-    { what: 'the private folders removed' },
-  );
-  await devsuite?.stop();
 });
 
 // The catalogue outlives a sign-out within one page load; `reload` starts the next sign-in on a fresh

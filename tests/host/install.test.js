@@ -2,7 +2,7 @@
 // private HOME with XDG folders: the installation layout, the menu entry and icons as GIO and GTK
 // resolve them, the velmoradesktop: handler reaching the running installed copy, installing over an
 // installation, and an uninstall that leaves nothing behind.
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 import { execFile, spawn } from 'node:child_process';
 import {
   existsSync,
@@ -17,11 +17,9 @@ import {
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { startDevsuite } from '../support/devsuite.js';
 import { startUrl } from '../support/paths.js';
-import { startXvfb } from '../support/xvfb.js';
-import { startDriver } from '../support/webdriver.js';
-import { eventually, makeHostEnv } from '../support/host.js';
+import { eventually } from '../support/host.js';
+import { useHostSuite } from '../support/suite.js';
 import {
   appId,
   builtVersion,
@@ -37,35 +35,14 @@ import {
 
 const run = promisify(execFile);
 
-let devsuite;
-let xvfb;
-
-beforeAll(async () => {
-  devsuite = await startDevsuite();
-  xvfb = await startXvfb();
-});
-
-afterAll(async () => {
-  await xvfb?.stop();
-  await devsuite?.stop();
-});
-
 describe('an installation for the user', () => {
-  let host;
   let paths;
-  let driver;
-  let session;
-
-  beforeAll(async () => {
-    host = makeHostEnv(xvfb.display);
-    paths = installPaths(host.dirs);
-    await makeInstall(host.env);
-  });
-
-  afterAll(async () => {
-    await session?.delete();
-    await driver?.stop();
-    await host?.cleanup();
+  const env = useHostSuite({
+    devsuite: true,
+    prepare: async ({ host }) => {
+      paths = installPaths(host.dirs);
+      await makeInstall(host.env);
+    },
   });
 
   test('lays out the version under the root with "current" naming it', () => {
@@ -95,7 +72,7 @@ describe('an installation for the user', () => {
   });
 
   test('GIO finds the menu entry and the scheme handler, GTK its icon at every size', async () => {
-    const found = await desktopLookup(host.env);
+    const found = await desktopLookup(env.host.env);
     expect(found.entry).toMatchObject({ id: entryName, name: 'Velmora Desktop', icon: appId });
     expect(found.entry.commandline).toBe(`"${paths.launcher}" %u`);
     expect(found.schemeHandler).toMatchObject({ id: entryName, commandline: `"${paths.launcher}" %u` });
@@ -103,32 +80,31 @@ describe('an installation for the user', () => {
   });
 
   test('a link opened on the desktop reaches the running installed copy', async () => {
-    driver = await startDriver({ env: host.env });
-    session = await driver.newSession({ binary: paths.launcher, args: ['--automation'] });
+    const session = await env.startSession({ binary: paths.launcher });
     await eventually(async () => (await session.currentUrl()) === startUrl, { what: 'the start URL' });
     // A query without `code`, which the page would take out of its address as it signs in.
-    await run('gio', ['open', 'velmoradesktop://auth-callback?probe=installed'], { env: host.env });
+    await run('gio', ['open', 'velmoradesktop://auth-callback?probe=installed'], { env: env.host.env });
     await eventually(async () => (await session.currentUrl()) === `${startUrl}?probe=installed`, {
       what: 'the link loaded in the running host',
     });
   });
 
   test('installing a newer release keeps the versions and puts the new one on probation', async () => {
-    const release = await stageRelease(path.join(host.dirs.home, 'release-0.1.2'), '0.1.2');
-    await run(path.join(release, 'install.sh'), [], { env: host.env });
+    const release = await stageRelease(path.join(env.host.dirs.home, 'release-0.1.2'), '0.1.2');
+    await run(path.join(release, 'install.sh'), [], { env: env.host.env });
     expect(readlinkSync(paths.current)).toBe('versions/0.1.2');
     expect(readdirSync(path.join(paths.root, 'versions')).sort()).toEqual([builtVersion, '0.1.2']);
     expect(readFileSync(path.join(paths.root, 'probation'), 'utf8')).toBe(
       `version=0.1.2\nprevious=${builtVersion}\nfailures=0\n`,
     );
     // The desktop's files are the same ones, still pointing through "current".
-    expect((await desktopLookup(host.env)).entry.commandline).toBe(`"${paths.launcher}" %u`);
+    expect((await desktopLookup(env.host.env)).entry.commandline).toBe(`"${paths.launcher}" %u`);
   });
 
   test('installing the current version again never leaves "current" without a program', async () => {
-    const release = await stageRelease(path.join(host.dirs.home, 'release-0.1.2-again'), '0.1.2');
+    const release = await stageRelease(path.join(env.host.dirs.home, 'release-0.1.2-again'), '0.1.2');
     const program = path.join(paths.current, 'velmora-desktop');
-    const installer = spawn(path.join(release, 'install.sh'), [], { env: host.env, stdio: 'ignore' });
+    const installer = spawn(path.join(release, 'install.sh'), [], { env: env.host.env, stdio: 'ignore' });
     const exited = new Promise((resolve) => installer.once('exit', resolve));
     let done = false;
     exited.then(() => (done = true));
@@ -147,14 +123,14 @@ describe('an installation for the user', () => {
   });
 
   test('uninstall removes the installation and the desktop files, and keeps the user data', async () => {
-    await session?.delete();
-    session = undefined;
-    await makeUninstall(host.env);
+    await env.session?.delete();
+    env.session = null;
+    await makeUninstall(env.host.env);
     for (const gone of [paths.root, paths.entry, paths.metainfo, ...iconSizes.map(paths.icon)]) {
       expect(existsSync(gone), gone).toBe(false);
     }
-    expect(existsSync(path.join(host.dirs.data, 'velmora-desktop')), 'the web storage').toBe(true);
-    const found = await desktopLookup(host.env);
+    expect(existsSync(path.join(env.host.dirs.data, 'velmora-desktop')), 'the web storage').toBe(true);
+    const found = await desktopLookup(env.host.env);
     expect(found.entry).toBeNull();
     expect(found.schemeHandler).toBeNull();
   });

@@ -5,9 +5,8 @@
 // item menu is opened with Shift+F10, the page's other key for it.
 import { describe, expect, test } from 'vitest';
 import { startUrl } from '../support/paths.js';
-import { focusedControl } from '../support/focus.js';
 import { hostScreenshot, signInHost, waitInPage } from '../support/host_page.js';
-import { keyboardTour, webdriverKeys } from '../support/keyboard_tour.js';
+import { expectStartOnVelmoraMenu, keyboardTour, webdriverKeys } from '../support/keyboard_tour.js';
 import { useHostSuite } from '../support/suite.js';
 
 const env = useHostSuite({ devsuite: true, session: true });
@@ -25,25 +24,12 @@ describe('keyboard only in the real host', () => {
       menuKey: 'Shift+F10',
       screenshot: (name) => hostScreenshot(session, `/tmp/vl-keyboard-${name}-host.png`),
     });
-    await tour.signIn();
-    await tour.openFinderFromDock();
-    await tour.openAndCloseFile('Notes.txt');
-    const renamed = await tour.renameThroughItemMenu('Notes.txt', 'Shopping');
-    await tour.trashWithDelete(renamed);
-    await tour.undoFromToast(renamed);
-    await tour.signOutThroughAccountMenu();
+    await tour.walkTheDay();
   }, 600000);
 
   test('a desktop shown at once from a stored session starts on the Velmora menu', async () => {
     const { session } = env;
     await signInHost(session);
-    await waitInPage(session, 'return document.getElementById("live")?.textContent === "Desktop ready";', {
-      what: 'the desktop',
-    });
-    expect(await focusedControl(session)).toMatchObject({
-      tag: 'button',
-      name: 'Velmora menu',
-      visible: true,
-    });
+    await expectStartOnVelmoraMenu(webdriverKeys(session));
   });
 });

@@ -1,7 +1,7 @@
 // Start-failure rollback. The launcher decides, before the program runs, so it is checked first on its
 // own with small programs, then end to end: releases signed with the dev key are published to devsuite,
 // offered and installed by the real host's updater, and started the way the menu entry starts them.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest';
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { execFile } from 'node:child_process';
 import {
   chmodSync,
@@ -18,10 +18,10 @@ import {
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { buildDir, startDevsuite } from '../support/devsuite.js';
+import { buildDir } from '../support/devsuite.js';
 import { repoRoot } from '../support/paths.js';
-import { startXvfb } from '../support/xvfb.js';
-import { eventually, launch, makeHostEnv, visibleWindowsNamed, xdotool } from '../support/host.js';
+import { eventually, launch, visibleWindowsNamed, xdotool } from '../support/host.js';
+import { useHostSuite } from '../support/suite.js';
 import { builtVersion, installPaths, makeInstall, publishRelease } from './installation.js';
 
 const run = promisify(execFile);
@@ -129,30 +129,18 @@ describe('the launcher', () => {
 const releaseCaseTimeout = 300000;
 
 describe('releases installed by the real updater', () => {
-  let devsuite;
-  let xvfb;
-  let work;
-
-  beforeAll(async () => {
-    devsuite = await startDevsuite();
-    work = mkdtempSync(path.join(tmpdir(), 'vl-releases-'));
-  });
-
-  afterAll(async () => {
-    await devsuite?.stop();
-    if (work) rmSync(work, { recursive: true, force: true });
-  });
-
   // A display per case: the session bus that GLib starts for a display remembers the accessibility
   // bus of the first host on it, whose runtime folder is gone once that case ends, and WebKit's
   // sandbox then fails to start the next host's web process.
-  beforeEach(async () => {
-    xvfb = await startXvfb();
+  const env = useHostSuite({ devsuite: true, displayEachTest: true });
+  let work;
+
+  beforeAll(() => {
+    work = mkdtempSync(path.join(tmpdir(), 'vl-releases-'));
   });
 
-  afterEach(async () => {
-    await xvfb?.stop();
-    xvfb = null;
+  afterAll(() => {
+    if (work) rmSync(work, { recursive: true, force: true });
   });
 
   // A build folder whose program is `body`: what a broken release would ship.
@@ -180,7 +168,7 @@ describe('releases installed by the real updater', () => {
   // Installs the build as 0.1.1 in a private HOME, starts it as the menu entry does, and accepts the
   // offer of the published 0.1.2; resolves with the launch, which the restart carries on.
   async function acceptPublishedUpdate() {
-    const host = makeHostEnv(xvfb.display);
+    const { host } = env;
     const paths = installPaths(host.dirs);
     await makeInstall(host.env);
     const started = launch(paths.launcher, [], host.env);
@@ -196,7 +184,7 @@ describe('releases installed by the real updater', () => {
   ])(
     'a release whose program $name is rolled back after two starts',
     async ({ name, body }) => {
-      await publishRelease({ build: brokenBuild(name, body), version: '0.1.2', dataDir: devsuite.dataDir });
+      await publishRelease({ build: brokenBuild(name, body), version: '0.1.2', dataDir: env.devsuite.dataDir });
       const { host, paths, started } = await acceptPublishedUpdate();
       let again;
       try {
@@ -218,7 +206,6 @@ describe('releases installed by the real updater', () => {
       } finally {
         await again?.stop();
         await started.stop();
-        await host.cleanup();
       }
     },
     releaseCaseTimeout,
@@ -227,8 +214,8 @@ describe('releases installed by the real updater', () => {
   test(
     'a good release leaves probation once its page loaded and is not rolled back',
     async () => {
-      await publishRelease({ build: buildDir, version: '0.1.2', dataDir: devsuite.dataDir });
-      const { host, paths, started } = await acceptPublishedUpdate();
+      await publishRelease({ build: buildDir, version: '0.1.2', dataDir: env.devsuite.dataDir });
+      const { paths, started } = await acceptPublishedUpdate();
       try {
         await eventually(() => readlinkSync(paths.current) === 'versions/0.1.2', {
           what: 'the switch',
@@ -248,7 +235,6 @@ describe('releases installed by the real updater', () => {
         expect(note(paths.root, 'rollback-notice')).toBeNull();
       } finally {
         await started.stop();
-        await host.cleanup();
       }
     },
     releaseCaseTimeout,

@@ -200,6 +200,18 @@ export function keyboardTour(keys, { menuKey, screenshot }) {
       expect(await keys.read(itemNames, ITEMS)).toContain(name);
     },
 
+    // The whole day, from the sign-in form to signing out: Notes.txt is opened, renamed to
+    // Shopping.txt, trashed and restored on the way.
+    async walkTheDay() {
+      await tour.signIn();
+      await tour.openFinderFromDock();
+      await tour.openAndCloseFile('Notes.txt');
+      const renamed = await tour.renameThroughItemMenu('Notes.txt', 'Shopping');
+      await tour.trashWithDelete(renamed);
+      await tour.undoFromToast(renamed);
+      await tour.signOutThroughAccountMenu();
+    },
+
     async signOutThroughAccountMenu() {
       const { control } = await walkTo(keys, 'Shift+Tab', '.menubar .mb-user');
       expect(control.name).toMatch(/^Account: /);
@@ -213,4 +225,11 @@ export function keyboardTour(keys, { menuKey, screenshot }) {
     },
   };
   return tour;
+}
+
+// A desktop shown at once from a stored session (the engine has signed the page in) starts with the
+// focus on the Velmora menu.
+export async function expectStartOnVelmoraMenu(keys) {
+  await keys.until(() => document.getElementById('live')?.textContent === 'Desktop ready');
+  expect(await focusedControl(keys.target)).toMatchObject({ tag: 'button', name: 'Velmora menu', visible: true });
 }

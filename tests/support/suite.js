@@ -9,11 +9,12 @@
 // Hooks that a file registers after the call run before this teardown (Vitest runs "after" hooks in
 // reverse order), so a file's own servers are closed while the browser or host is still there.
 import { afterAll, afterEach, beforeAll, beforeEach, expect } from 'vitest';
+import { rmSync } from 'node:fs';
 import { launchChromium } from './chromium.js';
 import { startDevsuite } from './devsuite.js';
 import { openHarness, startHarness } from './harness.js';
 import { hostBinary, makeHostEnv } from './host.js';
-import { watchPage } from './auth.js';
+import { siteWithModulePage, watchPage } from './auth.js';
 import { startDriver } from './webdriver.js';
 import { startXvfb } from './xvfb.js';
 
@@ -25,27 +26,40 @@ function optionsOf(value) {
   return value === true ? {} : value;
 }
 
-// Starts devsuite (options as startDevsuite's) for the file, or for each test with `eachTest`.
-export function useDevsuite(env, { eachTest = false, ...options } = {}) {
+// Starts devsuite (options as startDevsuite's) for the file, or for each test with `eachTest`. With
+// `modulePage` (name -> source file, as siteWithModulePage takes them) it serves a copy of the site that
+// also holds the module page built from those sources, so that the page's traffic reaches devsuite
+// directly instead of passing through a route of the test process.
+export function useDevsuite(env, { eachTest = false, modulePage, ...options } = {}) {
   const [before, after] = hooksFor(eachTest);
+  let site = null;
   before(async () => {
-    env.devsuite = await startDevsuite(options);
+    let started = options;
+    if (modulePage) {
+      site = await siteWithModulePage(modulePage);
+      started = { ...options, args: [...(options.args ?? []), '--site-dir', site] };
+    }
+    env.devsuite = await startDevsuite(started);
   });
   after(async () => {
     await env.devsuite?.stop();
     env.devsuite = null;
+    if (site) rmSync(site, { recursive: true, force: true });
+    site = null;
   });
   return env;
 }
 
 // Chromium for a browser test file, with devsuite (`devsuite: true` or startDevsuite's options) or the
 // desktop-primitives harness (`harness: true` or startHarness's options) beside it.
+// - `viewport`: the size of every page (launchChromium's default when not given).
 // - `browserEachTest`: a fresh browser profile for every test, so no storage or cookie carries over.
 // - `failOnPageErrors`: after each test, no page opened through env.newPage threw an uncaught error.
 // Pages opened through env.newPage and env.openHarness are closed after each test.
 export function useBrowserSuite({
   devsuite = false,
   harness = false,
+  viewport,
   browserEachTest = false,
   failOnPageErrors = false,
 } = {}) {
@@ -63,7 +77,7 @@ export function useBrowserSuite({
   }
   const [before, after] = hooksFor(browserEachTest);
   before(async () => {
-    env.browser = await launchChromium();
+    env.browser = await launchChromium({ viewport });
     env.context = env.browser.context;
   });
   after(async () => {
@@ -96,13 +110,20 @@ export function useBrowserSuite({
 
 // The real host (or the backend harness) under a private Xvfb with private folders.
 // - `devsuite`: true or startDevsuite's options.
+// - `display`: startXvfb's options (the screen's size).
 // - `displayEachTest`: a fresh display and fresh folders for every test.
 // - `prepare(env)`: runs once the display and folders exist and before any program starts (to install
 //   a recording opener, start servers, ...).
 // - `session`: true (the host in automation mode) or { binary, args } starts WebKitWebDriver and a
 //   session for the file (or for each test with displayEachTest). env.startSession(options) starts one
 //   inside a test instead; either way it ends with the file's (or the test's) teardown.
-export function useHostSuite({ devsuite = false, displayEachTest = false, prepare, session = false } = {}) {
+export function useHostSuite({
+  devsuite = false,
+  display = {},
+  displayEachTest = false,
+  prepare,
+  session = false,
+} = {}) {
   const env = { devsuite: null, xvfb: null, host: null, driver: null, session: null };
   if (devsuite) useDevsuite(env, optionsOf(devsuite));
 
@@ -115,7 +136,7 @@ export function useHostSuite({ devsuite = false, displayEachTest = false, prepar
 
   const [before, after] = hooksFor(displayEachTest);
   before(async () => {
-    env.xvfb = await startXvfb();
+    env.xvfb = await startXvfb(display);
     env.host = makeHostEnv(env.xvfb.display);
     await prepare?.(env);
     if (session) await env.startSession(optionsOf(session));

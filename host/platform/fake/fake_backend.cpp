@@ -173,7 +173,7 @@ std::optional<Error> FakeApp::takeFailure(Op op) {
   auto found = failures_.find(op);
   if (found == failures_.end() || found->second.second == 0) return std::nullopt;
   if (found->second.second > 0) --found->second.second;
-  return Error{found->second.first};
+  return fail(found->second.first);
 }
 
 bool FakeApp::load(const std::string& label, const Url& url) {
