@@ -40,9 +40,8 @@ uninstall:
 demo-update: build
 	@scripts/demo-update.sh
 
-format:
-	@clang-format -i $$(git ls-files '*.cpp' '*.h')
-	@npx prettier --write page tests bench --log-level warn
+format: setup
+	@scripts/format.sh
 
 clean:
 	rm -rf build page/dist
