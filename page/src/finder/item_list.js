@@ -75,9 +75,9 @@ function readMetrics(area, mode) {
 
 // area: the item area. create(mode) makes an empty item element; render(el, index) fills it with item
 // `index` of the listing, selected state included; renderSelected(el, index) writes only the selected
-// state; active() is the index of the item that must stay drawn (-1 for none); header(mode) is the
-// element that heads the rows in `mode`, or null. Listeners end with `signal`.
-export function createItemList(area, { create, render, renderSelected, active, header, signal }) {
+// state; active() is the index of the item that must stay drawn (-1 for none). Listeners end with
+// `signal`.
+export function createItemList(area, { create, render, renderSelected, active, signal }) {
   let count = 0;
   let mode = null;
   let metrics = null;
@@ -90,7 +90,6 @@ export function createItemList(area, { create, render, renderSelected, active, h
   const kept = new Map();
   const positions = new WeakMap();
   let pool = [];
-  let headerEl = null;
   let dragged = -1;
   // The scroll position as last set or reported: reading it from the area would make the engine lay
   // out whatever changed since, on every key press.
@@ -196,8 +195,8 @@ export function createItemList(area, { create, render, renderSelected, active, h
       keep.get(lo).before(head);
       keep.get(hi - 1).after(tail);
     } else {
-      // Nothing stayed: the rows go after the header, before the items kept out of the window.
-      const at = headerEl ? headerEl.nextSibling : area.firstChild;
+      // Nothing stayed: the rows go first, before the items kept out of the window.
+      const at = area.firstChild;
       area.insertBefore(head, at);
       area.insertBefore(tail, at);
     }
@@ -372,8 +371,7 @@ export function createItemList(area, { create, render, renderSelected, active, h
       if (!sameMode) pool = [];
       count = total;
       mode = viewMode;
-      headerEl = header(mode);
-      area.replaceChildren(...(headerEl ? [headerEl] : []));
+      area.replaceChildren();
       measure();
       if (height <= 0) return;
       // The whole listing's scroll range, for the scroll position to be set before any row is drawn.

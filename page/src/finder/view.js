@@ -189,8 +189,6 @@ export function createFinderView(location, onTitle, options = {}) {
       item.classList.toggle('f-cut', isMarked(items[index].id));
     },
     active: activeIndex,
-    // The list's column header stands above the item area (sort_header.js), not in it.
-    header: () => null,
     signal: controller.signal,
   });
 
