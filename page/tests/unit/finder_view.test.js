@@ -52,16 +52,18 @@ afterEach(() => {
   delete HTMLElement.prototype.clientWidth;
 });
 
-// The frame after a change has been painted: the item area draws the screens around the rows in view
-// then, a step a frame, until the drawn items stop changing.
+// The frames after a change have been painted: the item area draws the screens around the rows in view
+// from the frame after the one that shows them, a step a frame, until the drawn items stop changing. So
+// one frame without a change may come before the first step: done is two frames without one.
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 async function painted() {
   const drawnNow = () =>
     [...document.querySelectorAll('.f-items .f-it')].map((e) => e.getAttribute('aria-posinset')).join();
-  for (let before = drawnNow(), steps = 0; steps < 20; steps += 1) {
+  let before = drawnNow();
+  for (let still = 0, steps = 0; still < 2 && steps < 40; steps += 1) {
     await frame();
     const after = drawnNow();
-    if (after === before) return;
+    still = after === before ? still + 1 : 0;
     before = after;
   }
 }
