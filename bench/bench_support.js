@@ -33,7 +33,7 @@ export function runInOwnNetwork(moduleUrl) {
 // bubblewrap, so they are found through their parents.
 export function webProcessesBelow(root, table = processTable()) {
   const below = new Set([root]);
-  for (let grew = true; grew; ) {
+  for (let grew = true; grew;) {
     grew = false;
     for (const [pid, info] of table) {
       if (below.has(info.ppid) && !below.has(pid)) {
@@ -42,7 +42,9 @@ export function webProcessesBelow(root, table = processTable()) {
       }
     }
   }
-  return [...table].filter(([pid, info]) => below.has(pid) && /^WebKitWebProces/.test(info.name)).map(([pid]) => pid);
+  return [...table]
+    .filter(([pid, info]) => below.has(pid) && /^WebKitWebProces/.test(info.name))
+    .map(([pid]) => pid);
 }
 
 // A figure of /proc/<pid>/status in KiB: 'VmRSS' (resident now) or 'VmHWM' (the resident peak).

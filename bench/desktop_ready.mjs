@@ -58,7 +58,11 @@ async function chromium() {
       await page.evaluate(() => localStorage.clear());
       await page.reload();
       await page.locator('#le').waitFor();
-      baseline.push(await page.evaluate(`(async (...args) => { ${baselineScript.replace('arguments', 'args')} })(...${JSON.stringify(baselineArgs)})`));
+      baseline.push(
+        await page.evaluate(
+          `(async (...args) => { ${baselineScript.replace('arguments', 'args')} })(...${JSON.stringify(baselineArgs)})`,
+        ),
+      );
       await page.evaluate(instrument);
       await page.locator('#le').fill(demoAccount.email);
       await page.locator('#lp').fill(demoAccount.password);
@@ -94,7 +98,12 @@ async function realHost() {
       await d.type('#le', demoAccount.email);
       await d.type('#lp', demoAccount.password);
       await d.click('.lform button[type="submit"]');
-      measured.push(await eventually(() => d.js('return window.__bench.ready && window.__bench.ready - window.__bench.pressed;'), { what: 'Desktop ready' }));
+      measured.push(
+        await eventually(
+          () => d.js('return window.__bench.ready && window.__bench.ready - window.__bench.pressed;'),
+          { what: 'Desktop ready' },
+        ),
+      );
     }
   } finally {
     await session.delete();

@@ -160,7 +160,8 @@ Result<std::optional<std::string>> seedBulkFolder(Context& ctx, const std::strin
           VL_TRY(writeBlob(shared, kBulkContent));
         } else {
           std::filesystem::create_hard_link(shared, store.blobPath(key), ec);
-          if (ec) return unexpectedFailure("cannot link " + store.blobPath(key).string() + ": " + ec.message());
+          if (ec)
+            return unexpectedFailure("cannot link " + store.blobPath(key).string() + ": " + ec.message());
         }
         VL_TRY(insert.bindAll(randomToken(16), userId, folderId, kind.prefix + number + kind.suffix, "file",
                               kind.mime, size, key, updated));

@@ -88,7 +88,8 @@ httplib::Server::HandlerResponse applyHandoffSwitch(const Context& ctx, httplib:
 }
 
 bool isContentPath(std::string_view path) {
-  return path.size() > kNodes.size() + kContent.size() && path.starts_with(kNodes) && path.ends_with(kContent);
+  return path.size() > kNodes.size() + kContent.size() && path.starts_with(kNodes) &&
+         path.ends_with(kContent);
 }
 
 httplib::Server::HandlerResponse applyContentSwitch(const Context& ctx, httplib::Response& res) {

@@ -266,7 +266,9 @@ TEST_F(ProcessTest, BadArgumentsAreRefusedWithAMessage) {
       {{"--data-dir", data.path().string(), "--seed", "--seed-folder", "Big=ten"}, {}, "NAME=COUNT"},
       {{"--data-dir", data.path().string(), "--seed", "--seed-folder", "=5"}, {}, "NAME=COUNT"},
       {{"--data-dir", data.path().string(), "--seed", "--seed-folder", "Big=1000001"}, {}, "NAME=COUNT"},
-      {{"--data-dir", data.path().string(), "--seed", "--seed-folder", "..=5"}, {}, "cannot create the folder"},
+      {{"--data-dir", data.path().string(), "--seed", "--seed-folder", "..=5"},
+       {},
+       "cannot create the folder"},
   };
   for (const auto& c : cases) {
     Process devsuite(c.args, c.env);

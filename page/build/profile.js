@@ -19,7 +19,15 @@ export function readProfile(name = process.env.VL_PROFILE || 'dev') {
   return values;
 }
 
-const pageKeys = ['VL_AUTH_URL', 'VL_AUTH_ANON_KEY', 'VL_API_BASE', 'VL_SUITE_DOMAIN', 'VL_PARTNER_HOST', 'VL_STORE_HOST', 'VL_PARTNER_HANDOFF_URL'];
+const pageKeys = [
+  'VL_AUTH_URL',
+  'VL_AUTH_ANON_KEY',
+  'VL_API_BASE',
+  'VL_SUITE_DOMAIN',
+  'VL_PARTNER_HOST',
+  'VL_STORE_HOST',
+  'VL_PARTNER_HANDOFF_URL',
+];
 
 // The `define` table of the page build: each key becomes a global such as __VL_AUTH_URL__.
 export function pageDefines(profile = readProfile()) {

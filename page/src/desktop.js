@@ -53,7 +53,11 @@ export function updateAppName() {
 function followTitles(signal) {
   const layer = document.getElementById('wins');
   const observer = new MutationObserver((records) => {
-    if (records.some((r) => (r.target.nodeType === 1 ? r.target : r.target.parentElement)?.closest('.win-title'))) {
+    if (
+      records.some((r) =>
+        (r.target.nodeType === 1 ? r.target : r.target.parentElement)?.closest('.win-title'),
+      )
+    ) {
       updateAppName();
     }
   });

@@ -46,7 +46,9 @@ describe('after sign-in', () => {
     expect(await page.title()).toBe('Velmora Desktop');
     expect(await page.locator('.mb-app').textContent()).toBe('Finder');
     expect(await page.locator('.mb-user').textContent()).toBe('D');
-    expect(await page.locator('.mb-clock').getAttribute('datetime')).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    expect(await page.locator('.mb-clock').getAttribute('datetime')).toMatch(
+      /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/,
+    );
     await siteCatalogueLoaded();
     const labels = await dockLabels(page);
     expect(labels[0]).toBe('Finder');
@@ -121,13 +123,18 @@ describe('app windows and menus', () => {
   it('About, the dashboard, account and plan windows; an open account window is focused, not reloaded', async () => {
     await signIn();
     await chooseFromMenuBar(page, '.mb-logo', 'About Velmora Desktop');
-    await expect.poll(() => page.locator('#toast').textContent()).toBe('Velmora Desktop 0.1 · every Velmora app in one place');
+    await expect
+      .poll(() => page.locator('#toast').textContent())
+      .toBe('Velmora Desktop 0.1 · every Velmora app in one place');
     await chooseFromMenuBar(page, '.mb-logo', 'Velmora Dashboard');
     await page.locator('iframe[title="Dashboard"][src$="/app/#apps"]').waitFor();
     await chooseFromMenuBar(page, '.mb-user', 'Account');
     const account = page.frameLocator('iframe[title="Account"]');
     await account.locator('#account').waitFor();
-    await page.frameLocator('iframe[title="Account"]').locator('body').evaluate((b) => (b.dataset.kept = '1'));
+    await page
+      .frameLocator('iframe[title="Account"]')
+      .locator('body')
+      .evaluate((b) => (b.dataset.kept = '1'));
     await chooseFromMenuBar(page, '.mb-user', 'Plan & points');
     await page.locator('iframe[title="Plan & points"][src$="/app/#billing"]').waitFor();
     await chooseFromMenuBar(page, '.mb-user', 'Account');
@@ -238,7 +245,14 @@ describe('partner hand-off', () => {
 
 describe('names a person can read', () => {
   const tipOf = (selector) => page.waitForFunction(dockTipReport, selector).then((h) => h.jsonValue());
-  const whole = (name) => ({ name, shown: true, lifted: true, tipWhole: true, itemWhole: true, tipAbove: true });
+  const whole = (name) => ({
+    name,
+    shown: true,
+    lifted: true,
+    tipWhole: true,
+    itemWhole: true,
+    tipAbove: true,
+  });
 
   it('the dock shows each name whole above its item, on hover and on keyboard focus, and still scrolls when it does not fit', async () => {
     await signIn();
@@ -271,7 +285,8 @@ describe('names a person can read', () => {
     // name whole too.
     await page.setViewportSize({ width: 700, height: 900 });
     const list = page.locator('.dock-ul');
-    const scroll = () => list.evaluate((ul) => ({ left: ul.scrollLeft, over: ul.scrollWidth > ul.clientWidth }));
+    const scroll = () =>
+      list.evaluate((ul) => ({ left: ul.scrollLeft, over: ul.scrollWidth > ul.clientWidth }));
     expect(await scroll()).toEqual({ left: 0, over: true });
     await page.locator('.dock-ul [data-app="drive"]').hover();
     await page.mouse.wheel(400, 0);
@@ -281,7 +296,12 @@ describe('names a person can read', () => {
   });
 
   it('a long file name keeps its start and ends with an ellipsis in the menu bar, the title bar, the Window menu and a notice', async () => {
-    await renameTopLevel(new URL(startUrl).origin, (await passwordGrant()).access_token, 'Notes.txt', LONG_NAME);
+    await renameTopLevel(
+      new URL(startUrl).origin,
+      (await passwordGrant()).access_token,
+      'Notes.txt',
+      LONG_NAME,
+    );
     await signIn();
     const menus = () => page.locator('.mb-menus').boundingBox();
     const menusBefore = await menus();
@@ -294,10 +314,16 @@ describe('names a person can read', () => {
     expect(await page.evaluate(titleReport, ['.menubar .mb-app'])).toEqual(cutTitle(title));
     const menusAfter = await menus();
     const name = await page.locator('.menubar .mb-app').boundingBox();
-    expect(menusAfter).toMatchObject({ y: menusBefore.y, width: menusBefore.width, height: menusBefore.height });
+    expect(menusAfter).toMatchObject({
+      y: menusBefore.y,
+      width: menusBefore.width,
+      height: menusBefore.height,
+    });
     expect(menusAfter.x).toBeCloseTo(name.x + name.width + 4, 0);
     expect(name.width).toBeLessThanOrEqual(360);
-    expect(await page.evaluate(titleReport, ['.win.active .win-title > span:last-child'])).toEqual(cutTitle(title));
+    expect(await page.evaluate(titleReport, ['.win.active .win-title > span:last-child'])).toEqual(
+      cutTitle(title),
+    );
     await page.locator('.mb-menus [data-m="window"]').click();
     const entry = page.getByRole('menuitem', { name: title, exact: true });
     const index = await entry.evaluate((b) => [...b.parentElement.children].indexOf(b));
@@ -310,7 +336,9 @@ describe('names a person can read', () => {
     const notice = `Moved “${LONG_NAME}” to Trash`;
     expect(await page.evaluate(titleReport, ['#toast > span'])).toEqual(cutTitle(notice));
     // The Undo button stays whole beside the cut text.
-    const undo = await page.locator('#toast button').evaluate((b) => b.scrollWidth <= b.clientWidth && b.checkVisibility());
+    const undo = await page
+      .locator('#toast button')
+      .evaluate((b) => b.scrollWidth <= b.clientWidth && b.checkVisibility());
     expect(undo).toBe(true);
     await page.locator('#toast.show button').click();
     await page.locator('#toast.show', { hasText: 'Restored' }).waitFor();
@@ -319,9 +347,15 @@ describe('names a person can read', () => {
   it('the Window menu tells two Finder windows at the same place apart', async () => {
     await signIn();
     await page.locator('.dock-ul [data-id="finder"]').click();
-    await page.locator('section[aria-labelledby="wt-finder"] .f-items:not([aria-busy]) .f-it').first().waitFor();
+    await page
+      .locator('section[aria-labelledby="wt-finder"] .f-items:not([aria-busy]) .f-it')
+      .first()
+      .waitFor();
     await chooseFromMenuBar(page, '[data-m="file"]', 'New Finder window');
-    await page.locator('section[aria-labelledby="wt-finder-1"] .f-items:not([aria-busy]) .f-it').first().waitFor();
+    await page
+      .locator('section[aria-labelledby="wt-finder-1"] .f-items:not([aria-busy]) .f-it')
+      .first()
+      .waitFor();
     await page.locator('.mb-menus [data-m="window"]').click();
     expect(await page.locator('.ctx button').allTextContents()).toEqual(['My Drive', 'My Drive (2)']);
     await page.locator('.ctx button', { hasText: 'My Drive (2)' }).click();
@@ -365,7 +399,9 @@ describe('desktop icons', () => {
       'Folder 9',
     ]);
     // One file is one file.
-    expect(await page.locator('[data-stack="documents"]').getAttribute('aria-label')).toBe('Documents, 1 file');
+    expect(await page.locator('[data-stack="documents"]').getAttribute('aria-label')).toBe(
+      'Documents, 1 file',
+    );
     expect(await page.locator('[data-stack="pictures"]').getAttribute('aria-label')).toBe('Pictures, 1 file');
     await page.locator('[data-stack="pictures"]').click();
     expect(await page.locator('.di.sel').count()).toBe(1);

@@ -24,7 +24,10 @@ export async function signOutFromMenu(page) {
 export async function accountHeader(page) {
   await page.locator('.menubar .mb-user').click();
   const header = page.locator('.ctx .menu-h');
-  const result = { name: await header.locator('b').textContent(), email: await header.locator('span').textContent() };
+  const result = {
+    name: await header.locator('b').textContent(),
+    email: await header.locator('span').textContent(),
+  };
   await page.keyboard.press('Escape');
   return result;
 }
@@ -39,7 +42,9 @@ export function setSwitch(suite, name, value) {
 
 // The labels of the dock's buttons, in order.
 export function dockLabels(page) {
-  return page.locator('.dock-ul .dk').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
+  return page
+    .locator('.dock-ul .dk')
+    .evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')));
 }
 
 // Renames the demo drive's top-level node `name` to `newName` through the drive service, as the demo
@@ -85,6 +90,11 @@ export async function shapeDriveForIcons(apiOrigin, token) {
 // load has settled; that load ends a frame after the launcher is mounted, with one more dock rebuild.
 export async function catalogueSettled(page) {
   await page.locator('.mb-apps vl-apps.vla-portal').waitFor({ state: 'attached' });
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0)))));
+  await page.evaluate(
+    () =>
+      new Promise((resolve) =>
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))),
+      ),
+  );
   await page.locator('.dock-ul [data-app="mail"]').waitFor();
 }

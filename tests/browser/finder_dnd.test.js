@@ -2,15 +2,7 @@
 // folder, the path bar's entries, the sidebar's "My Drive" and Trash, onto themselves and onto the
 // background; the notices name the target as the view knows it, and a refused move says why.
 import { describe, expect, it } from 'vitest';
-import {
-  drive,
-  item,
-  itemNames,
-  openFinder,
-  useFinderSuite,
-  settled,
-  viewSel,
-} from './finder_page.js';
+import { drive, item, itemNames, openFinder, useFinderSuite, settled, viewSel } from './finder_page.js';
 
 const suite = useFinderSuite();
 let page;

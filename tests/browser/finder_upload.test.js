@@ -4,15 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import { createHash } from 'node:crypto';
 import { axeViolations } from '../support/axe.js';
-import {
-  drive,
-  heading,
-  itemNames,
-  openFinder,
-  useFinderSuite,
-  settled,
-  viewSel,
-} from './finder_page.js';
+import { drive, heading, itemNames, openFinder, useFinderSuite, settled, viewSel } from './finder_page.js';
 import {
   HOLD_CHUNK_BYTES,
   HOLD_ENV,
@@ -183,10 +175,7 @@ describe('dropping files', () => {
     // Each stored file was digested in a worker while it was sent; the failed one never started.
     const sha256 = (text) => createHash('sha256').update(text).digest('hex');
     expect(requests.commits).toEqual([{ sha256: sha256('1') }, { sha256: sha256('3') }]);
-    expect(await page.evaluate(() => window.vlDigests)).toEqual([
-      { hex: sha256('1') },
-      { hex: sha256('3') },
-    ]);
+    expect(await page.evaluate(() => window.vlDigests)).toEqual([{ hex: sha256('1') }, { hex: sha256('3') }]);
   });
 });
 

@@ -2,13 +2,7 @@
 // script links, styles aimed at the desktop, remote addresses and prototype pollution. Each is shown
 // by the product's own renderers in a signed-in desktop page, in Chromium, against the real devsuite.
 import { beforeAll, describe, expect, it } from 'vitest';
-import {
-  openModulePage,
-  passwordGrant,
-  routeModulePage,
-  siteOrigin,
-  storeSession,
-} from '../support/auth.js';
+import { openModulePage, passwordGrant, routeModulePage, siteOrigin, storeSession } from '../support/auth.js';
 import { axeViolations } from '../support/axe.js';
 import { useBrowserSuite } from '../support/suite.js';
 import {

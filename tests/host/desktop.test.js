@@ -57,8 +57,13 @@ async function signOutAndIn({ reload = false } = {}) {
 // take either list: both hold the apps used below. Once the launcher is mounted, a frame later this
 // build's load has settled.
 async function catalogueSettled() {
-  await d.until('return !!document.querySelector(".mb-apps vl-apps.vla-portal") && !!document.querySelector(".dock-ul [data-app=partner]");', 'the catalogue');
-  await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0)));');
+  await d.until(
+    'return !!document.querySelector(".mb-apps vl-apps.vla-portal") && !!document.querySelector(".dock-ul [data-app=partner]");',
+    'the catalogue',
+  );
+  await session.executeAsync(
+    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0)));',
+  );
 }
 const builtInCatalogue = () =>
   d.until(
@@ -66,7 +71,10 @@ const builtInCatalogue = () =>
     'the built-in catalogue',
   );
 const windowOpen = (title) =>
-  d.until(`return [...document.querySelectorAll("#wins .win:not([hidden]) iframe")].some((f) => f.title === ${JSON.stringify(title)});`, `the ${title} window`);
+  d.until(
+    `return [...document.querySelectorAll("#wins .win:not([hidden]) iframe")].some((f) => f.title === ${JSON.stringify(title)});`,
+    `the ${title} window`,
+  );
 
 describe('the desktop in the host', () => {
   it('appears after sign-in with menu bar, icons and the site catalogue in the dock', async () => {
@@ -93,18 +101,26 @@ describe('the desktop in the host', () => {
     await d.choose('[data-m="window"]', 'Docs');
     await windowOpen('Docs');
     await d.frame('iframe[title="Docs"]');
-    expect(await d.until('return document.querySelector("h1")?.textContent;', 'the app page')).toBe('Velmora Docs');
+    expect(await d.until('return document.querySelector("h1")?.textContent;', 'the app page')).toBe(
+      'Velmora Docs',
+    );
     await d.frame(null);
   });
 
   it('the partner app receives the hand-off in its address fragment only', async () => {
     await d.click('.dock-ul [data-app="partner"]');
-    const src = await d.until('return document.querySelector("iframe[title=Partner]")?.getAttribute("src");', 'the partner address');
+    const src = await d.until(
+      'return document.querySelector("iframe[title=Partner]")?.getAttribute("src");',
+      'the partner address',
+    );
     const match = src.match(/^http:\/\/127\.0\.0\.3:8787\/auth-velmora\.html#vl_handoff=(.+)$/);
     expect(match).not.toBeNull();
     await d.frame('iframe[title="Partner"]');
     expect(
-      await d.until('return document.body.dataset.handoff === "signed-in" && document.getElementById("handoff-state").textContent;', 'the partner page'),
+      await d.until(
+        'return document.body.dataset.handoff === "signed-in" && document.getElementById("handoff-state").textContent;',
+        'the partner page',
+      ),
     ).toBe('Hand-off received: signed in with Velmora.');
     expect(await d.js('return location.hash;')).toBe('');
     await d.frame(null);
@@ -138,9 +154,16 @@ describe('the desktop in the host', () => {
       n.onclick = () => Notification.requestPermission().then((p) => (n.dataset.answer = p));
       document.body.append(n);`);
     await d.click('#paste-probe');
-    expect(await d.until('return document.getElementById("paste-probe").dataset.read;', 'the clipboard read')).toBe('velmora clipboard probe');
+    expect(
+      await d.until('return document.getElementById("paste-probe").dataset.read;', 'the clipboard read'),
+    ).toBe('velmora clipboard probe');
     await d.click('#notify-probe');
-    expect(await d.until('return document.getElementById("notify-probe").dataset.answer;', 'the notification answer')).toBe('denied');
+    expect(
+      await d.until(
+        'return document.getElementById("notify-probe").dataset.answer;',
+        'the notification answer',
+      ),
+    ).toBe('denied');
     await d.frame(null);
     await d.js('document.getElementById("copy-probe").remove();');
   });
@@ -190,10 +213,20 @@ describe('the desktop in the host', () => {
 
 describe('names in the host', () => {
   const inPage = (fn, arg) => session.execute(`return (${fn})(arguments[0]);`, [arg]);
-  const tipOf = (selector) => eventually(() => inPage(dockTipReport, selector), { what: `the tip of ${selector}` });
-  const whole = (name) => ({ name, shown: true, lifted: true, tipWhole: true, itemWhole: true, tipAbove: true });
+  const tipOf = (selector) =>
+    eventually(() => inPage(dockTipReport, selector), { what: `the tip of ${selector}` });
+  const whole = (name) => ({
+    name,
+    shown: true,
+    lifted: true,
+    tipWhole: true,
+    itemWhole: true,
+    tipAbove: true,
+  });
   async function pointAt(selector) {
-    const { x, y, width, height } = await d.js(`return document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect().toJSON();`);
+    const { x, y, width, height } = await d.js(
+      `return document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect().toJSON();`,
+    );
     await d.pointerTo(Math.round(x + width / 2), Math.round(y + height / 2));
   }
 
@@ -218,18 +251,29 @@ describe('names in the host', () => {
   });
 
   it('a long file name keeps its start in the menu bar, the title bar, the Window menu and a notice', async () => {
-    await renameTopLevel(new URL(startUrl).origin, (await passwordGrant()).access_token, 'Notes.txt', LONG_NAME);
+    await renameTopLevel(
+      new URL(startUrl).origin,
+      (await passwordGrant()).access_token,
+      'Notes.txt',
+      LONG_NAME,
+    );
     await d.click('.dock-ul [data-id="finder"]');
     const item = `section[aria-labelledby="wt-finder"] .f-it[title="${LONG_NAME}"]`;
     await d.until(`return !!document.querySelector(${JSON.stringify(item)});`, 'the long name in the Finder');
     await d.click(item);
     await pressKey(session, 'Enter');
     const title = `${LONG_NAME} — Text Viewer`;
-    await d.until(`return document.querySelector(".win.active .win-title")?.textContent === ${JSON.stringify(title)} && !!document.querySelector(".win.active .vw-txt");`, 'the viewer');
+    await d.until(
+      `return document.querySelector(".win.active .win-title")?.textContent === ${JSON.stringify(title)} && !!document.querySelector(".win.active .vw-txt");`,
+      'the viewer',
+    );
     expect(await inPage(titleReport, ['.menubar .mb-app'])).toEqual(cutTitle(title));
     expect(await inPage(titleReport, ['.win.active .win-title > span:last-child'])).toEqual(cutTitle(title));
     await d.click('.mb-menus [data-m="window"]');
-    const index = await d.until(`const i = [...document.querySelectorAll(".ctx > *")].findIndex((b) => b.textContent === ${JSON.stringify(title)}); return i >= 0 && i + 1;`, 'the Window menu');
+    const index = await d.until(
+      `const i = [...document.querySelectorAll(".ctx > *")].findIndex((b) => b.textContent === ${JSON.stringify(title)}); return i >= 0 && i + 1;`,
+      'the Window menu',
+    );
     expect(await inPage(titleReport, ['.ctx > *', index - 1])).toEqual(cutTitle(title));
     await pressKey(session, 'Escape');
     await d.click('.win.active .wb-close');
@@ -255,12 +299,15 @@ describe('names in the host', () => {
 });
 
 describe('fallbacks in the host', () => {
-  it.each([['fail'], ['extra']])('a catalogue script set to %s gives the built-in catalogue', async (mode) => {
-    setSwitch(devsuite, 'catalogue', mode);
-    await signOutAndIn({ reload: true });
-    await builtInCatalogue();
-    setSwitch(devsuite, 'catalogue', null);
-  });
+  it.each([['fail'], ['extra']])(
+    'a catalogue script set to %s gives the built-in catalogue',
+    async (mode) => {
+      setSwitch(devsuite, 'catalogue', mode);
+      await signOutAndIn({ reload: true });
+      await builtInCatalogue();
+      setSwitch(devsuite, 'catalogue', null);
+    },
+  );
 
   it('a catalogue script that never answers gives the built-in catalogue after 4 s', async () => {
     setSwitch(devsuite, 'catalogue', 'hang');
@@ -271,26 +318,28 @@ describe('fallbacks in the host', () => {
     setSwitch(devsuite, 'catalogue', null);
   });
 
-  it.each([['fail'], ['empty']])('a hand-off set to %s opens the partner app at its own address', async (mode) => {
-    setSwitch(devsuite, 'handoff', mode);
-    await signOutAndIn();
-    await d.click('.dock-ul [data-app="partner"]');
-    expect(await d.until('return document.querySelector("iframe[title=Partner]")?.getAttribute("src");', 'the partner address')).toBe(
-      `${partnerOrigin}/`,
-    );
-    setSwitch(devsuite, 'handoff', null);
-  });
+  it.each([['fail'], ['empty']])(
+    'a hand-off set to %s opens the partner app at its own address',
+    async (mode) => {
+      setSwitch(devsuite, 'handoff', mode);
+      await signOutAndIn();
+      await d.click('.dock-ul [data-app="partner"]');
+      expect(
+        await d.until(
+          'return document.querySelector("iframe[title=Partner]")?.getAttribute("src");',
+          'the partner address',
+        ),
+      ).toBe(`${partnerOrigin}/`);
+      setSwitch(devsuite, 'handoff', null);
+    },
+  );
 
   it('shows stacks only for kinds present and "Folder 10" before "Folder 9"', async () => {
     await shapeDriveForIcons(new URL(startUrl).origin, (await passwordGrant()).access_token);
     await signOutAndIn();
     await d.until('return !!document.querySelector(".icons [data-folder]");', 'the folder icons');
-    expect(await d.js('return [...document.querySelectorAll(".icons .di span")].map((s) => s.textContent);')).toEqual([
-      'My Drive',
-      'Documents',
-      'Pictures',
-      'Folder 10',
-      'Folder 9',
-    ]);
+    expect(
+      await d.js('return [...document.querySelectorAll(".icons .di span")].map((s) => s.textContent);'),
+    ).toEqual(['My Drive', 'Documents', 'Pictures', 'Folder 10', 'Folder 9']);
   });
 });

@@ -17,7 +17,8 @@ export function desktopDriver(driver, session) {
     if (!response.ok) throw new Error(`WebDriver ${suffix}: ${json.value?.error}: ${json.value?.message}`);
     return json.value;
   };
-  const find = async (selector) => (await call('POST', '/element', { using: 'css selector', value: selector }))[ELEMENT];
+  const find = async (selector) =>
+    (await call('POST', '/element', { using: 'css selector', value: selector }))[ELEMENT];
   const js = (body, ...args) => session.execute(body, args);
   const until = (body, what, options = {}) => eventually(() => js(body), { what, ...options });
   const d = {
@@ -44,7 +45,14 @@ export function desktopDriver(driver, session) {
     // Moves the pointer (no button) to a point of the viewport.
     async pointerTo(x, y) {
       await call('POST', '/actions', {
-        actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', x, y, duration: 0 }] }],
+        actions: [
+          {
+            type: 'pointer',
+            id: 'mouse',
+            parameters: { pointerType: 'mouse' },
+            actions: [{ type: 'pointerMove', x, y, duration: 0 }],
+          },
+        ],
       });
     },
     async frame(selector) {
@@ -53,7 +61,9 @@ export function desktopDriver(driver, session) {
     },
     async screenshot(file) {
       // Two animation frames first, or WebKit may hand over a stale frame.
-      await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));');
+      await session.executeAsync(
+        'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));',
+      );
       writeFileSync(file, Buffer.from(await call('GET', '/screenshot'), 'base64'));
     },
     async signIn(account = demoAccount) {
@@ -64,15 +74,24 @@ export function desktopDriver(driver, session) {
       await d.desktopReady();
     },
     desktopReady: () =>
-      until('return document.getElementById("live")?.textContent === "Desktop ready" && !!document.querySelector(".icons li");', 'the desktop'),
+      until(
+        'return document.getElementById("live")?.textContent === "Desktop ready" && !!document.querySelector(".icons li");',
+        'the desktop',
+      ),
     // Opens a menu bar menu and chooses an item by its label.
     async choose(buttonSelector, label) {
       await d.click(buttonSelector);
-      await until(`return [...document.querySelectorAll('.ctx button')].some((b) => b.textContent === ${JSON.stringify(label)});`, `the item ${label}`);
+      await until(
+        `return [...document.querySelectorAll('.ctx button')].some((b) => b.textContent === ${JSON.stringify(label)});`,
+        `the item ${label}`,
+      );
       // Menu items act on any click; a script click avoids the pointer resting over the item.
-      await js(`[...document.querySelectorAll('.ctx button')].find((b) => b.textContent === ${JSON.stringify(label)}).click();`);
+      await js(
+        `[...document.querySelectorAll('.ctx button')].find((b) => b.textContent === ${JSON.stringify(label)}).click();`,
+      );
     },
-    dockLabels: () => js('return [...document.querySelectorAll(".dock-ul .dk")].map((b) => b.getAttribute("aria-label"));'),
+    dockLabels: () =>
+      js('return [...document.querySelectorAll(".dock-ul .dk")].map((b) => b.getAttribute("aria-label"));'),
   };
   return d;
 }

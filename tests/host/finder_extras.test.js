@@ -390,10 +390,7 @@ describe('files from the computer in the host', () => {
     expect(lists).toBe(1);
     // WebKit too digests each stored file in a worker while it is sent; devsuite checked each digest.
     const sha256 = (text) => createHash('sha256').update(text).digest('hex');
-    expect(await d.js('return window.vlDigests;')).toEqual([
-      { hex: sha256('1') },
-      { hex: sha256('3') },
-    ]);
+    expect(await d.js('return window.vlDigests;')).toEqual([{ hex: sha256('1') }, { hex: sha256('3') }]);
   });
 
   it('show the running file and its percentage in the heading while devsuite holds a chunk', async () => {

@@ -184,7 +184,11 @@ describe('releases installed by the real updater', () => {
   ])(
     'a release whose program $name is rolled back after two starts',
     async ({ name, body }) => {
-      await publishRelease({ build: brokenBuild(name, body), version: '0.1.2', dataDir: env.devsuite.dataDir });
+      await publishRelease({
+        build: brokenBuild(name, body),
+        version: '0.1.2',
+        dataDir: env.devsuite.dataDir,
+      });
       const { host, paths, started } = await acceptPublishedUpdate();
       let again;
       try {

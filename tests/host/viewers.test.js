@@ -73,7 +73,8 @@ async function openAndCheck(name, kind, node) {
 const bodies = viewerBodies({
   inPage,
   openAndCheck,
-  count: (selector) => env.session.execute('return document.querySelectorAll(arguments[0]).length;', [selector]),
+  count: (selector) =>
+    env.session.execute('return document.querySelectorAll(arguments[0]).length;', [selector]),
   lastRowText: (selector) =>
     env.session.execute(
       'const rows = document.querySelectorAll(arguments[0]); return rows[rows.length - 1].cells[0].textContent;',

@@ -231,5 +231,9 @@ export function keyboardTour(keys, { menuKey, screenshot }) {
 // focus on the Velmora menu.
 export async function expectStartOnVelmoraMenu(keys) {
   await keys.until(() => document.getElementById('live')?.textContent === 'Desktop ready');
-  expect(await focusedControl(keys.target)).toMatchObject({ tag: 'button', name: 'Velmora menu', visible: true });
+  expect(await focusedControl(keys.target)).toMatchObject({
+    tag: 'button',
+    name: 'Velmora menu',
+    visible: true,
+  });
 }

@@ -176,7 +176,11 @@ export function viewerBodies(viewer) {
 
     async longPdf() {
       const pdf = makePdf(350, { width: 800, height: 100 });
-      const node = await upload({ name: 'Long.pdf', type: 'application/pdf', base64: pdf.toString('base64') });
+      const node = await upload({
+        name: 'Long.pdf',
+        type: 'application/pdf',
+        base64: pdf.toString('base64'),
+      });
       const shown = await viewer.openAndCheck(null, null, node);
       expect(shown).toMatchObject({ pages: 200, firstPage: 'Page 1 of 350', lastPage: 'Page 200 of 350' });
     },

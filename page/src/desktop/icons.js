@@ -45,7 +45,12 @@ function iconMarkup({ folders, stacks: shown }) {
   return [
     icon('data-root="1"', fileIcon('folder'), 'My Drive'),
     ...shown.map((s) =>
-      icon(String(html`data-stack="${s.id}"`), stackIcon(s.id), s.name, `${s.name}, ${s.count} file${s.count > 1 ? 's' : ''}`),
+      icon(
+        String(html`data-stack="${s.id}"`),
+        stackIcon(s.id),
+        s.name,
+        `${s.name}, ${s.count} file${s.count > 1 ? 's' : ''}`,
+      ),
     ),
     ...folders.map((f) =>
       icon(

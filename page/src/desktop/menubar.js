@@ -60,7 +60,10 @@ function windowEntries() {
   return open.map((record) => {
     const title = windowTitleText(record);
     const n = (seen[title] = (seen[title] ?? 0) + 1);
-    return [n > 1 ? `${title} (${n})` : title, () => (record.minimized ? toggleWindow(record.id) : record.focus())];
+    return [
+      n > 1 ? `${title} (${n})` : title,
+      () => (record.minimized ? toggleWindow(record.id) : record.focus()),
+    ];
   });
 }
 

@@ -65,7 +65,11 @@ describe('built-in catalogue', () => {
       expect(ico.getAttribute('style')).toBe(`background:${app.color}`);
       const text = ico.querySelector('svg[viewBox="0 0 24 24"] text');
       expect(text.textContent).toBe(app.name[0]);
-      expect([text.getAttribute('x'), text.getAttribute('y'), text.getAttribute('fill')]).toEqual(['12', '16', '#fff']);
+      expect([text.getAttribute('x'), text.getAttribute('y'), text.getAttribute('fill')]).toEqual([
+        '12',
+        '16',
+        '#fff',
+      ]);
     }
   });
 
@@ -171,7 +175,10 @@ describe('partner hand-off', () => {
   });
 
   it('without a session or with the service unreachable, the own address too', async () => {
-    vi.stubGlobal('fetch', vi.fn(async () => Promise.reject(new TypeError('down'))));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => Promise.reject(new TypeError('down'))),
+    );
     expect(await partnerHandoffUrl('/own')).toBe('/own');
     signIn();
     expect(await partnerHandoffUrl('/own')).toBe('/own');
@@ -180,7 +187,9 @@ describe('partner hand-off', () => {
   it('a token hash goes into the fragment of the hand-off page, percent-encoded, posted with the bearer', async () => {
     signIn();
     answer(200, { tokenHash: 'a b/c#d' });
-    expect(await partnerHandoffUrl('/own')).toBe('http://127.0.0.3:8787/auth-velmora.html#vl_handoff=a%20b%2Fc%23d');
+    expect(await partnerHandoffUrl('/own')).toBe(
+      'http://127.0.0.3:8787/auth-velmora.html#vl_handoff=a%20b%2Fc%23d',
+    );
     const [url, init] = fetch.mock.calls[0];
     expect(url).toBe('http://127.0.0.1:8787/api/account/handoff');
     expect(init.method).toBe('POST');
@@ -230,7 +239,9 @@ describe('link interception', () => {
       <a data-app="newapp" href="/apps/?app=new" title="New"><strong>New App</strong></a>
       <a data-app="extra" href="/app/#apps"><strong>All apps</strong></a>`);
     click(document.querySelector('[data-app="home"]'));
-    expect(document.querySelector('.appwin iframe').getAttribute('src')).toBe('http://127.0.0.1:8787/app/#apps');
+    expect(document.querySelector('.appwin iframe').getAttribute('src')).toBe(
+      'http://127.0.0.1:8787/app/#apps',
+    );
     click(document.querySelector('[data-app="newapp"]'));
     const win = listWindows().find((r) => r.id === 'app-newapp');
     expect(win.el.querySelector('.wt-ic')).toBeNull();

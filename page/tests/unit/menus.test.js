@@ -170,7 +170,8 @@ describe('pointer', () => {
     const list = [
       {
         label: 'Go',
-        run: () => (atRun = { layer: document.querySelector('.ctx-layer'), focus: document.activeElement.id }),
+        run: () =>
+          (atRun = { layer: document.querySelector('.ctx-layer'), focus: document.activeElement.id }),
       },
     ];
     openContextMenu(10, 10, list);
