@@ -20,6 +20,7 @@ suite() {
   fi
 }
 
+suite "formatting (clang-format, Prettier)" scripts/format.sh --check
 suite "JavaScript lint (ESLint)" npx eslint .
 suite "C++ lint (clang-tidy)" scripts/clang-tidy.sh
 suite "C++ unit and devsuite tests (ctest)" ctest --test-dir build --output-on-failure -j 2 --timeout 300
