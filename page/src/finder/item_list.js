@@ -432,6 +432,9 @@ export function createItemList(area, { create, render, renderSelected, active, s
       else keepNeeded();
       return drawn.get(index) ?? kept.get(index) ?? null;
     },
+    // The area's scroll position as it stands, read from the area (the position this list keeps for
+    // itself may lag a scroll of the person's own by a frame).
+    scrollTop: () => area.scrollTop,
     columns: () => cols(),
     pageRows: () => (metrics ? pageRows(metrics, height) : 1),
     // The first item of the first row in view.

@@ -296,7 +296,7 @@ export function createFinderView(location, onTitle, options = {}) {
     if (location.t !== 'search' && document.activeElement !== el.q) el.q.value = '';
     const staying =
       keep && listed === location && items.length > 0 && el.items.getAttribute('role') === 'listbox';
-    const kept = staying ? { scrollTop: el.items.scrollTop } : null;
+    const kept = staying ? { scrollTop: list.scrollTop() } : null;
     // Where the selected item stood, before a new listing forgets it.
     const before = activeIndex();
     if (!staying) showMessage('Loading…');
