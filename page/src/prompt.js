@@ -42,31 +42,38 @@ export function promptText(label, defaultText = '', confirmLabel = 'OK') {
       </div>
     </form>`,
   );
-  // Where the question was asked from (a menu hands the focus back to its opener before its action
-  // asks), to give the focus back to when the dialog closes.
-  const origin = focusIsLost() ? null : document.activeElement;
-  document.body.append(dialog);
   const input = dialog.querySelector('#dlg-i');
-  let answer = null;
+  const answered = showModalDialog(dialog, () => input.value.trim() || null);
+  input.focus();
+  const { start, end } = promptSelection(input.value);
+  input.setSelectionRange(start, end);
+  return answered;
+}
 
+// Shows `dialog` (a form of method "dialog" with a cancel button `.dlg-c`) as a modal question until
+// it closes, and resolves to answer() as read when the form was submitted, or to null. Where the
+// question was asked from (a menu hands the focus back to its opener before its action asks) gets the
+// focus back, or the window in front when that control has gone. `signal` takes the dialog away
+// early; so does signing out (closePrompts). The caller focuses the dialog's control after the call.
+export function showModalDialog(dialog, answer, signal) {
+  const origin = focusIsLost() ? null : document.activeElement;
+  let result = null;
   return new Promise((resolve) => {
     dialog.querySelector('form').addEventListener('submit', () => {
-      answer = input.value.trim() || null;
+      result = answer();
     });
     dialog.querySelector('.dlg-c').addEventListener('click', () => dialog.close());
     const finish = () => {
       if (!openDialogs.delete(dialog)) return;
       const hadFocus = dialog.contains(document.activeElement) || focusIsLost();
       dialog.remove();
-      // Back where the question came from; when that control has gone, to the window in front.
       if (hadFocus || focusIsLost()) focusFirstOf(origin, () => topWindow()?.el);
-      resolve(answer);
+      resolve(result);
     };
     dialog.addEventListener('close', finish);
+    signal?.addEventListener('abort', () => dialog.close(), { once: true });
     openDialogs.set(dialog, finish);
+    document.body.append(dialog);
     dialog.showModal();
-    input.focus();
-    const { start, end } = promptSelection(input.value);
-    input.setSelectionRange(start, end);
   });
 }

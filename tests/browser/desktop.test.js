@@ -5,7 +5,7 @@ import { startUrl } from '../support/paths.js';
 import { axeViolations } from '../support/axe.js';
 import { demoAccount, passwordGrant, signInThroughForm } from '../support/auth.js';
 import { chromiumUi, tabTo } from '../support/look.js';
-import { cutTitle, dockTipReport, titleReport } from '../support/layout_checks.js';
+import { cutTitle, dockTipReport, titleReport, wholeTip } from '../support/layout_checks.js';
 import { useBrowserSuite } from '../support/suite.js';
 import {
   LONG_NAME,
@@ -245,14 +245,6 @@ describe('partner hand-off', () => {
 
 describe('names a person can read', () => {
   const tipOf = (selector) => page.waitForFunction(dockTipReport, selector).then((h) => h.jsonValue());
-  const whole = (name) => ({
-    name,
-    shown: true,
-    lifted: true,
-    tipWhole: true,
-    itemWhole: true,
-    tipAbove: true,
-  });
 
   it('the dock shows each name whole above its item, on hover and on keyboard focus, and still scrolls when it does not fit', async () => {
     await signIn();
@@ -265,11 +257,11 @@ describe('names a person can read', () => {
     ];
     for (const [selector, name] of items) {
       await page.locator(`.dock-ul ${selector}`).hover();
-      expect(await tipOf(`.dock-ul ${selector}`), name).toEqual(whole(name));
+      expect(await tipOf(`.dock-ul ${selector}`), name).toEqual(wholeTip(name));
     }
     // An app's picture holds its initial: with the tip shown, the label a person sees is still the name.
     await page.locator('.dock-ul [data-app="doc-editor"]').hover();
-    expect(await tipOf('.dock-ul [data-app="doc-editor"]')).toEqual(whole('Docs'));
+    expect(await tipOf('.dock-ul [data-app="doc-editor"]')).toEqual(wholeTip('Docs'));
     expect(await axeViolations(page)).toEqual([]);
     // Above the glass the dock lets the pointer through to what lies beneath.
     const above = await page.locator('.dock').evaluate((dock) => {
@@ -280,7 +272,7 @@ describe('names a person can read', () => {
     await page.mouse.move(5, 400);
     await page.locator('.menubar .mb-logo').focus();
     await tabTo(chromiumUi(page), '.dock-ul [data-app="drive"]');
-    expect(await tipOf('.dock-ul [data-app="drive"]')).toEqual(whole('Drive'));
+    expect(await tipOf('.dock-ul [data-app="drive"]')).toEqual(wholeTip('Drive'));
     // Too narrow for every item, the dock scrolls sideways, and an item scrolled into view shows its
     // name whole too.
     await page.setViewportSize({ width: 700, height: 900 });
@@ -292,7 +284,7 @@ describe('names a person can read', () => {
     await page.mouse.wheel(400, 0);
     await expect.poll(async () => (await scroll()).left).toBeGreaterThan(0);
     await page.locator('.dock-ul [data-id="trash"]').hover();
-    expect(await tipOf('.dock-ul [data-id="trash"]')).toEqual(whole('Trash'));
+    expect(await tipOf('.dock-ul [data-id="trash"]')).toEqual(wholeTip('Trash'));
   });
 
   it('a long file name keeps its start and ends with an ellipsis in the menu bar, the title bar, the Window menu and a notice', async () => {

@@ -13,7 +13,7 @@ import { LONG_NAME, renameTopLevel, setSwitch, shapeDriveForIcons } from '../bro
 import { axeViolations } from '../support/axe.js';
 import { pressKey } from '../support/host_page.js';
 import { hostUi, tabTo } from '../support/look.js';
-import { cutTitle, dockTipReport, titleReport } from '../support/layout_checks.js';
+import { cutTitle, dockTipReport, titleReport, wholeTip } from '../support/layout_checks.js';
 import { useHostSuite } from '../support/suite.js';
 
 const axeSource = readFileSync(path.join(repoRoot, 'node_modules/axe-core/axe.min.js'), 'utf8');
@@ -215,14 +215,6 @@ describe('names in the host', () => {
   const inPage = (fn, arg) => session.execute(`return (${fn})(arguments[0]);`, [arg]);
   const tipOf = (selector) =>
     eventually(() => inPage(dockTipReport, selector), { what: `the tip of ${selector}` });
-  const whole = (name) => ({
-    name,
-    shown: true,
-    lifted: true,
-    tipWhole: true,
-    itemWhole: true,
-    tipAbove: true,
-  });
   async function pointAt(selector) {
     const { x, y, width, height } = await d.js(
       `return document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect().toJSON();`,
@@ -238,7 +230,7 @@ describe('names in the host', () => {
       ['[data-id="trash"]', 'Trash'],
     ]) {
       await pointAt(`.dock-ul ${selector}`);
-      expect(await tipOf(`.dock-ul ${selector}`), name).toEqual(whole(name));
+      expect(await tipOf(`.dock-ul ${selector}`), name).toEqual(wholeTip(name));
     }
     // With an app's tip shown (its picture holds the app's initial), axe-core finds nothing.
     await pointAt('.dock-ul [data-app="doc-editor"]');
@@ -247,7 +239,7 @@ describe('names in the host', () => {
     await d.pointerTo(700, 300);
     await d.js('document.querySelector(".menubar .mb-logo").focus();');
     await tabTo(hostUi(session, d), '.dock-ul [data-app="doc-editor"]');
-    expect(await tipOf('.dock-ul [data-app="doc-editor"]')).toEqual(whole('Docs'));
+    expect(await tipOf('.dock-ul [data-app="doc-editor"]')).toEqual(wholeTip('Docs'));
   });
 
   it('a long file name keeps its start in the menu bar, the title bar, the Window menu and a notice', async () => {

@@ -81,3 +81,8 @@ export function lineBreaks(selector) {
   }
   return { text: el.textContent, breaks };
 }
+
+// What dockTipReport gives for an item named `name` whose tip and lifted picture are drawn whole.
+export function wholeTip(name) {
+  return { name, shown: true, lifted: true, tipWhole: true, itemWhole: true, tipAbove: true };
+}

@@ -4,8 +4,7 @@
 // itself. The list is a listbox: the arrow keys, Home and End choose, Enter or a double-click moves.
 import { html, setMarkup } from '../html.js';
 import { driveApi } from '../drive.js';
-import { focusFirstOf, focusIsLost } from '../focus.js';
-import { topWindow } from '../windows.js';
+import { showModalDialog } from '../prompt.js';
 
 // How many folder listings the dialog asks for at most; a drive with more folders shows the first.
 const MAX_LISTINGS = 200;
@@ -71,12 +70,10 @@ export function chooseFolder(nodes, signal) {
       </div>
     </form>`,
   );
-  const origin = focusIsLost() ? null : document.activeElement;
   const list = dialog.querySelector('.mv-list');
   const confirm = dialog.querySelector('.pri');
   let rows = [];
   let current = -1;
-  let answer = null;
 
   function choose(index) {
     if (index < 0 || index >= rows.length) return;
@@ -119,23 +116,15 @@ export function chooseFolder(nodes, signal) {
     if (optionAt(event.target) >= 0) confirm.click();
   });
 
-  return new Promise((resolve) => {
-    dialog.querySelector('form').addEventListener('submit', () => {
+  const answered = showModalDialog(
+    dialog,
+    () => {
       const row = rows[current];
-      answer = row ? { id: row.id, name: row.name, path: row.path } : null;
-    });
-    dialog.querySelector('.dlg-c').addEventListener('click', () => dialog.close());
-    const finish = () => {
-      const hadFocus = dialog.contains(document.activeElement) || focusIsLost();
-      dialog.remove();
-      if (hadFocus || focusIsLost()) focusFirstOf(origin, () => topWindow()?.el);
-      resolve(answer);
-    };
-    dialog.addEventListener('close', finish, { once: true });
-    signal?.addEventListener('abort', () => dialog.close(), { once: true });
-    document.body.append(dialog);
-    dialog.showModal();
-    list.focus();
-    fill();
-  });
+      return row ? { id: row.id, name: row.name, path: row.path } : null;
+    },
+    signal,
+  );
+  list.focus();
+  fill();
+  return answered;
 }
