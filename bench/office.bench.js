@@ -170,6 +170,9 @@ async function workbookRun({ data, rounds }) {
     await settle();
     out.workerRead.push(end - start);
     out.workerLongest.push(longestIn(start, end));
+    // The workbook SheetJS read on this thread is garbage now; where the bench can, it is collected
+    // here, so that its collection is not counted as the viewer's.
+    await window.vlCollectGarbage?.();
 
     const area = document.createElement('div');
     area.className = 'vw-c';
@@ -331,7 +334,10 @@ async function measureHostWorkbook(workbook) {
     driver = await startDriver({ env: host.env });
     session = await driver.newSession({ binary: hostBinary, args: ['--automation'] });
     await session.setTimeouts({ script: 600000 });
-    await openInHost(session, viewerPageUrl, { ready: 'return window.vlReady === true;', what: 'the viewer page' });
+    await openInHost(session, viewerPageUrl, {
+      ready: 'return window.vlReady === true;',
+      what: 'the viewer page',
+    });
     const result = await session.executeAsync(
       `const [arg, done] = arguments;
        (${workbookRun})(arg).then((value) => done({ value }), (error) => done({ error: String(error?.stack ?? error) }));`,
@@ -356,6 +362,8 @@ async function main() {
     await routeModulePage(browser.context, { modules, boot: false });
     const page = await browser.newPage();
     await openModulePage(page);
+    const cdp = await browser.context.newCDPSession(page);
+    await page.exposeFunction('vlCollectGarbage', () => cdp.send('HeapProfiler.collectGarbage'));
     await page.addStyleTag({ path: 'page/styles/viewers.css' });
     const wb = await page.evaluate(workbookRun, workbookArgs(workbook));
     reportWorkbook('chromium', workbook, wb);
