@@ -11,7 +11,7 @@
 // - compositing: with the layers painted on the processor but still composited with OpenGL, Mesa's
 //   software renderer kept about 1.2 MiB more of the C heap with every round of the soak and never gave
 //   it back (14 MiB after the fifth round, 383 MiB after the 320th); composited on the processor, the
-//   C heap stays at about 8 MiB however long the day.
+//   C heap stayed at about 8 MiB over 80 rounds.
 // Without a GPU to draw with, the host asks for both on the processor.
 //
 // A machine has a GPU driver when the kernel offers a DRM render node (/dev/dri/renderD<n>), the
