@@ -60,11 +60,7 @@ export function desktopDriver(driver, session) {
       await call('POST', '/frame', { id });
     },
     async screenshot(file) {
-      // Two animation frames first, or WebKit may hand over a stale frame.
-      await session.executeAsync(
-        'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));',
-      );
-      writeFileSync(file, Buffer.from(await call('GET', '/screenshot'), 'base64'));
+      writeFileSync(file, await session.screenshot());
     },
     async signIn(account = demoAccount) {
       await until('return !!document.querySelector("#le");', 'the sign-in screen');

@@ -46,10 +46,7 @@ async function keys(...names) {
 
 async function screenshot(name) {
   if (!shots) return;
-  await session.execute('return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
-  const response = await fetch(`${parts.driver.base}/session/${session.id}/screenshot`);
-  const { value } = await response.json();
-  writeFileSync(path.join(shots, name), Buffer.from(value, 'base64'));
+  writeFileSync(path.join(shots, name), await session.screenshot());
 }
 
 test('the root lists folders first, in the locale order, with the sidebar and title', async () => {

@@ -122,12 +122,8 @@ export async function signInHost(session, { account = demoAccount } = {}) {
   return tokens;
 }
 
-// Writes a screenshot of the host window to `file`, after two animation frames so that the picture is
-// not a stale frame.
+// Writes a screenshot of the host window, as drawn, to `file`.
 export async function hostScreenshot(session, file) {
-  await session.executeAsync(
-    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
-  );
   writeFileSync(file, await session.screenshot());
   return file;
 }

@@ -42,6 +42,25 @@ async function command(base, method, path, body) {
 }
 
 // Starts WebKitWebDriver with `env` (the display and private folders the browser inherits).
+// WebKit takes a screenshot from the page's next paint, after two animation frames (or it may hand
+// over a stale frame). A page painted without compositing paints only what changes, and a still page
+// never paints again, so until the screenshot is taken one pixel in the corner turns a 255th darker
+// and back every 50 ms: too little to see, enough to paint.
+const SCREENSHOT_REPAINT = `const done = arguments[0];
+  requestAnimationFrame(() => requestAnimationFrame(() => {
+    const dot = document.createElement('div');
+    dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+    document.documentElement.append(dot);
+    let on = false;
+    const timer = setInterval(() => {
+      on = !on;
+      dot.style.background = on ? 'rgb(0 0 0 / 0.004)' : 'transparent';
+    }, 50);
+    window.__vlScreenshotRepaintEnd = () => { clearInterval(timer); dot.remove(); };
+    done();
+  }));`;
+const SCREENSHOT_REPAINT_END = 'window.__vlScreenshotRepaintEnd?.(); delete window.__vlScreenshotRepaintEnd;';
+
 export async function startDriver({ env }) {
   const port = await freePort();
   const child = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], {
@@ -100,8 +119,15 @@ function makeSession(base, id) {
       const element = Object.values(found)[0];
       await call('POST', `/element/${element}/value`, { text: paths.join('\n') });
     },
-    // A PNG of the window's viewport, as a Buffer.
-    screenshot: async () => Buffer.from(await call('GET', '/screenshot'), 'base64'),
+    // A PNG of the window's viewport as drawn, as a Buffer (see SCREENSHOT_REPAINT).
+    async screenshot() {
+      await call('POST', '/execute/async', { script: SCREENSHOT_REPAINT, args: [] });
+      try {
+        return Buffer.from(await call('GET', '/screenshot'), 'base64');
+      } finally {
+        await call('POST', '/execute/sync', { script: SCREENSHOT_REPAINT_END, args: [] });
+      }
+    },
     async delete() {
       try {
         await command(base, 'DELETE', `/session/${id}`);

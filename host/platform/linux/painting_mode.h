@@ -1,13 +1,18 @@
 #pragma once
 
-// Where the web engine paints the page. WebKit paints a page's layers with the GPU by default: each
-// changed region becomes an OpenGL texture drawn on the web process's main thread, and the textures
-// of pictures and canvases drawn into the page are kept in the renderer's cache for reuse. On a machine
-// without a GPU driver Mesa draws OpenGL in software (llvmpipe), so those textures are the web
-// process's own C heap: measured over a day of opening and closing viewers on the desktop (200 rounds
-// of the soak benchmark), the web process painting with the GPU held about 230 MiB more than painting
-// on the processor from the fifth round on and about 240 MiB more after the last (some 990 MiB against
-// 750). Without a GPU to draw with, the host asks for WebKit's painting on the processor.
+// Where the web engine paints the page and puts its layers together. WebKit paints a page's layers with
+// the GPU by default and composites them with OpenGL: each changed region becomes an OpenGL texture
+// drawn on the web process's main thread, and the textures of pictures and canvases drawn into the
+// page are kept in the renderer's cache for reuse. On a machine without a GPU driver Mesa draws OpenGL
+// in software (llvmpipe), so those textures are the web process's own C heap:
+// - painting: measured over a day of opening and closing viewers on the desktop (200 rounds of the soak
+//   benchmark), the web process painting with the GPU held about 230 MiB more than painting on the
+//   processor from the fifth round on and about 240 MiB more after the last (some 990 MiB against 750);
+// - compositing: with the layers painted on the processor but still composited with OpenGL, Mesa's
+//   software renderer kept about 1.2 MiB more of the C heap with every round of the soak and never gave
+//   it back (14 MiB after the fifth round, 383 MiB after the 320th); composited on the processor, the
+//   C heap stayed at about 8 MiB over 80 rounds.
+// Without a GPU to draw with, the host asks for both on the processor.
 //
 // A machine has a GPU driver when the kernel offers a DRM render node (/dev/dri/renderD<n>), the
 // device through which Mesa's hardware drivers draw, or the device of NVIDIA's own driver
@@ -23,9 +28,10 @@
 
 namespace vl::platform::linux_gtk {
 
-// WebKit's switch for painting on the processor; the web processes read it from the environment they
-// inherit from the host.
+// WebKit's switches for painting on the processor and for compositing there; the web processes read
+// them from the environment they inherit from the host, the host itself before its first web view.
 inline constexpr const char* kCpuPaintingVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+inline constexpr const char* kNoCompositingVariable = "WEBKIT_DISABLE_COMPOSITING_MODE";
 
 // True when `directory` holds an entry named `prefix` followed by at least one digit.
 inline bool hasNumberedEntry(const std::filesystem::path& directory, std::string_view prefix) {
@@ -46,13 +52,25 @@ inline bool hasGpuDriver(const std::filesystem::path& devDirectory) {
   return hasNumberedEntry(devDirectory / "dri", "renderD") || hasNumberedEntry(devDirectory, "nvidia");
 }
 
-// Asks for painting on the processor when the machine has no GPU driver, unless the environment has
-// already chosen (a user or a test setting the variable either way keeps it). Call it before the first
-// web process starts. Returns whether painting on the processor is asked for.
-inline bool choosePaintingMode(const std::filesystem::path& devDirectory = "/dev") {
-  if (const char* chosen = std::getenv(kCpuPaintingVariable)) return std::string(chosen) == "1";
-  if (hasGpuDriver(devDirectory)) return false;
-  return ::setenv(kCpuPaintingVariable, "1", 0) == 0;
+// Whether the processor paints the page's layers and whether OpenGL composites them.
+struct PaintingMode {
+  bool processorPainting = false;
+  bool glCompositing = true;
+};
+
+// Sets the switch `variable` to "1" when `wanted`, unless the environment has already chosen (a user
+// or a test setting it either way keeps it). Returns whether the switch is on.
+inline bool chooseSwitch(const char* variable, bool wanted) {
+  if (const char* chosen = std::getenv(variable)) return std::string(chosen) == "1";
+  return wanted && ::setenv(variable, "1", 0) == 0;
+}
+
+// Asks for painting and compositing on the processor when the machine has no GPU driver; a choice
+// already in the environment stands, each switch on its own. Call it before the first web view exists.
+inline PaintingMode choosePaintingMode(const std::filesystem::path& devDirectory = "/dev") {
+  const bool software = !hasGpuDriver(devDirectory);
+  return {.processorPainting = chooseSwitch(kCpuPaintingVariable, software),
+          .glCompositing = !chooseSwitch(kNoCompositingVariable, software)};
 }
 
 }  // namespace vl::platform::linux_gtk

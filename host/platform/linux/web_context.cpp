@@ -70,7 +70,8 @@ Result<std::unique_ptr<WebContext>> WebContext::create(WebContextOptions options
   if (opts.extensionDirectory.empty() || !std::filesystem::is_directory(opts.extensionDirectory)) {
     return fail("the web-process extension folder is missing: " + opts.extensionDirectory);
   }
-  // Read by the web processes when they start, so it is settled before the context exists.
+  // Read by the web processes when they start and by the first web view, so it is settled before the
+  // context exists.
   choosePaintingMode();
   self->context_.reset(webkit_web_context_new());
   auto* context = self->context_.get();
