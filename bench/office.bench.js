@@ -1,14 +1,18 @@
-// The Office viewers in Chromium, each beside a baseline measured in the same page and run.
+// The Office viewers in Chromium, each beside a baseline measured in the same page and run, and the
+// long workbook in the real host too.
 // - A workbook of about 5 MB: reading it in the viewer's worker, the whole viewer to the first sheet
 //   shown (its first rows) and to that sheet drawn whole, beside SheetJS reading the same bytes on the
 //   page's main thread; with the longest main-thread task seen meanwhile: a task of script (the Long
 //   Tasks API) or the drawing of a frame (the rendering part of a long animation frame), whichever is
-//   longer; only those over 50 ms are reported, "none" means every one was shorter. The viewer's area
-//   is laid out as in the product: its style sheet, and a scrolling area of a window's size.
+//   longer; only those over 50 ms are reported, "none" means every one was shorter. While the rest of
+//   the sheet is drawn, the longest gap between animation frames and the gaps over 50 ms are reported
+//   too, in both engines (WebKit has no Long Tasks API). The viewer's area is laid out as in the
+//   product: its style sheet, and a scrolling area of a window's size.
 // - A 40-slide deck with a picture on every slide: renderPptx to every slide drawn and laid out, beside
 //   the unavoidable part (JSZip reading each slide part and picture, the XML parsed).
-// The page is served through Playwright routing and needs no devsuite; as root the bench still runs in
-// a network namespace of its own so that nothing it does meets other work on the dev port.
+// Chromium's page is served through Playwright routing; the host's is the viewer page of the test
+// suite, served by devsuite. As root the bench runs in a network namespace of its own so that nothing
+// it does meets other work on the dev port.
 import * as XLSX from 'xlsx';
 import { runInOwnNetwork } from './bench_support.js';
 
