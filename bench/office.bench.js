@@ -1,14 +1,18 @@
-// The Office viewers in Chromium, each beside a baseline measured in the same page and run.
+// The Office viewers in Chromium, each beside a baseline measured in the same page and run, and the
+// long workbook in the real host too.
 // - A workbook of about 5 MB: reading it in the viewer's worker, the whole viewer to the first sheet
 //   shown (its first rows) and to that sheet drawn whole, beside SheetJS reading the same bytes on the
 //   page's main thread; with the longest main-thread task seen meanwhile: a task of script (the Long
 //   Tasks API) or the drawing of a frame (the rendering part of a long animation frame), whichever is
-//   longer; only those over 50 ms are reported, "none" means every one was shorter. The viewer's area
-//   is laid out as in the product: its style sheet, and a scrolling area of a window's size.
+//   longer; only those over 50 ms are reported, "none" means every one was shorter. While the rest of
+//   the sheet is drawn, the longest gap between animation frames and the gaps over 50 ms are reported
+//   too, in both engines (WebKit has no Long Tasks API). The viewer's area is laid out as in the
+//   product: its style sheet, and a scrolling area of a window's size.
 // - A 40-slide deck with a picture on every slide: renderPptx to every slide drawn and laid out, beside
 //   the unavoidable part (JSZip reading each slide part and picture, the XML parsed).
-// The page is served through Playwright routing and needs no devsuite; as root the bench still runs in
-// a network namespace of its own so that nothing it does meets other work on the dev port.
+// Chromium's page is served through Playwright routing; the host's is the viewer page of the test
+// suite, served by devsuite. As root the bench runs in a network namespace of its own so that nothing
+// it does meets other work on the dev port.
 import * as XLSX from 'xlsx';
 import { runInOwnNetwork } from './bench_support.js';
 
@@ -17,6 +21,11 @@ runInOwnNetwork(import.meta.url);
 const { launchChromium } = await import('../tests/support/chromium.js');
 const { openModulePage, routeModulePage } = await import('../tests/support/auth.js');
 const { loadDeck, pictureXml, shapeXml, slideXml } = await import('../page/tests/support/pptx_deck.js');
+const { hostBinary, makeHostEnv } = await import('../tests/support/host.js');
+const { openInHost } = await import('../tests/support/host_page.js');
+const { startDriver } = await import('../tests/support/webdriver.js');
+const { startXvfb } = await import('../tests/support/xvfb.js');
+const { startViewerSuite, viewerPageUrl } = await import('../tests/browser/viewers_page.js');
 
 // A 5 MB workbook is shown as one table of about half a million cells, so it is measured once a run.
 const WORKBOOK_ROUNDS = 1;
@@ -88,86 +97,117 @@ const modules = {
   xlsx: 'node_modules/xlsx/xlsx.mjs',
 };
 
-async function measureWorkbook(page, bytes) {
-  return page.evaluate(
-    async ({ data, rounds }) => {
-      const content = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-      // A long task, or the rendering of a long animation frame, as [start, duration].
-      const longTasks = [];
-      new PerformanceObserver((list) =>
-        longTasks.push(...list.getEntries().map((t) => ({ startTime: t.startTime, duration: t.duration }))),
-      ).observe({ type: 'longtask' });
-      new PerformanceObserver((list) => {
-        for (const frame of list.getEntries()) {
-          if (!frame.renderStart) continue;
-          const duration = frame.startTime + frame.duration - frame.renderStart;
-          if (duration > 50) longTasks.push({ startTime: frame.renderStart, duration });
-        }
-      }).observe({ type: 'long-animation-frame' });
-      const settle = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-      const longestIn = (start, end) =>
-        Math.max(
-          0,
-          ...longTasks
-            .filter((t) => t.startTime < end && t.startTime + t.duration > start)
-            .map((t) => t.duration),
-        );
-      const out = {
-        mainRead: [],
-        mainLongest: [],
-        workerRead: [],
-        workerLongest: [],
-        shown: [],
-        shownLongest: [],
-        whole: [],
-        wholeLongest: [],
-        rows: 0,
-      };
-      for (let r = 0; r < rounds; r += 1) {
-        await settle();
-        let start = performance.now();
-        window.vl.xlsx.read(content.slice().buffer, { type: 'array' });
-        let end = performance.now();
-        await settle();
-        out.mainRead.push(end - start);
-        out.mainLongest.push(longestIn(start, end));
-
-        start = performance.now();
-        const book = await window.vl.reader.openWorkbookInWorker(content.slice().buffer);
-        end = performance.now();
-        book.close();
-        await settle();
-        out.workerRead.push(end - start);
-        out.workerLongest.push(longestIn(start, end));
-
-        const area = document.createElement('div');
-        area.className = 'vw-c';
-        area.style.cssText = 'width:978px;height:560px;overflow:auto';
-        document.body.append(area);
-        const controller = new AbortController();
-        start = performance.now();
-        const view = await window.vl.workbook.renderWorkbook(content, area, { signal: controller.signal });
-        area.offsetHeight;
-        await new Promise((resolve) => requestAnimationFrame(resolve));
-        end = performance.now();
-        out.shown.push(end - start);
-        out.shownLongest.push(longestIn(start, end));
-        await view.drawn;
-        area.offsetHeight;
-        await new Promise((resolve) => requestAnimationFrame(resolve));
-        const whole = performance.now();
-        out.whole.push(whole - start);
-        out.wholeLongest.push(longestIn(end, whole));
-        out.rows = area.querySelectorAll('.vw-sheet tr').length;
-        controller.abort();
-        area.remove();
-        await settle();
+// Runs in the page, in either engine (window.vl holds the xlsx, reader and workbook modules): SheetJS
+// reading the bytes on the main thread, the viewer's worker reading them, and the viewer to its first
+// rows and to every row. While the rest is drawn, the gaps between animation frames are recorded in
+// both engines (a gap over 50 ms is a main-thread task or a frame's drawing that long), and where the
+// engine has them, long tasks and the rendering of long animation frames.
+async function workbookRun({ data, rounds }) {
+  const content = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+  // A long task, or the rendering of a long animation frame, as [start, duration].
+  const longTasks = [];
+  const types = PerformanceObserver.supportedEntryTypes ?? [];
+  if (types.includes('longtask')) {
+    new PerformanceObserver((list) =>
+      longTasks.push(...list.getEntries().map((t) => ({ startTime: t.startTime, duration: t.duration }))),
+    ).observe({ type: 'longtask' });
+  }
+  if (types.includes('long-animation-frame')) {
+    new PerformanceObserver((list) => {
+      for (const frame of list.getEntries()) {
+        if (!frame.renderStart) continue;
+        const duration = frame.startTime + frame.duration - frame.renderStart;
+        if (duration > 50) longTasks.push({ startTime: frame.renderStart, duration });
       }
-      return out;
-    },
-    { data: Buffer.from(bytes).toString('base64'), rounds: WORKBOOK_ROUNDS },
-  );
+    }).observe({ type: 'long-animation-frame' });
+  }
+  const settle = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const longestIn = (start, end) =>
+    Math.max(
+      0,
+      ...longTasks
+        .filter((t) => t.startTime < end && t.startTime + t.duration > start)
+        .map((t) => t.duration),
+    );
+  // The gaps between animation frames until `until` settles.
+  const frameGaps = async (until) => {
+    const gaps = [];
+    let running = true;
+    let last = null;
+    const tick = (now) => {
+      if (last !== null) gaps.push(now - last);
+      last = now;
+      if (running) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    await until;
+    running = false;
+    return gaps;
+  };
+  const out = {
+    mainRead: [],
+    mainLongest: [],
+    workerRead: [],
+    workerLongest: [],
+    shown: [],
+    shownLongest: [],
+    whole: [],
+    wholeLongest: [],
+    longestGap: [],
+    gapsOver50: [],
+    frames: [],
+    rows: 0,
+  };
+  for (let r = 0; r < rounds; r += 1) {
+    await settle();
+    let start = performance.now();
+    window.vl.xlsx.read(content.slice().buffer, { type: 'array' });
+    let end = performance.now();
+    await settle();
+    out.mainRead.push(end - start);
+    out.mainLongest.push(longestIn(start, end));
+
+    start = performance.now();
+    const book = await window.vl.reader.openWorkbookInWorker(content.slice().buffer);
+    end = performance.now();
+    book.close();
+    await settle();
+    out.workerRead.push(end - start);
+    out.workerLongest.push(longestIn(start, end));
+    // The workbook SheetJS read on this thread is garbage now; where the bench can, it is collected
+    // here, so that its collection is not counted as the viewer's.
+    await window.vlCollectGarbage?.();
+
+    const area = document.createElement('div');
+    area.className = 'vw-c';
+    area.style.cssText = 'width:978px;height:560px;overflow:auto';
+    document.body.append(area);
+    const controller = new AbortController();
+    start = performance.now();
+    const view = await window.vl.workbook.renderWorkbook(content, area, { signal: controller.signal });
+    area.offsetHeight;
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    end = performance.now();
+    out.shown.push(end - start);
+    out.shownLongest.push(longestIn(start, end));
+    const gaps = await frameGaps(view.drawn);
+    area.offsetHeight;
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const whole = performance.now();
+    out.whole.push(whole - start);
+    out.wholeLongest.push(longestIn(end, whole));
+    out.longestGap.push(Math.max(0, ...gaps));
+    out.gapsOver50.push(gaps.filter((gap) => gap > 50).length);
+    out.frames.push(gaps.length);
+    out.rows = area.querySelectorAll('.vw-sheet tr').length;
+    controller.abort();
+    area.remove();
+    await settle();
+  }
+  return out;
 }
+
+const workbookArgs = (bytes) => ({ data: Buffer.from(bytes).toString('base64'), rounds: WORKBOOK_ROUNDS });
 
 // The sheet drawn once more under the engine's own trace, which tells what a long task was doing: the
 // tasks of the page's main thread over 50 ms while the rest is drawn, the longest of them, and the
@@ -259,6 +299,65 @@ async function measureDeck(page, bytes) {
 
 const longest = (ms) => (ms > 0 ? `${ms.toFixed(0)} ms` : 'none over 50 ms');
 
+// The workbook's figures of one engine; the longest task is the Long Tasks API's (Chromium only), the
+// frame gaps are both engines'.
+function reportWorkbook(engine, workbook, wb) {
+  const mb = (workbook.length / 1e6).toFixed(1);
+  const mainRead = median(wb.mainRead);
+  const workerRead = median(wb.workerRead);
+  const tasks = (ms) => (engine === 'chromium' ? `longest task ${longest(ms)}` : 'no Long Tasks API');
+  console.log(
+    `${engine} workbook ${mb} MB: read in the worker ${workerRead.toFixed(0)} ms, SheetJS on the main thread ${mainRead.toFixed(0)} ms (baseline, same run), ratio ${(workerRead / mainRead).toFixed(2)}`,
+  );
+  if (engine === 'chromium') {
+    console.log(
+      `${engine} workbook ${mb} MB: longest main-thread task while reading ${longest(median(wb.workerLongest))}, reading on the main thread ${longest(median(wb.mainLongest))} (baseline, same run)`,
+    );
+  }
+  const shown = median(wb.shown);
+  console.log(
+    `${engine} workbook ${mb} MB: first sheet shown ${shown.toFixed(0)} ms (${tasks(median(wb.shownLongest))}, reading, sanitising and drawing its first rows included), ratio to the main-thread read ${(shown / mainRead).toFixed(2)}`,
+  );
+  const whole = median(wb.whole);
+  console.log(
+    `${engine} workbook ${mb} MB: its ${wb.rows} rows drawn ${whole.toFixed(0)} ms, ratio to the main-thread read ${(whole / mainRead).toFixed(2)}; after the first rows: ${tasks(median(wb.wholeLongest))}, longest gap between frames ${median(wb.longestGap).toFixed(0)} ms, ${median(wb.gapsOver50)} of ${median(wb.frames)} gaps over 50 ms`,
+  );
+}
+
+// The same workbook in the real host (WebKitGTK): the viewer page of the test suite, served by devsuite
+// from a copy of the built site, in the host's window under a display of its own.
+async function measureHostWorkbook(workbook) {
+  const suite = await startViewerSuite({
+    extraModules: { workbook: modules.workbook, reader: modules.reader, xlsx: modules.xlsx },
+  });
+  const xvfb = await startXvfb();
+  const host = makeHostEnv(xvfb.display);
+  let driver;
+  let session;
+  try {
+    driver = await startDriver({ env: host.env });
+    session = await driver.newSession({ binary: hostBinary, args: ['--automation'] });
+    await session.setTimeouts({ script: 600000 });
+    await openInHost(session, viewerPageUrl, {
+      ready: 'return window.vlReady === true;',
+      what: 'the viewer page',
+    });
+    const result = await session.executeAsync(
+      `const [arg, done] = arguments;
+       (${workbookRun})(arg).then((value) => done({ value }), (error) => done({ error: String(error?.stack ?? error) }));`,
+      [workbookArgs(workbook)],
+    );
+    if (result.error) throw new Error(result.error);
+    return result.value;
+  } finally {
+    await session?.delete();
+    await driver?.stop();
+    await xvfb.stop();
+    await host.cleanup();
+    await suite.stop();
+  }
+}
+
 async function main() {
   const workbook = bigWorkbook();
   const deck = await bigDeck();
@@ -267,28 +366,14 @@ async function main() {
     await routeModulePage(browser.context, { modules, boot: false });
     const page = await browser.newPage();
     await openModulePage(page);
+    const cdp = await browser.context.newCDPSession(page);
+    await page.exposeFunction('vlCollectGarbage', () => cdp.send('HeapProfiler.collectGarbage'));
     await page.addStyleTag({ path: 'page/styles/viewers.css' });
-    const wb = await measureWorkbook(page, workbook);
-    const mb = (workbook.length / 1e6).toFixed(1);
-    const mainRead = median(wb.mainRead);
-    const workerRead = median(wb.workerRead);
-    console.log(
-      `chromium workbook ${mb} MB: read in the worker ${workerRead.toFixed(0)} ms, SheetJS on the main thread ${mainRead.toFixed(0)} ms (baseline, same run), ratio ${(workerRead / mainRead).toFixed(2)}`,
-    );
-    console.log(
-      `chromium workbook ${mb} MB: longest main-thread task while reading ${longest(median(wb.workerLongest))}, reading on the main thread ${longest(median(wb.mainLongest))} (baseline, same run)`,
-    );
-    const shown = median(wb.shown);
-    console.log(
-      `chromium workbook ${mb} MB: first sheet shown ${shown.toFixed(0)} ms (longest task ${longest(median(wb.shownLongest))}, reading, sanitising and drawing its first rows included), ratio to the main-thread read ${(shown / mainRead).toFixed(2)}`,
-    );
-    const whole = median(wb.whole);
-    console.log(
-      `chromium workbook ${mb} MB: its ${wb.rows} rows drawn ${whole.toFixed(0)} ms (longest task after the first rows ${longest(median(wb.wholeLongest))}), ratio to the main-thread read ${(whole / mainRead).toFixed(2)}`,
-    );
+    const wb = await page.evaluate(workbookRun, workbookArgs(workbook));
+    reportWorkbook('chromium', workbook, wb);
     const traced = await traceWholeDraw(browser, page, workbook);
     console.log(
-      `chromium workbook ${mb} MB, traced while its rest is drawn: ${traced.long} main-thread tasks over 50 ms, ${traced.collecting} of them holding a garbage collection; longest ${longest(traced.longest)}, longest without a collection ${longest(traced.longestPlain)}`,
+      `chromium workbook ${(workbook.length / 1e6).toFixed(1)} MB, traced while its rest is drawn: ${traced.long} main-thread tasks over 50 ms, ${traced.collecting} of them holding a garbage collection; longest ${longest(traced.longest)}, longest without a collection ${longest(traced.longestPlain)}`,
     );
     const dk = await measureDeck(page, deck);
     const drawn = median(dk.drawn);
@@ -299,6 +384,7 @@ async function main() {
   } finally {
     await browser.close();
   }
+  reportWorkbook('host', workbook, await measureHostWorkbook(workbook));
 }
 
 await main();

@@ -162,9 +162,9 @@ function trackedTable(columns) {
 
 // Puts the checked pieces of one sheet into the sheet area, each as the rows of the tables it fills.
 // `fragments` are the sanitised formatted cells of the piece, in its order; `last` says no piece
-// follows. place.measure() takes the widths of the rows laid out since it last ran; it is called before
-// each piece, once the page has drawn the one before, and once after the last. place.stop() ends the
-// watching of the tables, once the sheet is no longer shown.
+// follows. place.measure() takes the widths of the rows placed since it last ran, which has the engine
+// lay them out at once; it is called after each piece is placed, and once more after the page has drawn
+// the last. place.stop() ends the watching of the tables, once the sheet is no longer shown.
 export function sheetPlacer(area) {
   let widths = null;
   // Raised with every change of a width; each table holds the one its widths are of.
@@ -246,8 +246,8 @@ export function sheetPlacer(area) {
     if (current) apply(current);
   };
 
-  // Every width and size is read before anything changes, so that no reading waits for a layout. A
-  // table with all its rows keeps the size it was measured at and is drawn only near sight.
+  // Every width and size is read before anything changes, so that only the first reading waits for a
+  // layout. A table with all its rows keeps the size it was measured at and is drawn only near sight.
   place.measure = () => {
     const measured = open.filter((table) => table.unmeasured && table.part.isConnected);
     const found = measured.map((table) => table.widths());

@@ -114,11 +114,12 @@ function selectTab(view, name) {
 
 // Rows asked for in the first piece: enough to fill the window at once.
 const firstPieceRows = 60;
-// What one piece may cost the page, in its own task (writing and inserting its rows) and in the
-// drawing of the frame after it (laying the rows out), so that the page stays responsive while a long
-// sheet is drawn and a garbage collection meeting either still leaves it well within 50 ms. The cells
-// asked for next follow what the last piece cost per cell, the dearer of the two.
-const pieceBudgetMs = 22;
+// What one piece may cost the page in all: its own task (writing its rows, inserting them and laying
+// them out) and the drawing of the frame after it. The cells asked for next follow what the last
+// piece cost per cell, so that every engine, fast or slow, draws a long sheet in pieces it can lay out
+// within a frame or two, and a garbage collection that meets a piece still leaves the task well within
+// 50 ms.
+const pieceBudgetMs = 16;
 const maxPieceCells = 20000;
 
 function nextPieceRows(rows, columns, perCell) {
@@ -126,7 +127,7 @@ function nextPieceRows(rows, columns, perCell) {
   return Math.max(1, Math.min(afford, rows * 2));
 }
 
-// The dearer of a piece's own cost and its frame's, per cell.
+// A piece's cost per cell.
 const costPerCell = (ms, cells) => Math.max(ms, 0.5) / Math.max(cells, 1);
 
 // Lets the page handle input and draw between two pieces: the next one starts once the page has been
@@ -170,7 +171,6 @@ async function showSheet(view, book, name, signal) {
   const drawPiece = async () => {
     const { piece, next } = await pending;
     if (stale()) return false;
-    place.measure();
     const started = performance.now();
     const fragments = piece?.rich.length ? await formattedCells(piece) : [];
     if (stale()) return false;
@@ -179,9 +179,12 @@ async function showSheet(view, book, name, signal) {
       selectTab(view, name);
     }
     if (piece) place(piece, fragments, next === null);
+    // The rows are laid out here, in this task, where their cost is measured whatever the engine: one
+    // engine lays a change out in the frame after it, another in a task of its own before that frame.
+    place.measure();
     first = false;
     drawnCells = piece?.texts.length ?? 0;
-    const perCell = Math.max(costPerCell(performance.now() - started, drawnCells), framed);
+    const perCell = costPerCell(performance.now() - started, drawnCells) + framed;
     rows = nextPieceRows(piece?.rows.length ?? rows, piece?.columns ?? 1, perCell);
     // Ask for the next piece before this one is drawn, so the worker writes it meanwhile.
     if (next !== null) pending = ask(next);

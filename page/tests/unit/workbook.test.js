@@ -394,6 +394,37 @@ describe('renderWorkbook', () => {
     );
   });
 
+  // The page's clock stands still but while rows are read back after they are laid out, each read
+  // taking `readMs`: the rows asked for grow twice over while pieces cost nothing, and a piece whose
+  // laying out is dear makes the next one smaller, in whichever task the engine lays it out.
+  it.each([
+    ['cost nothing', 0, (counts) => expect(counts.slice(0, 4)).toEqual([60, 120, 240, 480])],
+    [
+      'take long to lay out',
+      10,
+      (counts) => {
+        expect(counts.slice(0, 2)).toEqual([60, 120]);
+        expect(counts[2]).toBeLessThan(counts[1] * 2);
+      },
+    ],
+  ])('sizes each piece by what the last one cost: pieces that %s', async (_, readMs, expectCounts) => {
+    let now = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => now);
+    const read = Element.prototype.getBoundingClientRect;
+    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function laidOut() {
+      now += readMs;
+      return read.call(this);
+    });
+    try {
+      const area = await shown({ Long: rowsOf('r', 2500) });
+      await area.view.drawn;
+      expect(cellTexts(area).length).toBe(2500);
+      expectCounts(rowRequests().map((r) => r.count));
+    } finally {
+      vi.restoreAllMocks();
+    }
+  });
+
   it('shows only the newly chosen sheet when a tab is chosen while a long sheet is drawn', async () => {
     const area = await shown({ Long: rowsOf('long', 3000), Short: rowsOf('short', 2) });
     expect(cellTexts(area).length).toBeLessThan(3000);
