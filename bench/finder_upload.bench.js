@@ -22,7 +22,7 @@ const { launchChromium } = await import('../tests/support/chromium.js');
 const { startDevsuite } = await import('../tests/support/devsuite.js');
 const { demoAccount, passwordGrant, recordFor, signInThroughForm } = await import('../tests/support/auth.js');
 const { eventually, hostBinary } = await import('../tests/support/host.js');
-const { startHostOnStartPage } = await import('../tests/support/host_page.js');
+const { startHostOnStartPage, stopHost } = await import('../tests/support/host_page.js');
 const { scriptCall } = await import('../tests/browser/finder_drop.js');
 const { startUrl } = await import('../tests/support/paths.js');
 const { pickFile, writeRandomFile } = await import('../tests/browser/drive_page.js');
@@ -271,10 +271,7 @@ async function main() {
     } else console.log('the host is not built: no WebKitGTK figures');
   } finally {
     await browser?.close();
-    await parts.session?.delete();
-    await parts.driver?.stop();
-    await parts.xvfb?.stop();
-    await parts.host?.cleanup();
+    await stopHost(parts);
     await parts.devsuite?.stop();
     rmSync(dir, { recursive: true, force: true });
   }

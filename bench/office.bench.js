@@ -21,10 +21,7 @@ runInOwnNetwork(import.meta.url);
 const { launchChromium } = await import('../tests/support/chromium.js');
 const { openModulePage, routeModulePage } = await import('../tests/support/auth.js');
 const { loadDeck, pictureXml, shapeXml, slideXml } = await import('../page/tests/support/pptx_deck.js');
-const { hostBinary, makeHostEnv } = await import('../tests/support/host.js');
-const { openInHost } = await import('../tests/support/host_page.js');
-const { startDriver } = await import('../tests/support/webdriver.js');
-const { startXvfb } = await import('../tests/support/xvfb.js');
+const { openInHost, startHostOnStartPage, stopHost } = await import('../tests/support/host_page.js');
 const { startViewerSuite, viewerPageUrl } = await import('../tests/browser/viewers_page.js');
 
 // A 5 MB workbook is shown as one table of about half a million cells, so it is measured once a run.
@@ -330,14 +327,9 @@ async function measureHostWorkbook(workbook) {
   const suite = await startViewerSuite({
     extraModules: { workbook: modules.workbook, reader: modules.reader, xlsx: modules.xlsx },
   });
-  const xvfb = await startXvfb();
-  const host = makeHostEnv(xvfb.display);
-  let driver;
-  let session;
+  const parts = {};
   try {
-    driver = await startDriver({ env: host.env });
-    session = await driver.newSession({ binary: hostBinary, args: ['--automation'] });
-    await session.setTimeouts({ script: 600000 });
+    const session = await startHostOnStartPage(parts, { scriptTimeoutMs: 600000 });
     await openInHost(session, viewerPageUrl, {
       ready: 'return window.vlReady === true;',
       what: 'the viewer page',
@@ -350,10 +342,7 @@ async function measureHostWorkbook(workbook) {
     if (result.error) throw new Error(result.error);
     return result.value;
   } finally {
-    await session?.delete();
-    await driver?.stop();
-    await xvfb.stop();
-    await host.cleanup();
+    await stopHost(parts);
     await suite.stop();
   }
 }

@@ -7,17 +7,14 @@ import { startDevsuite } from '../support/devsuite.js';
 import { modulePagePath, passwordGrant, recordFor, siteOrigin, siteWithModulePage } from '../support/auth.js';
 import { eventually } from '../support/host.js';
 import { finderModules } from '../browser/finder_page.js';
-import { openInHost, startHostOnStartPage } from '../support/host_page.js';
+import { openInHost, startHostOnStartPage, stopHost } from '../support/host_page.js';
 
 // devsuiteArgs: more arguments for devsuite (generated folders to seed, for one).
 export async function startFinderHost({ devsuiteArgs = [] } = {}) {
   const parts = {};
   const siteCopy = await siteWithModulePage(finderModules);
   parts.stop = async () => {
-    await parts.session?.delete();
-    await parts.driver?.stop();
-    await parts.xvfb?.stop();
-    await parts.host?.cleanup();
+    await stopHost(parts);
     await parts.devsuite?.stop();
     rmSync(siteCopy, { recursive: true, force: true });
   };

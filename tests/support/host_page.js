@@ -66,6 +66,14 @@ export async function startHostOnStartPage(parts, { scriptTimeoutMs }) {
   return parts.session;
 }
 
+// Ends what startHostOnStartPage started, whichever parts of it did start, last started first.
+export async function stopHost(parts) {
+  await parts.session?.delete();
+  await parts.driver?.stop();
+  await parts.xvfb?.stop();
+  await parts.host?.cleanup();
+}
+
 // Polls a script (a function body run in the page) until it returns a truthy value, and returns it.
 export async function waitInPage(session, script, { args = [], what = 'the page', timeoutMs = 30000 } = {}) {
   return eventually(() => session.execute(script, args), { what, timeoutMs });

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { buildDir } from './devsuite.js';
 import { repoRoot } from './paths.js';
-import { signInHost, startHostOnStartPage, waitInPage } from './host_page.js';
+import { signInHost, startHostOnStartPage, stopHost, waitInPage } from './host_page.js';
 import { browserBelow, memoryBelow } from './processes.js';
 
 export const probeSource = readFileSync(path.join(repoRoot, 'tests/support/soak_probe.js'), 'utf8');
@@ -170,9 +170,6 @@ export async function withSoakHost(run) {
     });
     return await run({ session, driverPid: parts.driver.pid });
   } finally {
-    await parts.session?.delete();
-    await parts.driver?.stop();
-    await parts.xvfb?.stop();
-    await parts.host?.cleanup();
+    await stopHost(parts);
   }
 }
